@@ -1,0 +1,32 @@
+#pragma once
+// The paging text browser.
+#include <cstdint>
+
+#include "browser/browser_state.h"
+#include "toolkit/short_string.h"
+
+// Options bit 0: M, B, W and K end the browser.
+constexpr std::uint16_t CallerKeys = 0x0001;
+
+void BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
+                ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
+                std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,
+                const ShortString& title, std::uint8_t colourCodes, std::int64_t& topLinePos,
+                std::uint8_t& cursorColumn, std::uint8_t& cursorRow, std::uint8_t& exitKey,
+                std::uint16_t options);
+
+// The view operations the dialogs share.
+void Redraw(BrowserState& state);
+void ShowStatus(BrowserState& state);
+void ShowCursor(BrowserState& state);
+void MoveUp(BrowserState& state, std::int64_t n);
+void MoveDown(BrowserState& state, std::int64_t n);
+void MoveLeft(BrowserState& state, std::int32_t n);
+void MoveRight(BrowserState& state, std::int32_t n);
+bool IsHighlighted(const BrowserState& state, std::int64_t offset);
+ShortString GetCursorLineText(const BrowserState& state);
+void CopyRowsToScreen(const BrowserState& state, std::int32_t offset, int firstRow, int lastRow);
+ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim);
+
+// The program browse.
+int BrowseMain();

@@ -1,0 +1,66 @@
+#pragma once
+// Everything one BrowseFile call works on; nested calls (the directory picker) have their own.
+#include <cstdint>
+
+#include "browser/line_index.h"
+#include "platform/dos_files.h"
+#include "platform/video_adapter.h"
+#include "toolkit/short_string.h"
+
+constexpr int VirtualRows = 43;
+constexpr int VirtualColumns = 132;
+constexpr int ReadBufferSize = 6144;
+
+enum StatusMode : std::uint8_t {
+  StatusHelp = 0,
+  StatusSearching = 1,
+  StatusNotFound = 2,
+  StatusFound = 3,
+  StatusDumping = 4,
+};
+
+struct BrowserState {
+  // Window: after the entry, top and bottom name the first and last data rows.
+  std::uint8_t left = 1, top = 1, right = 80, bottom = 25;
+  std::uint8_t headerRow = 1, statusRow = 25;
+  std::uint8_t textAttr = 0x1E, highlightAttr = 0x60, barAttr = 0x0E;
+
+  platform::ScreenCell virtualScreen[VirtualRows][VirtualColumns];  // [row - 1][column - 1]
+
+  // View.
+  std::int32_t y = 1;              // cursor row, 1..R
+  std::int32_t cursorColumn = 1;   // 1..W
+  std::int32_t offset = 0;         // columns scrolled out on the left
+  std::int64_t lineNumber = 1;     // L, the cursor line's number
+
+  platform::DosFile file;
+  LineIndex index;
+  std::uint8_t readBuffer[ReadBufferSize];
+  std::size_t readCount = 0;
+
+  std::uint8_t statusMode = StatusHelp;
+  std::uint8_t digitsOfLines = 1;
+
+  // Search.
+  ShortString searchString;
+  bool exactCase = true;
+  bool forward = true;
+  std::int64_t searchStart = 0;
+  bool found = false;
+  std::int64_t foundFirst = 0, foundLast = 0;
+
+  // Marks.
+  bool marksOn = false;
+  std::int64_t markFirst = 0, markLast = 0;
+
+  // Caller's choices.
+  ShortString title;
+  std::uint8_t cursorStyle = 1;
+  std::uint8_t colourCodes = 1;
+  bool running = false;
+  std::uint8_t lastKey = 27;
+
+  std::int32_t DataRows() const { return bottom - top + 1; }  // R
+  std::int32_t Width() const { return right - left + 1; }     // W
+  std::int64_t Lines() const { return index.lines; }          // N
+};

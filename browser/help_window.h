@@ -1,0 +1,3 @@
+#pragma once
+// The key summary behind F1 and H.
+void ShowHelp();

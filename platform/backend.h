@@ -1,0 +1,27 @@
+#pragma once
+// The seam between the DOS-shaped services and what presents them: the real terminal or the
+// headless test screen. Video memory is the screen; a back end shows it and supplies keys.
+#include <cstdint>
+
+namespace platform {
+
+struct DosKey {
+  std::uint8_t ch = 0;    // the character, or 0 for an extended key
+  std::uint8_t scan = 0;  // the scan code of an extended key
+};
+
+struct Backend {
+  void (*present)() = nullptr;                   // show video memory and the cursor now
+  bool (*keyWaiting)() = nullptr;                // a key can be read without waiting
+  DosKey (*readKey)() = nullptr;                 // waits for a key
+  void (*bell)() = nullptr;
+  void (*shutdown)() = nullptr;                  // restore what the back end changed
+};
+
+void SetBackend(const Backend& backend);
+const Backend& CurrentBackend();
+
+// No screen and no keys: for programs that run in scripts. Reading a key there ends input (Esc).
+void UseNullBackend();
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// DOS-shaped file services. Every call leaves its result in IoResult(); opening never ends the
+// program, but a read, seek or write error on an open file does (FatalIoError) unless the
+// file's checkIo flag is off, as for a dump file whose writer shows its own error windows.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct DosFile {
+  int fd = -1;
+  int printerPid = -1;       // the spooler process when the file is the printer device
+  bool checkIo = true;       // errors after opening are fatal
+  std::string name;          // as the program gave it
+  // Text line reading keeps a small buffer.
+  std::string lineBuffer;
+  std::size_t linePos = 0;
+  bool atEof = false;
+};
+
+int IoResult();          // result of the last file operation, then reset to 0
+void ClearIoResult();
+
+bool FileOpenRead(DosFile& f, std::string_view name);        // read-only
+bool FileOpenReadWrite(DosFile& f, std::string_view name);   // existing file, read and write
+bool FileCreate(DosFile& f, std::string_view name);          // create or truncate, read and write; PRN is the printer
+bool FileIsOpen(const DosFile& f);
+void FileClose(DosFile& f);
+bool FileErase(std::string_view name);
+bool FileRename(std::string_view from, std::string_view to);
+
+bool FileSeek(DosFile& f, std::int64_t position);
+std::int64_t FilePosition(DosFile& f);
+std::int64_t FileSize(DosFile& f);
+bool FileEof(DosFile& f);
+
+// Block transfer; the counts moved are returned in got / written.
+bool FileBlockRead(DosFile& f, void* buffer, std::size_t count, std::size_t& got);
+bool FileBlockWrite(DosFile& f, const void* buffer, std::size_t count, std::size_t& written);
+
+// Text lines end CR LF; reading also accepts a lone LF and drops the terminator.
+bool FileReadLine(DosFile& f, std::string& line);
+bool FileWriteText(DosFile& f, std::string_view text);
+bool FileWriteLine(DosFile& f, std::string_view text);  // text + CR LF
+
+// Test hooks: make writes to files whose resolved name ends in suffix fail with an error code,
+// or stop short (a full disk) after a number of bytes. An empty suffix removes the fault.
+struct WriteFault {
+  std::string nameSuffix;
+  int errorCode = 0;               // when non-zero: every write fails with it
+  std::int64_t shortAfter = -1;    // when >= 0: writes stop moving bytes after this many
+};
+void SetWriteFault(const WriteFault& fault);
+
+// The printer device sends its bytes to this command's standard input (default "lp");
+// tests point it at a script. When it cannot be started, opening PRN fails.
+void SetPrinterCommand(std::string_view command);
+
+}  // namespace platform

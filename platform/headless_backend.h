@@ -1,0 +1,41 @@
+#pragma once
+// The test back end: the screen stays in video memory, keys come from a script.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/video_adapter.h"
+
+namespace platform {
+
+// Thrown when a program asks for a key after the script has run out, so a test fails
+// instead of hanging.
+struct KeysExhausted : std::runtime_error {
+  KeysExhausted() : std::runtime_error("headless key script ran out") {}
+};
+
+// Resets the whole machine for a test: adapter profile and mode, console, keys, memory
+// capacity, fault hooks, bell count.
+void StartHeadless(AdapterProfile profile = AdapterProfile::Svga, std::uint8_t mode = 3);
+
+// Appends keys to the script: text as ordinary keys, Ext(scan) as an extended key.
+void PushKeys(std::string_view text);
+void PushExtended(std::uint8_t scan);
+void PushKey(DosKey key);
+std::size_t KeysLeft();
+
+// Calls a function each time a key is taken from the script (a test can look at the screen
+// as the program saw it just before the key).
+using KeyObserver = void (*)(DosKey key, void* context);
+void SetKeyObserver(KeyObserver observer, void* context);
+
+// The cells of the current screen.
+std::uint8_t CellChar(int column, int row);  // 1-based
+std::uint8_t CellAttr(int column, int row);
+std::string RowText(int row);                // the characters of a whole row
+std::string ScreenText();                    // every row, LF after each
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// The emulated text-mode display adapter: modes, video memory and the BIOS video services.
+#include <cstdint>
+
+namespace platform {
+
+enum class AdapterProfile { Svga, Vga };
+
+// One text-mode cell as video memory holds it.
+struct ScreenCell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;
+};
+static_assert(sizeof(ScreenCell) == 2);
+
+constexpr std::uint16_t ColourSegment = 0xB800;
+constexpr std::uint16_t MonoSegment = 0xB000;
+constexpr std::uint32_t VideoMemoryBytes = 0x8000;  // 32 KiB behind each segment
+
+struct ModeInfo {
+  std::uint8_t mode = 0;
+  std::uint8_t columns = 0;
+  std::uint8_t rows = 0;
+  bool text = false;
+  bool supported = false;
+};
+
+ModeInfo DescribeMode(AdapterProfile profile, std::uint8_t mode);
+
+// Set up the adapter (profile and start mode); the start mode's screen is cleared.
+void InitVideoAdapter(AdapterProfile profile, std::uint8_t startMode);
+AdapterProfile CurrentProfile();
+
+// BIOS INT 10h services.
+void BiosSetMode(std::uint8_t mode);                                      // 00h; clears; unknown modes change nothing
+void BiosSetCursorType(std::uint8_t startLine, std::uint8_t endLine);     // 01h
+void BiosSetCursorPos(std::uint8_t page, std::uint8_t row, std::uint8_t column);  // 02h, 0-based
+void BiosGetCursorPos(std::uint8_t page, std::uint8_t& row, std::uint8_t& column);  // 03h
+void BiosGetMode(std::uint8_t& mode, std::uint8_t& columns);              // 0Fh
+std::uint8_t BiosDisplayCombination();                                     // 1Ah: active display code (7 mono, 8 colour)
+
+// Video memory behind a segment (B800h or B000h); nullptr for any other segment.
+std::uint8_t* VideoMemory(std::uint16_t segment);
+// The segment of the current mode: B000h in mode 7, B800h otherwise.
+std::uint16_t ActiveSegment();
+std::uint8_t* ActiveVideoMemory();
+
+// Read-only view for back ends and tests.
+struct AdapterState {
+  std::uint8_t mode;
+  std::uint8_t columns;
+  std::uint8_t rows;
+  bool text;
+  std::uint8_t cursorRow, cursorColumn;     // 0-based
+  std::uint8_t cursorStart, cursorEnd;      // scan lines; start bit 5 hides it
+};
+AdapterState GetAdapterState();
+bool CursorVisible();
+
+// True in video mode 7 or when the display combination reports a monochrome display.
+bool IsMonochrome();
+
+// Bumped on every change of the screen's size or mode, so back ends know to redraw.
+std::uint32_t VideoGeneration();
+
+}  // namespace platform

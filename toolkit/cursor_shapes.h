@@ -1,0 +1,5 @@
+#pragma once
+// The three hardware cursor shapes, set through the BIOS set-cursor-type service.
+void HideCursor();
+void UnderlineCursor();
+void BlockCursor();

@@ -1,0 +1,37 @@
+#pragma once
+// Pop-up windows that save and restore the screen beneath them.
+#include <cstdint>
+#include <string_view>
+
+struct WindowRecord {
+  std::uint8_t left = 1, right = 80, top = 1, bottom = 25;
+  std::uint8_t cursorColumn = 1, cursorRow = 1;  // 0-based as the BIOS reports them
+  std::uint8_t attribute = 7;
+  std::uint8_t* savedScreen = nullptr;           // a memory block of the platform
+  std::uint16_t savedSize = 0;
+  bool framed = false;
+  bool shadow = false;
+};
+
+struct WindowStack {
+  static constexpr int MaxWindows = 8;
+  WindowRecord entries[MaxWindows + 1];
+  std::uint16_t depth = 0;
+  std::uint16_t hiddenAbove = 0;  // windows asked for beyond the eighth: neither shown nor stored
+};
+
+// The one stack of a program run.
+WindowStack& TheWindowStack();
+
+enum class CopyDirection { Save, Restore };
+
+void InitWindowStack(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom);
+void OpenWindow(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
+                std::uint8_t textForeground, std::uint8_t textBackground,
+                std::uint8_t frameForeground, std::uint8_t frameBackground,
+                std::string_view title, bool framed);
+void CloseWindow();
+void DrawFrame(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
+               std::uint8_t foreground, std::uint8_t background, std::string_view title, bool shadow);
+void CopyScreenRect(std::uint8_t left, std::uint8_t right, std::uint8_t top, std::uint8_t bottom,
+                    std::uint8_t* buffer, CopyDirection direction);
