@@ -1,0 +1,3 @@
+// Placeholder until the help window lands.
+#include "browser/help_window.h"
+void ShowHelp() {}
