@@ -89,7 +89,16 @@ bool OpenWith(DosFile& f, std::string_view name, int flags) {
   if (name.empty()) return Fail(f, IoFileNotFound, false);
   std::string path = ResolveDosPath(name);
   int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(f, IoCodeFromErrno(errno), false);
+  if (fd < 0) {
+    int code = IoCodeFromErrno(errno);
+    // DOS tells a missing directory from a missing file.
+    std::size_t slash = path.rfind('/');
+    struct stat dirSt;
+    if (code == IoFileNotFound && slash != std::string::npos && slash > 0 &&
+        stat(path.substr(0, slash).c_str(), &dirSt) != 0)
+      code = IoPathNotFound;
+    return Fail(f, code, false);
+  }
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
