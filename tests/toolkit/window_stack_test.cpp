@@ -167,8 +167,12 @@ TEST(WindowStack, ShadowOnlyWhereItFits) {
       EXPECT_EQ(CellChar(c.right, c.top), 187);
       EXPECT_EQ(CellChar(c.right, c.bottom), 188);
       // Nothing beside or below the frame is darkened.
-      if (c.right < 80) EXPECT_EQ(CellAttr(c.right + 1, c.top + 1), PatternAttr(before, c.right + 1, c.top + 1));
-      if (c.bottom < 25) EXPECT_EQ(CellAttr(c.left + 1, c.bottom + 1), PatternAttr(before, c.left + 1, c.bottom + 1));
+      if (c.right < 80) {
+        EXPECT_EQ(CellAttr(c.right + 1, c.top + 1), PatternAttr(before, c.right + 1, c.top + 1));
+      }
+      if (c.bottom < 25) {
+        EXPECT_EQ(CellAttr(c.left + 1, c.bottom + 1), PatternAttr(before, c.left + 1, c.bottom + 1));
+      }
     }
     CloseAll();
   }
@@ -448,8 +452,12 @@ TEST(WindowStack, CopyScreenRectKeepsRowsInOrder) {
     EXPECT_EQ(CellChar(c.left, c.top), 0);
     EXPECT_EQ(CellAttr(c.left, c.top), 1);
     EXPECT_EQ(CellChar(c.left, c.top + 1), static_cast<std::uint8_t>(((c.right - c.left + 1) * 2) % 7));
-    if (c.left > 1) EXPECT_EQ(CellChar(c.left - 1, c.top), PatternChar(before, c.left - 1, c.top));
-    if (c.right < 80) EXPECT_EQ(CellChar(c.right + 1, c.bottom), PatternChar(before, c.right + 1, c.bottom));
+    if (c.left > 1) {
+      EXPECT_EQ(CellChar(c.left - 1, c.top), PatternChar(before, c.left - 1, c.top));
+    }
+    if (c.right < 80) {
+      EXPECT_EQ(CellChar(c.right + 1, c.bottom), PatternChar(before, c.right + 1, c.bottom));
+    }
     Start();
   }
 }
