@@ -234,15 +234,19 @@ void DrawFrame(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uin
   if (title.empty()) return;
   int width = right - left;
   if (width < 6) return;
-  // The title goes through the console, which places it relative to its text window: a top row
-  // outside that window would put it somewhere else.
-  platform::TextWindow window = platform::GetTextWindow();
-  if (top < window.top || top > window.bottom || left + 2 > window.right) return;
   std::string text = " ";
   text += title.substr(0, static_cast<std::size_t>(width - 6));
   text += ' ';
-  platform::GotoXY(static_cast<std::uint8_t>(left + 2 - window.left + 1), static_cast<std::uint8_t>(top - window.top + 1));
-  platform::ConsoleWrite(text);
+  // The console places text relative to its text window (rows 1 to 25 while a frame is drawn);
+  // a frame lower down on a taller screen gets its title straight into video memory.
+  platform::TextWindow window = platform::GetTextWindow();
+  if (top >= window.top && top <= window.bottom && left + 2 >= window.left && left + 2 <= window.right) {
+    platform::GotoXY(static_cast<std::uint8_t>(left + 2 - window.left + 1), static_cast<std::uint8_t>(top - window.top + 1));
+    platform::ConsoleWrite(text);
+  } else {
+    int x = left + 2;
+    for (char c : text) PutCell(screen, x++, top, static_cast<std::uint8_t>(c), attr);
+  }
 }
 
 void CopyScreenRect(std::uint8_t left, std::uint8_t right, std::uint8_t top, std::uint8_t bottom,

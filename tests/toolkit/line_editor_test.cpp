@@ -134,6 +134,8 @@ TEST(LineEditor, EditingKeys) {
        "Xbc", "Xbc" + Marker() + Blanks(6)},
       {"insert into a full field drops the last", "abcdefghij", 10, 10, E(Scan::Home) + E(Scan::Ins) + T("X\r"),
        "Xabcdefghi", "Xabcdefghi"},
+      {"insert into the longest field", Letters(255), 28, 255, E(Scan::Home) + E(Scan::Ins) + T("X\r"),
+       "X" + Letters(254), ("X" + Letters(254)).substr(227)},
       {"right stops on the end marker", "ab", 10, 10, E(Scan::Right) + E(Scan::Right) + T("X\r"), "abX",
        "abX" + Marker() + Blanks(6)},
       {"right from the start stops there too", "ab", 10, 10,

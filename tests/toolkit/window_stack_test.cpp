@@ -264,6 +264,19 @@ TEST(WindowStack, TitlePlacementAndCutting) {
   }
 }
 
+TEST(WindowStack, TallScreenWindowBelowRow25HasItsTitleAndNoShadow) {
+  platform::StartHeadless(platform::AdapterProfile::Svga, 0x54);  // 132 columns, 43 rows
+  InitWindowStack(1, 1, 80, 25);
+  OpenPlain(10, 30, 60, 40, "Low");
+  const WindowRecord& w = TheWindowStack().entries[1];
+  EXPECT_FALSE(w.shadow);
+  EXPECT_EQ(platform::RowText(30).substr(9, 8), "\xC9\xCD Low \xCD");
+  EXPECT_EQ(CellAttr(12, 30), 4 * 16 + 15);
+  EXPECT_EQ(CellChar(60, 40), 188);
+  ExpectTextWindow(11, 31, 59, 39);
+  CloseAll();
+}
+
 TEST(WindowStack, OpenAndCloseLeaveEverythingAsBefore) {
   struct Case {
     platform::AdapterProfile profile;
