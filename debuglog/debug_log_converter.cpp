@@ -67,17 +67,18 @@ std::string FreshNameBeside(const std::string& target) {
   std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   static std::mt19937_64 generator{std::random_device{}()};
-  for (;;) {
-    std::uint64_t tag = generator();
-    std::string name = directory + "~" + LongToHex8(static_cast<std::int32_t>(tag >> 32)).str() +
-                       LongToHex8(static_cast<std::int32_t>(tag & 0xFFFFFFFFu)).str() + "." + base;
-    platform::DosFile probe;
-    if (!platform::FileOpenRead(probe, name)) {
-      platform::ClearIoResult();
-      return name;
-    }
-    platform::FileClose(probe);
+  std::uint64_t tag = generator();
+  return directory + "~" + LongToHex8(static_cast<std::int32_t>(tag >> 32)).str() +
+         LongToHex8(static_cast<std::int32_t>(tag & 0xFFFFFFFFu)).str() + "." + base;
+}
+
+// Creates the fresh file exclusively, so that nothing planted under its name is written through.
+bool CreateBeside(platform::DosFile& out, const std::string& target, std::string& tempName) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    tempName = FreshNameBeside(target);
+    if (platform::FileCreateNew(out, tempName)) return true;
   }
+  return false;
 }
 
 bool WriteListingLine(platform::DosFile& file, const ShortString& text, int& code) {
@@ -91,10 +92,9 @@ bool WriteListingLine(platform::DosFile& file, const ShortString& text, int& cod
 }
 
 int WriteListing(const std::string& txtName, const LogContents& log, const std::uint8_t* data) {
-  std::string tempName = FreshNameBeside(txtName);
+  std::string tempName;
   platform::DosFile out;
-  out.checkIo = false;
-  if (!platform::FileCreate(out, tempName)) {
+  if (!CreateBeside(out, txtName, tempName)) {
     int code = platform::IoResult();
     Complain(txtName, "cannot create", code);
     return StatusOf(code);
