@@ -185,8 +185,8 @@ void Redraw(BrowserState& state) {
   ShowLineNumber(state);
   std::int64_t base = TopLinePosition(state.index);
   state.readCount = 0;
-  // A file that shrank since it was opened just shows fewer bytes.
-  if (base < platform::FileSize(state.file) && platform::FileSeek(state.file, base)) {
+  // A file that shrank since it was opened just shows fewer bytes: reading past its end gives none.
+  if (platform::FileSeek(state.file, base)) {
     std::size_t got = 0;
     if (platform::FileBlockRead(state.file, state.readBuffer, ReadBufferSize, got)) state.readCount = got;
   }
