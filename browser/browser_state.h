@@ -35,7 +35,7 @@ struct BrowserState {
 
   platform::DosFile file;
   LineIndex index;
-  std::uint8_t readBuffer[ReadBufferSize];
+  alignas(64) std::uint8_t readBuffer[ReadBufferSize];
   std::size_t readCount = 0;
 
   std::uint8_t statusMode = StatusHelp;

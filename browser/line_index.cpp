@@ -3,10 +3,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "platform/console.h"
@@ -21,6 +20,10 @@ constexpr std::int64_t LinesPerBlock = std::int64_t{LinesPerGroup} * GroupsPerBl
 // The index is built in reads much larger than the view's, for speed; the result does not
 // depend on the read size.
 constexpr std::size_t ScanReadSize = 256 * 1024;
+// Page aligned: the system copies into a misaligned buffer several times slower.
+struct alignas(4096) ScanBuffer {
+  std::uint8_t bytes[ScanReadSize];
+};
 
 std::uint32_t Paragraphs(std::size_t bytes) { return static_cast<std::uint32_t>((bytes + 15) / 16); }
 
@@ -75,23 +78,82 @@ IndexPosition Step(const LineIndex& index, const IndexPosition& from, std::int64
   return FromOrdinal(node, ordinal);
 }
 
-std::size_t FindTerminator(const std::uint8_t* bytes, std::size_t i, std::size_t count) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(CR));
-  const __m128i lf = _mm_set1_epi8(static_cast<char>(LF));
-  while (i + 16 <= count) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-    if (mask) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    i += 16;
+// A new block only when a line needs it, so that the last node always holds the last line.
+[[gnu::noinline]] bool StartBlock(LineIndex& index) {
+  IndexNode* node = NewNode();
+  if (!node) return false;
+  IndexBlock* block = NewBlock();
+  if (!block) {
+    platform::DosFree(node);
+    return false;
   }
-#endif
-  while (i < count && bytes[i] != CR && bytes[i] != LF) ++i;
-  return i;
+  node->block = block;
+  node->previous = index.currentNode;
+  index.currentNode->next = node;
+  index.currentNode = node;
+  index.currentBlock = block;
+  index.scanGroup = 1;
+  index.scanSlot = 1;
+  return true;
 }
 
+inline bool RecordLine(LineIndex& index, std::uint8_t length) {
+  if (index.scanGroup > GroupsPerBlock && !StartBlock(index)) return false;
+  LineGroup& group = index.currentBlock->groups[index.scanGroup - 1];
+  // Each group's start is the sum of the lengths before it, so that the two always agree.
+  if (index.scanSlot == 1) group.start = index.nextStart;
+  group.length[index.scanSlot - 1] = length;
+  index.nextStart += length;
+  index.lines += 1;
+  if (++index.scanSlot > LinesPerGroup) {
+    index.scanSlot = 1;
+    index.scanGroup = static_cast<std::int16_t>(index.scanGroup + 1);
+  }
+  index.currentLength = 0;
+  return true;
+}
+
+std::uint64_t ScalarMask(const std::uint8_t* bytes, std::size_t count) {
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    if (bytes[i] == CR || bytes[i] == LF) mask |= std::uint64_t{1} << i;
+  return mask;
+}
+
+// Bit i is set when byte i of the 64 is CR or LF.
+#if defined(__SSE2__)
+inline std::uint64_t Sse2Mask(const std::uint8_t* bytes) {
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(CR));
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(LF));
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    mask |= std::uint64_t{bits} << (16 * k);
+  }
+  return mask;
+}
+#else
+inline std::uint64_t Sse2Mask(const std::uint8_t* bytes) { return ScalarMask(bytes, 64); }
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILLET_AVX2_SCAN 1
+[[gnu::target("avx2")]] inline std::uint64_t Avx2Mask(const std::uint8_t* bytes) {
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(CR));
+  const __m256i lf = _mm256_set1_epi8(static_cast<char>(LF));
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+  auto lowBits = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(low, lf))));
+  auto highBits = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(high, cr), _mm256_cmpeq_epi8(high, lf))));
+  return std::uint64_t{lowBits} | (std::uint64_t{highBits} << 32);
+}
+#endif
+
 void Record(LineIndex& index, LineScan& scan, std::uint16_t length) {
-  if (!scan.failed && !AddLine(index, static_cast<std::uint8_t>(length))) scan.failed = true;
+  if (!scan.failed && !RecordLine(index, static_cast<std::uint8_t>(length))) scan.failed = true;
 }
 
 void Terminator(LineIndex& index, LineScan& scan, std::uint8_t byte) {
@@ -126,6 +188,141 @@ void Terminator(LineIndex& index, LineScan& scan, std::uint8_t byte) {
   same = true;
 }
 
+// Ordinary bytes: they end a pending line and begin the next; a long run is recorded in pieces
+// of the split length.
+void OrdinaryRun(LineIndex& index, LineScan& scan, std::size_t run) {
+  if (run == 0) return;
+  if (scan.crPending || scan.lfPending) {
+    Record(index, scan, scan.length);
+    scan.crPending = scan.lfPending = false;
+    scan.length = 0;
+  }
+  const std::uint16_t split = index.splitLength;
+  std::uint64_t total = scan.length + run;
+  while (total > split && !scan.failed) {
+    Record(index, scan, split);
+    total -= split;
+  }
+  scan.length = static_cast<std::uint16_t>(total);
+}
+
+// The scan position kept in locals for the common line, so that the stores of the lengths do not
+// make the compiler reload it.
+struct FastCursor {
+  LineGroup* groups;
+  std::int32_t group, slot;
+  std::int64_t nextStart, lines;
+
+  explicit FastCursor(const LineIndex& index)
+      : groups(index.currentBlock->groups), group(index.scanGroup), slot(index.scanSlot),
+        nextStart(index.nextStart), lines(index.lines) {}
+  void Store(LineIndex& index) const {
+    index.scanGroup = static_cast<std::int16_t>(group);
+    index.scanSlot = static_cast<std::int16_t>(slot);
+    index.nextStart = nextStart;
+    index.lines = lines;
+  }
+  // False when the line needs a new block.
+  bool Put(std::uint8_t length) {
+    if (group > GroupsPerBlock) return false;
+    LineGroup& g = groups[group - 1];
+    if (slot == 1) g.start = nextStart;
+    g.length[slot - 1] = length;
+    nextStart += length;
+    ++lines;
+    if (++slot > LinesPerGroup) {
+      slot = 1;
+      ++group;
+    }
+    return true;
+  }
+};
+
+constexpr std::size_t ScanWindow = 4096;
+
+// Lists the offsets of the CR and LF bytes of one window, in order; returns how many. The
+// writes do not depend on the count, so that the loop has no branch per line.
+template <typename MaskOf>
+[[gnu::always_inline]] inline std::size_t ListLineEnds(const std::uint8_t* bytes, std::size_t count,
+                                                       std::uint32_t* ends, MaskOf maskOf) {
+  std::uint32_t* out = ends;
+  for (std::size_t block = 0; block < count; block += 64) {
+    std::uint64_t mask = count - block >= 64 ? maskOf(bytes + block) : ScalarMask(bytes + block, count - block);
+    const auto base = static_cast<std::uint32_t>(block);
+    const auto found = static_cast<std::size_t>(__builtin_popcountll(mask));
+    for (int k = 0; k < 4; ++k) {
+      // The high bit keeps the count of trailing zeros defined once the mask is empty.
+      out[k] = base + static_cast<std::uint32_t>(__builtin_ctzll(mask | (std::uint64_t{1} << 63)));
+      mask &= mask - 1;
+    }
+    for (std::size_t k = 4; k < found; ++k) {
+      out[k] = base + static_cast<std::uint32_t>(__builtin_ctzll(mask));
+      mask &= mask - 1;
+    }
+    out += found;
+  }
+  return static_cast<std::size_t>(out - ends);
+}
+
+// Only the line ends are visited; the ordinary bytes between them are counted as runs.
+template <typename MaskOf>
+[[gnu::always_inline]] inline void ScanLoop(LineIndex& index, LineScan& scan, const std::uint8_t* bytes,
+                                            std::size_t count, MaskOf maskOf) {
+  const std::uint32_t split = index.splitLength;
+  std::uint32_t ends[ScanWindow + 8];
+  for (std::size_t window = 0; window < count; window += ScanWindow) {
+    const std::uint8_t* w = bytes + window;
+    const std::size_t size = std::min(ScanWindow, count - window);
+    const std::size_t n = ListLineEnds(w, size, ends, maskOf);
+    FastCursor cursor(index);
+    std::uint32_t length = scan.length;
+    bool pending = scan.crPending || scan.lfPending;
+    std::size_t done = 0;  // bytes of the window before this one are recorded or counted in the length
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t at = ends[k];
+      const std::size_t run = at - done;
+      // The common line: CR LF after ordinary bytes, nothing pending, short enough.
+      if (!pending && w[at] == CR && k + 1 < n && ends[k + 1] == at + 1 && w[at + 1] == LF &&
+          length + run + 2 <= split) {
+        auto lineLength = static_cast<std::uint8_t>(length + run + 2);
+        if (!cursor.Put(lineLength)) {
+          cursor.Store(index);
+          if (!RecordLine(index, lineLength)) {
+            scan.failed = true;
+            return;
+          }
+          cursor = FastCursor(index);
+        }
+        length = 0;
+        done = at + 2;
+        ++k;
+        continue;
+      }
+      cursor.Store(index);
+      scan.length = static_cast<std::uint16_t>(length);
+      OrdinaryRun(index, scan, run);
+      Terminator(index, scan, w[at]);
+      if (scan.failed) return;
+      cursor = FastCursor(index);
+      length = scan.length;
+      pending = scan.crPending || scan.lfPending;
+      done = at + 1;
+    }
+    cursor.Store(index);
+    scan.length = static_cast<std::uint16_t>(length);
+    OrdinaryRun(index, scan, size - done);
+    if (scan.failed) return;
+  }
+  index.currentLength = scan.length;
+}
+
+#if defined(QUILLET_AVX2_SCAN)
+[[gnu::target("avx2")]] void ScanAvx2(LineIndex& index, LineScan& scan, const std::uint8_t* bytes,
+                                      std::size_t count) {
+  ScanLoop(index, scan, bytes, count, Avx2Mask);
+}
+#endif
+
 }  // namespace
 
 bool CreateLineIndex(LineIndex& index, std::uint8_t splitLength) {
@@ -144,64 +341,17 @@ bool CreateLineIndex(LineIndex& index, std::uint8_t splitLength) {
   return true;
 }
 
-bool AddLine(LineIndex& index, std::uint8_t length) {
-  if (index.scanGroup > GroupsPerBlock) {
-    // A new block only when a line needs it, so that the last node always holds the last line.
-    IndexNode* node = NewNode();
-    if (!node) return false;
-    IndexBlock* block = NewBlock();
-    if (!block) {
-      platform::DosFree(node);
-      return false;
-    }
-    node->block = block;
-    node->previous = index.currentNode;
-    index.currentNode->next = node;
-    index.currentNode = node;
-    index.currentBlock = block;
-    index.scanGroup = 1;
-    index.scanSlot = 1;
-  }
-  LineGroup& group = index.currentBlock->groups[index.scanGroup - 1];
-  // Each group's start is the sum of the lengths before it, so that the two always agree.
-  if (index.scanSlot == 1) group.start = index.nextStart;
-  group.length[index.scanSlot - 1] = length;
-  index.nextStart += length;
-  index.lines += 1;
-  if (++index.scanSlot > LinesPerGroup) {
-    index.scanSlot = 1;
-    index.scanGroup = static_cast<std::int16_t>(index.scanGroup + 1);
-  }
-  index.currentLength = 0;
-  return true;
-}
+bool AddLine(LineIndex& index, std::uint8_t length) { return RecordLine(index, length); }
 
 void ScanBytes(LineIndex& index, LineScan& scan, const std::uint8_t* bytes, std::size_t count) {
-  const std::uint16_t split = index.splitLength;
-  std::size_t i = 0;
-  while (i < count && !scan.failed) {
-    std::uint8_t byte = bytes[i];
-    if (byte == CR || byte == LF) {
-      Terminator(index, scan, byte);
-      ++i;
-      continue;
-    }
-    std::size_t end = FindTerminator(bytes, i, count);
-    if (scan.crPending || scan.lfPending) {
-      Record(index, scan, scan.length);
-      scan.crPending = scan.lfPending = false;
-      scan.length = 0;
-    }
-    // A long run is recorded in pieces of the split length.
-    std::uint64_t total = scan.length + (end - i);
-    while (total > split && !scan.failed) {
-      Record(index, scan, split);
-      total -= split;
-    }
-    scan.length = static_cast<std::uint16_t>(total);
-    i = end;
+#if defined(QUILLET_AVX2_SCAN)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    ScanAvx2(index, scan, bytes, count);
+    return;
   }
-  index.currentLength = scan.length;
+#endif
+  ScanLoop(index, scan, bytes, count, Sse2Mask);
 }
 
 bool FinishLineScan(LineIndex& index, LineScan& scan) {
@@ -233,13 +383,13 @@ bool FinishLineScan(LineIndex& index, LineScan& scan) {
 
 bool BuildLineIndex(LineIndex& index, platform::DosFile& file) {
   LineScan scan;
-  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[ScanReadSize]);
+  auto buffer = std::make_unique<ScanBuffer>();
   platform::FileSeek(file, 0);
   index.base = 0;
   for (;;) {
     std::size_t got = 0;
-    if (!platform::FileBlockRead(file, buffer.get(), ScanReadSize, got) || got == 0) break;
-    ScanBytes(index, scan, buffer.get(), got);
+    if (!platform::FileBlockRead(file, buffer->bytes, ScanReadSize, got) || got == 0) break;
+    ScanBytes(index, scan, buffer->bytes, got);
     if (scan.failed) break;
     index.base += static_cast<std::int64_t>(got);
   }

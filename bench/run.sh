@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The line index benchmark: builds the index of a big CR LF file, against wc -l on the same file,
+# and opens it in the real browse (Ctrl-End to its last line). Usage: bench/run.sh BINDIR
+set -euo pipefail
+bindir=$(cd "${1:?usage: bench/run.sh BINDIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+data="$here/data"
+lines=${BENCH_LINES:-4200000}
+big="$data/big.txt"
+small="$data/small.txt"
+marker="LAST LINE OF THE BENCHMARK FILE"
+
+if [ ! -x "$bindir/index_bench" ]; then
+  echo "index_bench is not built: add add_subdirectory(bench) to CMakeLists.txt" >&2
+  exit 1
+fi
+mkdir -p "$data"
+trap 'rm -f "$big" "$small"' EXIT
+
+"$bindir/index_bench" generate "$big" "$lines"
+"$bindir/index_bench" generate "$small" 1
+bytes=$(stat -c %s "$big")
+cat "$big" >/dev/null  # into the page cache, for every contender alike
+
+best() {  # best of three wall-clock times of a command, in seconds
+  local best=""
+  for _ in 1 2 3; do
+    local t0 t1
+    t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N)
+    best=$(echo "$t0 $t1 $best" | awk '{t=$2-$1; if ($3=="" || t<$3) print t; else print $3}')
+  done
+  printf '%.3f' "$best"
+}
+
+wc_s=$(best wc -l "$big")
+wc_lines=$(wc -l <"$big")
+index_out=$("$bindir/index_bench" measure "$big")
+echo "$index_out"
+build_s=$(echo "$index_out" | awk '/^index_build_seconds/ {print $2}')
+
+browse_s="skipped (no tmux)"
+draw_s=""
+if command -v tmux >/dev/null && command -v python3 >/dev/null; then
+  draw_s=$(python3 "$here/time_browse.py" "$bindir/browse" "$small" "$marker")
+  browse_s=$(python3 "$here/time_browse.py" "$bindir/browse" "$big" "$marker")
+fi
+
+echo "file_bytes $bytes"
+echo "file_lines $wc_lines"
+echo "wc_l_seconds $wc_s"
+echo "index_build_over_wc $(awk -v a="$build_s" -v b="$wc_s" 'BEGIN {printf "%.2f", a / b}')"
+if [ -n "$draw_s" ]; then
+  echo "browse_open_ctrl_end_seconds $browse_s"
+  echo "browse_small_file_draw_seconds $draw_s"
+  echo "browse_minus_draw_over_wc $(awk -v a="$browse_s" -v d="$draw_s" -v b="$wc_s" 'BEGIN {printf "%.2f", (a - d) / b}')"
+else
+  echo "browse_open_ctrl_end_seconds $browse_s"
+fi
