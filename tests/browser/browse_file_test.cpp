@@ -8,6 +8,7 @@
 
 #include "browser/browser_variant.h"
 #include "platform/console.h"
+#include "platform/directory_search.h"
 #include "platform/headless_backend.h"
 #include "platform/keyboard.h"
 #include "platform/memory_blocks.h"
@@ -480,6 +481,55 @@ TEST_F(BrowseFileTest, LeadingZerosBecomeBlanks) {
   EXPECT_EQ(LeadingZerosToBlanks("00000000", true).str(), "0");
   EXPECT_EQ(LeadingZerosToBlanks("00100200", true).str(), "100200");
   EXPECT_EQ(DecimalText(123456789012).str(), "123456789012");
+}
+
+}  // namespace
+
+namespace {
+
+void TruncateOnCtrlEnd(platform::DosKey key, void*) {
+  if (key.ch == 0 && key.scan == platform::Scan::CtrlEnd) testsupport::WriteFileBytes("f.txt", "short\r\n");
+}
+
+// A file cut short while it is shown: the view shows what is left, the keys go on working.
+TEST_F(BrowseFileTest, FileThatShrinksWhileShownKeepsTheBrowserRunning) {
+  platform::SetKeyObserver(TruncateOnCtrlEnd, nullptr);
+  Browse(NumberedLines(200), {Ext(Scan::CtrlEnd), Ext(Scan::Up), Ext(Scan::CtrlHome), Ext(Scan::PgDn)});
+  platform::SetKeyObserver(nullptr, nullptr);
+  EXPECT_EQ(platform::RowText(2), Padded("short"));
+  EXPECT_EQ(platform::RowText(3), Padded(""));
+  EXPECT_EQ(Cells(1, 1, 13), "# Lines = 200");
+  EXPECT_EQ(call.cursorRow, 23);
+}
+
+struct MainCase {
+  const char* name;
+  std::vector<std::string> params;
+  std::string typed;  // at the prompt
+};
+
+void NoteHeader(platform::DosKey key, void* header) {
+  if (key.ch == 27) *static_cast<std::string*>(header) = platform::RowText(1);
+}
+
+TEST_F(BrowseFileTest, BrowseProgramTakesTheNameFromTheCommandLineOrThePrompt) {
+  for (const MainCase& c : {MainCase{"parameter", {"f.txt"}, ""}, MainCase{"prompt", {}, "f.txt\r"}}) {
+    SCOPED_TRACE(c.name);
+    platform::StartHeadless();
+    platform::SetCommandLine("browse", c.params);
+    testsupport::WriteFileBytes("f.txt", NumberedLines(3));
+    std::string header;
+    platform::SetKeyObserver(NoteHeader, &header);
+    platform::PushKeys(c.typed);
+    platform::PushKeys("\x1b");
+    EXPECT_EQ(BrowseMain(), 0);
+    platform::SetKeyObserver(nullptr, nullptr);
+    EXPECT_EQ(header, Padded("# Lines = 3         Line # = 1          f.txt"));
+    // Leaving clears the screen.
+    std::string blank;
+    for (int row = 0; row < 25; ++row) blank += std::string(80, ' ') + "\n";
+    EXPECT_EQ(platform::ScreenText(), blank);
+  }
 }
 
 }  // namespace
