@@ -317,7 +317,7 @@ template <typename MaskOf>
 }
 
 #if defined(QUILLET_AVX2_SCAN)
-[[gnu::target("avx2")]] void ScanAvx2(LineIndex& index, LineScan& scan, const std::uint8_t* bytes,
+[[gnu::target("avx2,bmi,popcnt")]] void ScanAvx2(LineIndex& index, LineScan& scan, const std::uint8_t* bytes,
                                       std::size_t count) {
   ScanLoop(index, scan, bytes, count, Avx2Mask);
 }
@@ -345,7 +345,8 @@ bool AddLine(LineIndex& index, std::uint8_t length) { return RecordLine(index, l
 
 void ScanBytes(LineIndex& index, LineScan& scan, const std::uint8_t* bytes, std::size_t count) {
 #if defined(QUILLET_AVX2_SCAN)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
   if (avx2) {
     ScanAvx2(index, scan, bytes, count);
     return;

@@ -205,17 +205,27 @@ TEST_F(LineIndexTest, NavigatesAcrossAndAtTheEndOfFullBlocks) {
 TEST_F(LineIndexTest, ChunkingOfTheScanDoesNotChangeTheIndex) {
   std::mt19937 random(7);
   const char alphabet[] = {'\r', '\n', 'a', 'b', 'c', 'd'};
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 30; ++round) {
     std::string bytes;
     std::uniform_int_distribution<int> pick(0, 5);
     std::uniform_int_distribution<int> runLength(0, 300);
-    while (bytes.size() < 4000) {
-      if (pick(random) < 2) bytes += alphabet[pick(random) % 2];
-      else bytes += std::string(static_cast<std::size_t>(runLength(random) % (round % 2 ? 300 : 5)), 'x');
+    if (round % 3 == 2) {
+      // Lines as text files have them, CR LF or LF, some near the longest length, and now and
+      // then a lone CR.
+      while (bytes.size() < 20000) {
+        bytes += std::string(static_cast<std::size_t>(pick(random) < 2 ? 250 + pick(random) : runLength(random) % 90), 'x');
+        int end = pick(random);
+        bytes += end < 3 ? "\r\n" : end < 5 ? "\n" : (runLength(random) < 10 ? "\r" : "\n\n");
+      }
+    } else {
+      while (bytes.size() < 4000) {
+        if (pick(random) < 2) bytes += alphabet[pick(random) % 2];
+        else bytes += std::string(static_cast<std::size_t>(runLength(random) % (round % 3 ? 300 : 5)), 'x');
+      }
     }
     for (std::uint8_t split : {std::uint8_t{255}, std::uint8_t{132}}) {
       std::vector<std::vector<int>> results;
-      for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{6144}, bytes.size()}) {
+      for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4095}, std::size_t{6144}, bytes.size()}) {
         LineIndex index;
         ASSERT_TRUE(CreateLineIndex(index, split));
         LineScan scan;
