@@ -356,14 +356,7 @@ bool StartTerminal() {
     return false;
   }
   set_term(term.screen);
-  raw();  // Ctrl-C and Ctrl-S arrive as keys
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
-  set_escdelay(25);
-  BindKeySequences();
+  PrepareKeyInput();
 
   term.colours = Colours::None;
   if (has_colors() && start_color() == OK) {
@@ -393,6 +386,9 @@ bool StartTerminal() {
   SetShutdownHook(Shutdown);
   term.previousTerminate = std::set_terminate(OnTerminate);
   if (!term.exitHandlerInstalled) {
+    // The console's record must outlive the exit handler that shows its transcript; records
+    // made before the handler is installed are destroyed after it has run.
+    (void)ConsoleTranscript();
     std::atexit(OnExit);
     term.exitHandlerInstalled = true;
   }
