@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -128,6 +129,7 @@ void ShowCursor(int look) {
   if (term.setCursorStyle != nullptr) {
     curs_set(1);
     putp(tiparm(term.setCursorStyle, look == 2 ? 1 : 3));  // blinking block, blinking underline
+    std::fflush(stdout);  // putp goes through stdio, not through the library's own buffer
   } else {
     curs_set(look == 2 ? 2 : 1);
   }
@@ -152,7 +154,7 @@ void ShowTooSmall(int columns, int rows) {
       column = 0;
     }
     if (row >= LINES) break;
-    mvaddnstr(row, column, text.c_str() + at, COLS - column);
+    mvaddnstr(row, column, text.c_str() + at, std::min(length, COLS - column));
     column += length + 1;
     at = end + 1;
   }
@@ -295,7 +297,10 @@ void Shutdown() {
   if (!term.active) return;
   Present();
   term.active = false;
-  if (term.resetCursorStyle != nullptr) putp(term.resetCursorStyle);
+  if (term.resetCursorStyle != nullptr) {
+    putp(term.resetCursorStyle);
+    std::fflush(stdout);
+  }
   curs_set(1);
   endwin();
   const std::string& transcript = ConsoleTranscript();

@@ -34,7 +34,7 @@ void Put(int column, int row, std::string_view bytes, std::uint8_t attr) {
 void DrawPicture() {
   Put(1, 1, "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB", 0x07);
   // Arrows; a NUL between A and B; an escape byte that must not act as one.
-  Put(1, 2, std::string_view("\x18\x19\x1A\x1B" "A\0B" " \x1B[2J", 11), 0x07);
+  Put(1, 2, std::string_view("\x18\x19\x1A\x1B" "A\0B" " \x1B[2J", 12), 0x07);
   std::string low;
   for (int b = 1; b < 32; ++b) low += static_cast<char>(b);
   low += "\x7F\xFFZ";
@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   InitConsole();
   ConsoleWriteLn("Screen demo started");
   if (!StartTerminal()) return 1;
+  ClrScr();
   DrawPicture();
   for (int count = 1;; ++count) {
     const std::uint8_t ch = ReadKey();
