@@ -40,41 +40,51 @@ TEST(TerminalScreen, BytesArriveAsTheirGlyphs) {
 }
 
 TEST(TerminalScreen, AttributesBecomeColours) {
+  // Row 4 of the demo: "YB" 1Eh, "WR" 4Fh, "BL" 8Eh, "RV" 70h, "UL" 01h.
+  struct Want {
+    int column;
+    int fg, bg;
+    bool bold, blink, underline;
+  };
   const struct {
     const char* term;
-    int column;
-    e2e::Cell want;
+    const char* mode;
+    std::vector<Want> cells;
   } cases[] = {
       // 16 colours: the PC's bright colours are palette 8-15 (yellow = bright brown = 11).
-      {"xterm-256color", 1, {U'Y', 11, 4, false, false, false, false}},
-      {"xterm-256color", 4, {U'W', 15, 1, false, false, false, false}},
-      {"xterm-256color", 7, {U'B', 11, 0, false, true, false, false}},
-      {"xterm-256color", 10, {U'R', 0, 7, false, false, false, false}},
-      {"xterm-256color", 11, {U'V', 0, 7, false, false, false, false}},
+      {"xterm-256color", "3",
+       {{1, 11, 4, false, false, false}, {4, 15, 1, false, false, false}, {7, 11, 0, false, true, false},
+        {10, 0, 7, false, false, false}, {13, 4, 0, false, false, false}}},
       // 8 colours: bright foregrounds are bold.
-      {"xterm", 1, {U'Y', 3, 4, true, false, false, false}},
-      {"xterm", 4, {U'W', 7, 1, true, false, false, false}},
-      {"xterm", 7, {U'B', 3, 0, true, true, false, false}},
-      {"xterm", 10, {U'R', 0, 7, false, false, false, false}},
+      {"xterm", "3",
+       {{1, 3, 4, true, false, false}, {4, 7, 1, true, false, false}, {7, 3, 0, true, true, false},
+        {10, 0, 7, false, false, false}, {13, 4, 0, false, false, false}}},
+      {"screen", "3", {{1, 3, 4, true, false, false}, {4, 7, 1, true, false, false}, {7, 3, 0, true, true, false}}},
+      {"linux", "3", {{1, 3, 4, true, false, false}, {4, 7, 1, true, false, false}, {7, 3, 0, true, true, false}}},
+      // Mode 7 is monochrome: grey or bright on black, reverse, underline.
+      {"xterm-256color", "7",
+       {{1, 15, 0, false, false, false}, {4, 15, 0, false, false, false}, {7, 15, 0, false, true, false},
+        {10, 0, 7, false, false, false}, {13, 7, 0, false, false, true}}},
   };
-  for (const char* term : {"xterm-256color", "xterm"}) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " mode " + c.mode);
     PtySession s;
     e2e::PtyOptions options;
-    options.term = term;
-    StartDemo(s, options);
-    for (const auto& c : cases) {
-      if (std::string(c.term) != term) continue;
-      const e2e::Cell got = s.CellAt(c.column, 4);
-      SCOPED_TRACE(std::string(term) + " column " + std::to_string(c.column));
-      EXPECT_EQ(static_cast<std::uint32_t>(got.ch), static_cast<std::uint32_t>(c.want.ch));
-      EXPECT_EQ(got.fg, c.want.fg);
-      EXPECT_EQ(got.bg, c.want.bg);
-      EXPECT_EQ(got.bold, c.want.bold);
-      EXPECT_EQ(got.blink, c.want.blink);
+    options.term = c.term;
+    StartDemo(s, options, {"--video-mode", c.mode});
+    for (const Want& want : c.cells) {
+      SCOPED_TRACE("column " + std::to_string(want.column));
+      const e2e::Cell got = s.CellAt(want.column, 4);
+      EXPECT_EQ(got.fg, want.fg);
+      EXPECT_EQ(got.bg, want.bg);
+      EXPECT_EQ(got.bold, want.bold);
+      EXPECT_EQ(got.blink, want.blink);
+      EXPECT_EQ(got.underline, want.underline);
     }
     // Plain text is light grey on black, not the terminal's own colours.
     EXPECT_EQ(s.CellAt(1, 1).fg, 7);
     EXPECT_EQ(s.CellAt(1, 1).bg, 0);
+    EXPECT_EQ(s.RowText(4), "YB WR BL RV UL");
   }
 }
 
@@ -119,9 +129,9 @@ TEST(TerminalKeys, PollingFindsTheKeyAndKeepsIt) {
   StartDemo(s);
   s.Send("w");
   ASSERT_TRUE(s.WaitForText("Polling")) << s.Dump();
-  s.SendKey(VTERM_KEY_UP);
+  s.SendKey(VTERM_KEY_ESCAPE);  // how a long search is stopped
   ASSERT_TRUE(s.WaitForText("Polled")) << s.Dump();
-  ASSERT_TRUE(s.WaitForText("Key #2: 0 72")) << s.Dump();
+  ASSERT_TRUE(s.WaitForText("Key #2: 27 0")) << s.Dump();
 }
 
 TEST(TerminalScreen, CursorFollowsTheAdapter) {

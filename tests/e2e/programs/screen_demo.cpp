@@ -43,6 +43,7 @@ void DrawPicture() {
   Put(4, 4, "WR", 0x4F);
   Put(7, 4, "BL", 0x8E);
   Put(10, 4, "RV", 0x70);
+  Put(13, 4, "UL", 0x01);
   Put(1, 6, "Keys:", 0x07);
   BiosSetCursorPos(0, 10, 20);
 }
