@@ -48,6 +48,7 @@ struct TerminalState {
   bool messageShown = false;   // terminal too small
   int cursorLook = -1;         // 0 hidden, 1 underline, 2 block
 
+  bool drawing = false;         // inside Present: a signal must not draw again
   bool haveKey = false;
   DosKey heldKey;
   std::chrono::steady_clock::time_point lastPresent;
@@ -164,8 +165,16 @@ void ShowTooSmall(int columns, int rows) {
   term.redrawAll = true;
 }
 
+void Draw();
+
 void Present() {
-  if (!term.active) return;
+  if (!term.active || term.drawing) return;
+  term.drawing = true;
+  Draw();
+  term.drawing = false;
+}
+
+void Draw() {
   term.lastPresent = std::chrono::steady_clock::now();
   const AdapterState state = GetAdapterState();
   if (state.columns != term.shownColumns || state.rows != term.shownRows || LINES != term.shownLines ||
@@ -319,6 +328,10 @@ void OnSignal(int signal) {
   std::raise(signal);
 }
 
+void HandleSignals(void (*handler)(int)) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, handler);
+}
+
 void OnTerminate() {
   RunShutdownHook();
   if (term.previousTerminate != nullptr) term.previousTerminate();
@@ -349,18 +362,22 @@ bool StartTerminal() {
     return false;
   }
   // Ours come first, so that the terminal library leaves these signals to us.
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  std::signal(SIGHUP, OnSignal);
+  HandleSignals(OnSignal);
   term.screen = newterm(nullptr, stdout, stdin);
   if (term.screen == nullptr) {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
+    HandleSignals(SIG_DFL);
     std::fprintf(stderr, "The terminal type \"%s\" is unknown here.\n", type);
     return false;
   }
   set_term(term.screen);
+  if (Capability("cup") == nullptr) {
+    endwin();
+    delscreen(term.screen);
+    term.screen = nullptr;
+    HandleSignals(SIG_DFL);
+    std::fprintf(stderr, "The terminal type \"%s\" cannot place the cursor; a full-screen terminal is needed.\n", type);
+    return false;
+  }
   PrepareKeyInput();
 
   term.colours = Colours::None;
@@ -390,14 +407,14 @@ bool StartTerminal() {
   SetBackend(backend);
   SetShutdownHook(Shutdown);
   term.previousTerminate = std::set_terminate(OnTerminate);
+  Present();
   if (!term.exitHandlerInstalled) {
-    // The console's record must outlive the exit handler that shows its transcript; records
-    // made before the handler is installed are destroyed after it has run.
+    // What the exit handler uses must outlive it: records made before the handler is installed
+    // are destroyed after it has run. Present has just made the adapter's.
     (void)ConsoleTranscript();
     std::atexit(OnExit);
     term.exitHandlerInstalled = true;
   }
-  Present();
   return true;
 }
 

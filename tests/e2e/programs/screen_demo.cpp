@@ -1,6 +1,6 @@
 // A small screen program for the end-to-end tests: a fixed picture written straight into video
 // memory, and every key it reads shown as numbers. Keys with a job:
-//   q  clear the screen, write a last line and end    f  fatal write error
+//   q  clear the screen, write a last line, return    f  fatal write error
 //   x  uncaught exception                             m  switch to the 132 x 43 mode
 //   b  bell        c  hide the cursor   C  block cursor   u  underline cursor
 //   w  poll for a key instead of waiting for one
@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
       case 'q':
         ClrScr();
         ConsoleWriteLn("Demo ended normally.");
-        RunShutdownHook();
-        return 0;
+        return 0;  // the terminal is restored on the way out
       case 'f':
         FatalIoError(IoDiskWriteError, "DEMO.OUT");
       case 'x':
