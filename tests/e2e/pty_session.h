@@ -24,6 +24,8 @@
 
 namespace e2e {
 
+// The program inherits the test's environment with TERM set to `term` and LC_ALL=C.UTF-8;
+// `env` entries come last and win.
 struct PtyOptions {
   int columns = 80;
   int rows = 25;
@@ -55,7 +57,8 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   // Starts the program with these arguments (argv[0] is the program path) in a terminal of
-  // that size and type. False when it cannot be started.
+  // that size and type. False when no terminal could be made; a program that cannot be run
+  // ends at once with status 127 (126: no such cwd).
   bool Start(const std::string& program, const std::vector<std::string>& args, const PtyOptions& options = {});
 
   // Input as the terminal sends it: raw bytes, or keys encoded by the emulator in the mode
