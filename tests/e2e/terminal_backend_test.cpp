@@ -184,6 +184,10 @@ TEST(TerminalScreen, ModeChangeRedrawsInTheNewSize) {
   s.Resize(132, 43);
   ASSERT_TRUE(s.WaitForText("Keys:")) << s.Dump();
   EXPECT_EQ(s.RowText(2), "\u2191\u2193\u2192\u2190A B \u2190[2J");
+  // A graphics mode has no text to show.
+  s.Send("g");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText() == std::string(43, '\n') && !s.CursorVisible(); }))
+      << s.Dump();
 }
 
 // Every way out leaves the terminal as it was, with the last console lines readable.

@@ -3,7 +3,7 @@
 //   q  clear the screen, write a last line, return    f  fatal write error
 //   x  uncaught exception                             m  switch to the 132 x 43 mode
 //   b  bell        c  hide the cursor   C  block cursor   u  underline cursor
-//   w  poll for a key instead of waiting for one
+//   w  poll for a key instead of waiting for one      g  switch to a graphics mode
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
       case 'm':
         BiosSetMode(0x54);
         DrawPicture();
+        break;
+      case 'g':
+        BiosSetMode(0x12);
         break;
       case 'b':
         Bell();
