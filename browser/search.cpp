@@ -7,6 +7,7 @@
 #include "browser/search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,19 @@ constexpr std::int64_t Window = ReadBufferSize;
 // A window whose polls found no key waiting lets this many further windows go by before the
 // keyboard is asked again (about 48 KiB of file); once a key is waiting every window asks.
 constexpr int QuietPollStride = 8;
+
+// Up to this length the skip tables skip too little to be worth a change of scan.
+constexpr int ShortPattern = 2;
+
+// Bytes roughly from the most to the least common in text files and captures; the search scans
+// for the byte of its text that comes last here (or is missing).
+constexpr std::string_view CommonBytes =
+    " \r\n0123456789ABCDEFetaoinsrhldcumfpgwybvkxjqzTIOSMNRHLPUGWYVKXJQZ.,-:;/()=*#'\"!?\t";
+
+int Commonness(std::uint8_t c) {
+  const std::size_t at = CommonBytes.find(static_cast<char>(c));
+  return at == std::string_view::npos ? 0 : static_cast<int>(CommonBytes.size() - at);
+}
 
 std::uint8_t FoldCase(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c + 32) : c;
@@ -57,6 +71,19 @@ SearchPattern MakeSearchPattern(std::string_view text, bool exactCase) {
     pattern.forwardSkip[c] = forwardSkip[pattern.fold[c]];
     pattern.backwardSkip[c] = backwardSkip[pattern.fold[c]];
   }
+  // Any-case scans for both cases of a letter: they count together.
+  int best = 0;
+  for (int i = 0; i < L; ++i) {
+    const std::uint8_t b = pattern.bytes[i];
+    int weight = Commonness(b);
+    if (!exactCase && pattern.folded[i] >= 'a' && pattern.folded[i] <= 'z') {
+      weight = Commonness(pattern.folded[i]) + Commonness(static_cast<std::uint8_t>(pattern.folded[i] - 32));
+    }
+    if (i == 0 || weight < best) {
+      best = weight;
+      pattern.scanIndex = i;
+    }
+  }
   return pattern;
 }
 
@@ -68,33 +95,79 @@ static bool MatchesAt(const SearchPattern& pattern, const std::uint8_t* at) {
   return true;
 }
 
-// Short patterns give the skip tables nothing to skip with: scan for the first byte instead.
-static std::int64_t FirstByteScanForward(const SearchPattern& pattern, const std::uint8_t* data, std::int64_t last) {
-  const std::uint8_t first = pattern.bytes[0];
-  const std::uint8_t folded = pattern.folded[0];
-  const bool bothCases = !pattern.exactCase && folded >= 'a' && folded <= 'z';
-  std::int64_t k = 0;
-  while (k <= last) {
-    if (bothCases) {
-      while (k <= last && (data[k] | 0x20) != folded) ++k;
-      if (k > last) return -1;
-    } else {
-      const void* hit = std::memchr(data + k, first, static_cast<std::size_t>(last - k + 1));
-      if (!hit) return -1;
-      k = static_cast<const std::uint8_t*>(hit) - data;
+namespace {
+
+// Scanning for bytes eight at a time; any-case looks for a letter in both its cases at once.
+
+constexpr std::uint64_t EveryByte = 0x0101010101010101ULL;
+
+// A set high bit in each byte of the word that equals one of the two broadcast bytes.
+std::uint64_t ByteHits(std::uint64_t word, std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+  auto zeroBytes = [](std::uint64_t v) { return ~(((v & low7) + low7) | v | low7); };
+  return zeroBytes(word ^ a) | zeroBytes(word ^ b);
+}
+
+std::uint64_t LoadWord(const std::uint8_t* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+constexpr bool WordScan = std::endian::native == std::endian::little;
+
+// The first position in lo..hi holding c1 or c2, or -1.
+std::int64_t ScanUp(const std::uint8_t* data, std::int64_t lo, std::int64_t hi, std::uint8_t c1, std::uint8_t c2) {
+  if (lo > hi) return -1;
+  if (c1 == c2) {
+    const void* hit = std::memchr(data + lo, c1, static_cast<std::size_t>(hi - lo + 1));
+    return hit ? static_cast<const std::uint8_t*>(hit) - data : -1;
+  }
+  std::int64_t k = lo;
+  if (WordScan) {
+    const std::uint64_t a = c1 * EveryByte, b = c2 * EveryByte;
+    for (; k + 7 <= hi; k += 8) {
+      const std::uint64_t hits = ByteHits(LoadWord(data + k), a, b);
+      if (hits) return k + std::countr_zero(hits) / 8;
     }
-    if (MatchesAt(pattern, data + k)) return k;
-    ++k;
+  }
+  for (; k <= hi; ++k) {
+    if (data[k] == c1 || data[k] == c2) return k;
   }
   return -1;
 }
 
-std::int64_t FindForward(const SearchPattern& pattern, const std::uint8_t* data, std::int64_t last) {
+// The last position in lo..hi holding c1 or c2, or -1.
+std::int64_t ScanDown(const std::uint8_t* data, std::int64_t lo, std::int64_t hi, std::uint8_t c1, std::uint8_t c2) {
+  std::int64_t k = hi;
+  if (WordScan) {
+    const std::uint64_t a = c1 * EveryByte, b = c2 * EveryByte;
+    for (; k - 7 >= lo; k -= 8) {
+      const std::uint64_t hits = ByteHits(LoadWord(data + k - 7), a, b);
+      if (hits) return k - 7 + (63 - std::countl_zero(hits)) / 8;
+    }
+  }
+  for (; k >= lo; --k) {
+    if (data[k] == c1 || data[k] == c2) return k;
+  }
+  return -1;
+}
+
+// Both cases of the pattern's byte at index i (the same byte twice when it has only one).
+void ByteCases(const SearchPattern& pattern, int i, std::uint8_t& c1, std::uint8_t& c2) {
+  c1 = c2 = pattern.bytes[i];
+  const std::uint8_t folded = pattern.folded[i];
+  if (!pattern.exactCase && folded >= 'a' && folded <= 'z') {
+    c1 = folded;
+    c2 = static_cast<std::uint8_t>(folded - 32);
+  }
+}
+
+// Skip-table scans (Horspool) from position k: forwards up to last, backwards down to 0.
+std::int64_t SkipScanForward(const SearchPattern& pattern, const std::uint8_t* data, std::int64_t k,
+                             std::int64_t last) {
   const int L = pattern.length;
-  if (L <= 0 || last < 0) return -1;
-  if (L <= 2) return FirstByteScanForward(pattern, data, last);
   const std::uint8_t tail = pattern.folded[L - 1];
-  std::int64_t k = 0;
   while (k <= last) {
     const std::uint8_t c = data[k + L - 1];
     if (pattern.fold[c] == tail && MatchesAt(pattern, data + k)) return k;
@@ -103,15 +176,55 @@ std::int64_t FindForward(const SearchPattern& pattern, const std::uint8_t* data,
   return -1;
 }
 
-std::int64_t FindBackward(const SearchPattern& pattern, const std::uint8_t* data, std::int64_t from) {
-  const int L = pattern.length;
-  if (L <= 0) return -1;
+std::int64_t SkipScanBackward(const SearchPattern& pattern, const std::uint8_t* data, std::int64_t k) {
   const std::uint8_t head = pattern.folded[0];
-  std::int64_t k = from;
   while (k >= 0) {
     const std::uint8_t c = data[k];
     if (pattern.fold[c] == head && MatchesAt(pattern, data + k)) return k;
     k -= pattern.backwardSkip[c];
+  }
+  return -1;
+}
+
+// When the scanned-for byte turns up everywhere, the skip tables do better from there on.
+bool TooManyMisses(std::int64_t misses, std::int64_t scanned) { return misses > 16 + scanned / 32; }
+
+}  // namespace
+
+// Candidates come from a fast scan for one byte of the text, the one least common in text
+// files, and are then compared in full.
+std::int64_t FindForward(const SearchPattern& pattern, const std::uint8_t* data, std::int64_t last) {
+  const int L = pattern.length;
+  if (L <= 0 || last < 0) return -1;
+  const int r = pattern.scanIndex;
+  std::uint8_t c1, c2;
+  ByteCases(pattern, r, c1, c2);
+  std::int64_t misses = 0;
+  for (std::int64_t k = 0; k <= last;) {
+    const std::int64_t hit = ScanUp(data, k + r, last + r, c1, c2);
+    if (hit < 0) return -1;
+    k = hit - r;
+    if (MatchesAt(pattern, data + k)) return k;
+    ++k;
+    if (L > ShortPattern && TooManyMisses(++misses, k)) return SkipScanForward(pattern, data, k, last);
+  }
+  return -1;
+}
+
+std::int64_t FindBackward(const SearchPattern& pattern, const std::uint8_t* data, std::int64_t from) {
+  const int L = pattern.length;
+  if (L <= 0 || from < 0) return -1;
+  const int r = pattern.scanIndex;
+  std::uint8_t c1, c2;
+  ByteCases(pattern, r, c1, c2);
+  std::int64_t misses = 0;
+  for (std::int64_t k = from; k >= 0;) {
+    const std::int64_t hit = ScanDown(data, r, k + r, c1, c2);
+    if (hit < 0) return -1;
+    k = hit - r;
+    if (MatchesAt(pattern, data + k)) return k;
+    --k;
+    if (L > ShortPattern && TooManyMisses(++misses, from - k)) return SkipScanBackward(pattern, data, k);
   }
   return -1;
 }

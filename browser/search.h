@@ -20,6 +20,7 @@ constexpr int SearchStringMax = 39;
 struct SearchPattern {
   int length = 0;
   bool exactCase = true;
+  int scanIndex = 0;   // the byte whose occurrences give the candidate positions
   std::uint8_t bytes[SearchStringMax] = {};
   std::uint8_t folded[SearchStringMax] = {};
   std::uint8_t fold[256] = {};
