@@ -240,3 +240,200 @@ TEST(SearchScan, SkipTablesFindTheSameAsComparingEveryPosition) {
     EXPECT_EQ(FindBackward(pattern, data, bound), back.found ? back.position : -1);
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The whole flow through the browser's keys.
+
+#include "browser/browse_file.h"
+#include "browser/browser_variant.h"
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+#include "platform/video_adapter.h"
+
+namespace {
+
+namespace Scan = platform::Scan;
+
+struct Key {
+  std::uint8_t ch;
+  std::uint8_t scan;
+};
+Key Ext(std::uint8_t scan) { return {0, scan}; }
+std::vector<Key> Typed(const std::string& text) {
+  std::vector<Key> keys;
+  for (char c : text) keys.push_back({static_cast<std::uint8_t>(c), 0});
+  return keys;
+}
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+const std::vector<Key> Enter = Typed("\r");
+const std::vector<Key> EscKey = Typed("\x1b");
+const std::vector<Key> F3 = {Ext(Scan::F3)}, F9 = {Ext(Scan::F9)}, F1 = {Ext(Scan::F1)};
+std::vector<Key> Search(const std::string& key, const std::string& text) { return Typed(key) + Typed(text) + Enter; }
+
+const std::string KeyHint = "\x18\x19\x1A\x1B PgUp/PgDn/Home/End/L/H/U/D/P/S/F3. Esc to exit";
+// The status row of an 80-column screen.
+const std::string FoundStatus = ("*** Found ***               " + KeyHint + "   ").substr(0, 80);
+const std::string NotFoundStatus = "*** Not Found ***           " + KeyHint + " ";
+constexpr std::uint8_t TextAttr = 0x1E, FoundAttr = 0x60;
+
+std::string NumberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// The screen as the browser left it just before it took a key.
+struct Screen {
+  std::vector<std::string> rows;
+  std::vector<std::vector<std::uint8_t>> attrs;
+  int cursorColumn = 0, cursorRow = 0;  // 1-based
+  std::string Text(int row, int first, int last) const {
+    return rows[static_cast<std::size_t>(row - 1)].substr(static_cast<std::size_t>(first - 1),
+                                                          static_cast<std::size_t>(last - first + 1));
+  }
+  std::uint8_t Attr(int column, int row) const {
+    return attrs[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+  }
+};
+
+Screen TakeScreen() {
+  Screen s;
+  for (int row = 1; row <= 25; ++row) {
+    s.rows.push_back(platform::RowText(row));
+    std::vector<std::uint8_t> attrs;
+    for (int column = 1; column <= 80; ++column) attrs.push_back(platform::CellAttr(column, row));
+    s.attrs.push_back(attrs);
+  }
+  const platform::AdapterState adapter = platform::GetAdapterState();
+  s.cursorColumn = adapter.cursorColumn + 1;
+  s.cursorRow = adapter.cursorRow + 1;
+  return s;
+}
+
+// Keys typed ahead are normally out of sight of the search's keyboard polls, as if the user
+// waited for each search to finish; a test can let the polls see them.
+platform::Backend headlessBackend;
+bool pollsSeeTypedKeys = false;
+bool KeyWaitingForPolls() { return pollsSeeTypedKeys && headlessBackend.keyWaiting(); }
+
+void RememberScreenBeforeLastKey(platform::DosKey, void* context) {
+  if (platform::KeysLeft() == 1) *static_cast<Screen*>(context) = TakeScreen();
+}
+
+class SearchFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::StartHeadless();
+    headlessBackend = platform::CurrentBackend();
+    platform::Backend backend = headlessBackend;
+    backend.keyWaiting = KeyWaitingForPolls;
+    platform::SetBackend(backend);
+    pollsSeeTypedKeys = false;
+    SetBrowserVariant(BrowseVariant);
+    platform::SetKeyObserver(RememberScreenBeforeLastKey, &last);
+  }
+  void TearDown() override {
+    platform::SetKeyObserver(nullptr, nullptr);
+    SetBrowserVariant(BrowseVariant);
+  }
+
+  // Browses the bytes with the keys, then Esc; `last` is the screen the final Esc met.
+  void Browse(const std::string& bytes, const std::vector<Key>& keys, std::uint8_t colourCodes = 1) {
+    testsupport::WriteFileBytes("f.txt", bytes);
+    for (const Key& k : keys + EscKey) {
+      if (k.ch) {
+        platform::PushKeys(std::string(1, static_cast<char>(k.ch)));
+      } else {
+        platform::PushExtended(k.scan);
+      }
+    }
+    ShortString name = "f.txt", selected;
+    std::int64_t cursorLinePos = 0, topLinePos = 0;
+    std::uint8_t column = 1, row = 1, exitKey = 0;
+    BrowseFile(1, 1, 80, 25, name, 0, 1, 0, selected, cursorLinePos, name, colourCodes, topLinePos, column, row,
+               exitKey, 0);
+    EXPECT_EQ(platform::KeysLeft(), 0u);
+    EXPECT_EQ(exitKey, 27);
+  }
+
+  // Exactly the cells first..last of the row are in the found attribute, the rest of the
+  // data rows in the text attribute.
+  ::testing::AssertionResult HighlightIs(int row, int firstColumn, int lastColumn) const {
+    for (int r = 2; r <= 24; ++r)
+      for (int c = 1; c <= 80; ++c) {
+        const std::uint8_t want = (r == row && c >= firstColumn && c <= lastColumn) ? FoundAttr : TextAttr;
+        if (last.Attr(c, r) != want)
+          return ::testing::AssertionFailure() << "row " << r << " column " << c << " has attribute "
+                                               << int(last.Attr(c, r));
+      }
+    return ::testing::AssertionSuccess();
+  }
+
+  testsupport::ScopedTempDir dir;
+  Screen last;
+};
+
+}  // namespace
+
+TEST_F(SearchFlowTest, PlacesTheMatchHighlightsItAndMovesOnWithF3AndF9) {
+  struct FlowCase {
+    const char* name;
+    std::string file;
+    std::vector<Key> keys;
+    std::string lineNumber;  // header columns 21..32
+    std::string topRow;      // start of data row 1
+    int row, first, last;    // highlighted cells, also the cursor's row and column
+  };
+  std::string straddling;
+  for (int i = 0; i < 100; ++i) straddling += std::string(59, '.') + "\r\n";
+  straddling += std::string(40, '-') + "needle\r\n";  // bytes 6140 to 6145
+  const FlowCase cases[] = {
+      {"match in line 35 of 100", NumberedLines(100), Search("S", "line 35"), "Line # =  35", "line 21", 16, 1, 7},
+      {"match on the cursor line", "abc abc\r\nabc\r\n", Search("S", "abc"), "Line # = 1", "abc abc", 2, 1, 3},
+      {"F3 finds the next, not the same", "abc abc\r\nabc\r\n", Search("S", "abc") + F3, "Line # = 1", "abc abc", 2, 5,
+       7},
+      {"F3 again goes to the next line", "abc abc\r\nabc\r\n", Search("S", "abc") + F3 + F3, "Line # = 2", "abc abc", 3,
+       1, 3},
+      {"F9 finds the previous on the same line", "abc abc\r\nabc\r\n", Search("S", "abc") + F3 + F9, "Line # = 1",
+       "abc abc", 2, 1, 3},
+      {"F9 finds a match on the first byte", "aaa\r\n", Search("S", "aa") + F3 + F9, "Line # = 1", "aaa", 2, 1, 2},
+      {"F finds capitals", "one\r\nTWO Two\r\n", Search("F", "two"), "Line # = 2", "one", 3, 1, 3},
+      {"F3 keeps any case", "one\r\nTWO Two\r\n", Search("F", "two") + F3, "Line # = 2", "one", 3, 5, 7},
+      {"straddling two windows", straddling, Search("S", "needle"), "Line # = 101", std::string(10, '-'), 2, 41, 46},
+      {"beyond the window's width", std::string(100, 'x') + "needle" + std::string(20, 'y') + "\r\n",
+       Search("S", "needle"), "Line # = 1", std::string(10, 'x'), 2, 49, 54},
+  };
+  for (const FlowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Browse(c.file, c.keys);
+    EXPECT_EQ(last.rows[24], FoundStatus);
+    EXPECT_EQ(last.Text(1, 21, 20 + static_cast<int>(c.lineNumber.size())), c.lineNumber);
+    EXPECT_EQ(last.Text(2, 1, static_cast<int>(c.topRow.size())), c.topRow);
+    EXPECT_TRUE(HighlightIs(c.row, c.first, c.last));
+    EXPECT_EQ(last.cursorRow, c.row);
+    EXPECT_EQ(last.cursorColumn, c.first);
+  }
+}
+
+TEST_F(SearchFlowTest, ReportsNotFoundAndLeavesTheViewAlone) {
+  struct MissCase {
+    const char* name;
+    std::string file;
+    std::vector<Key> keys;
+  };
+  const MissCase cases[] = {
+      {"S keeps the case", "one\r\nTWO Two\r\n", Search("S", "two")},
+      {"letters above 127 are not folded", "\x8E" "bc\r\n", Search("F", "\x84" "bc")},
+      {"longer than the file", "ab\r\n", Search("S", "abcdef")},
+      {"F3 past the last match", "abc\r\nxyz\r\n", Search("S", "abc") + F3},
+      {"F9 before the first match", "xyz\r\nabc\r\n", Search("S", "abc") + F9},
+  };
+  for (const MissCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Browse(c.file, c.keys);
+    EXPECT_EQ(last.rows[24], NotFoundStatus);
+  }
+}
