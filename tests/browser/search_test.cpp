@@ -319,9 +319,7 @@ platform::Backend headlessBackend;
 bool pollsSeeTypedKeys = false;
 bool KeyWaitingForPolls() { return pollsSeeTypedKeys && headlessBackend.keyWaiting(); }
 
-void RememberScreenBeforeLastKey(platform::DosKey, void* context) {
-  if (platform::KeysLeft() == 1) *static_cast<Screen*>(context) = TakeScreen();
-}
+void RememberScreen(platform::DosKey, void* context) { static_cast<std::vector<Screen>*>(context)->push_back(TakeScreen()); }
 
 class SearchFlowTest : public ::testing::Test {
  protected:
@@ -333,16 +331,18 @@ class SearchFlowTest : public ::testing::Test {
     platform::SetBackend(backend);
     pollsSeeTypedKeys = false;
     SetBrowserVariant(BrowseVariant);
-    platform::SetKeyObserver(RememberScreenBeforeLastKey, &last);
+    platform::SetKeyObserver(RememberScreen, &screens);
   }
   void TearDown() override {
     platform::SetKeyObserver(nullptr, nullptr);
     SetBrowserVariant(BrowseVariant);
   }
 
-  // Browses the bytes with the keys, then Esc; `last` is the screen the final Esc met.
+  // Browses the bytes with the keys, then Esc; `last` is the screen the final Esc met and
+  // screens[i] the one key i met.
   void Browse(const std::string& bytes, const std::vector<Key>& keys, std::uint8_t colourCodes = 1) {
     testsupport::WriteFileBytes("f.txt", bytes);
+    screens.clear();
     for (const Key& k : keys + EscKey) {
       if (k.ch) {
         platform::PushKeys(std::string(1, static_cast<char>(k.ch)));
@@ -357,6 +357,7 @@ class SearchFlowTest : public ::testing::Test {
                exitKey, 0);
     EXPECT_EQ(platform::KeysLeft(), 0u);
     EXPECT_EQ(exitKey, 27);
+    last = screens.back();
   }
 
   // Exactly the cells first..last of the row are in the found attribute, the rest of the
@@ -373,6 +374,7 @@ class SearchFlowTest : public ::testing::Test {
   }
 
   testsupport::ScopedTempDir dir;
+  std::vector<Screen> screens;
   Screen last;
 };
 
@@ -436,4 +438,74 @@ TEST_F(SearchFlowTest, ReportsNotFoundAndLeavesTheViewAlone) {
     Browse(c.file, c.keys);
     EXPECT_EQ(last.rows[24], NotFoundStatus);
   }
+}
+
+TEST_F(SearchFlowTest, CursorAndOffsetFollowTheVariantAndTheColourCodes) {
+  struct PlacementCase {
+    const char* name;
+    const BrowserVariant* variant;
+    std::uint8_t colourCodes;
+    std::string file;
+    std::vector<Key> keys;
+    int row, first, last, cursorColumn;
+  };
+  const std::string codes = std::string("\0" "1Eab\0" "1Ecd target\r\n", 19);
+  const std::string wide = std::string(100, 'x') + "needle\r\n" + std::string(10, 'y') + "needle\r\n";
+  const PlacementCase cases[] = {
+      {"two colour codes before the match", &BrowseVariant, 1, codes, Search("S", "target"), 2, 6, 11, 6},
+      {"colour codes shown as text", &BrowseVariant, 0, codes, Search("S", "target"), 2, 12, 17, 12},
+      {"browse scrolls back for a match near the line start", &BrowseVariant, 1, wide, Search("S", "needle") + F3, 3,
+       11, 16, 11},
+      {"quillet scrolls, the cursor stays", &QuilletVariant, 1, wide, Search("S", "needle"), 2, 49, 54, 1},
+      {"quillet scrolls back to the match", &QuilletVariant, 1, wide, Search("S", "needle") + F3, 3, 1, 6, 1},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetBrowserVariant(*c.variant);
+    Browse(c.file, c.keys, c.colourCodes);
+    EXPECT_EQ(last.rows[24], FoundStatus);
+    EXPECT_TRUE(HighlightIs(c.row, c.first, c.last));
+    EXPECT_EQ(last.cursorRow, c.row);
+    EXPECT_EQ(last.cursorColumn, c.cursorColumn);
+  }
+}
+
+TEST_F(SearchFlowTest, EscStopsASearchAndOtherKeysAreLost) {
+  pollsSeeTypedKeys = true;
+  const std::string file = NumberedLines(600);  // line 500 lies several windows on
+  Browse(file, Search("S", "line 500") + EscKey);
+  const Screen& searching = screens[10];  // as the search's first poll takes the Esc
+  EXPECT_EQ(searching.Text(25, 1, 28), "*** Searching ***           ");
+  EXPECT_EQ(searching.Attr(1, 25), 0x60 | 0x80);
+  EXPECT_EQ(last.rows[24], NotFoundStatus);
+  EXPECT_EQ(last.Text(1, 21, 32), "Line # =   1");
+  EXPECT_EQ(last.Text(2, 1, 7), "line 1 ");
+  EXPECT_TRUE(HighlightIs(0, 0, 0));
+
+  // U would clear the highlight and the status: taken by the search, it does nothing.
+  Browse(file, Search("S", "line 500") + Typed("U"));
+  EXPECT_EQ(last.rows[24], FoundStatus);
+  EXPECT_EQ(last.Text(1, 21, 32), "Line # = 500");
+  EXPECT_TRUE(HighlightIs(21, 1, 8));
+}
+
+TEST_F(SearchFlowTest, DialogEditsACopyOfTheSearchString) {
+  const std::string file = NumberedLines(100);
+  const std::vector<Key> home = {Ext(Scan::CtrlHome)};
+  Browse(file, Search("S", "line 35") + home + Typed("Sline 36\x1b") + F3);
+  EXPECT_EQ(last.Text(1, 21, 32), "Line # =  35") << "Esc leaves the old text in force";
+  Browse(file, Search("S", "line 35") + home + Typed("S") + F1 + Typed("line 40\r"));
+  EXPECT_EQ(last.Text(1, 21, 32), "Line # =  40") << "F1 empties the field";
+  Browse(file, Search("S", "") + F3 + F9);
+  EXPECT_EQ(last.rows[24].substr(0, 28), "F1 = Help                   ") << "an empty text searches nothing";
+
+  // The dialog as the Enter key meets it, and the view back after it.
+  Browse(file, Search("F", "line 7"));
+  const Screen& dialog = screens[7];
+  EXPECT_NE(dialog.rows[0].find("Search string info."), std::string::npos);
+  EXPECT_EQ(dialog.Text(3, 18, 41), " Search string : line 7 ");
+  EXPECT_EQ(dialog.Attr(18, 3), 0x1A);
+  EXPECT_EQ(last.Text(1, 1, 9), "# Lines =");
+  EXPECT_EQ(last.Text(8, 1, 6), "line 7");
+  EXPECT_TRUE(HighlightIs(8, 1, 6));
 }
