@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The browser's search against grep on a generated capture-like file of 320 MiB, for a text
-# that does not occur in it: exact case against grep -c -F, any case against grep -c -i -F.
+# The browser's search against grep on a generated capture-like file of 320 MiB, for texts
+# that do not occur in it: exact case against grep -c -F, any case against grep -c -i -F.
 # Usage: bench/search_bench.sh BIN_DIR   (BIN_DIR holds search_bench)
 set -euo pipefail
 
@@ -10,16 +10,18 @@ driver="$bin/search_bench"
 
 file=$(mktemp "${TMPDIR:-/tmp}/quillet-search-bench-XXXXXX")
 trap 'rm -f "$file"' EXIT
-text="Overflow in slot 77"
+texts=("Overflow in slot 77" "xyzzy")
 megabytes=320
 runs=3
 
 "$driver" generate "$file" "$megabytes"
 cat "$file" >/dev/null  # every contender reads from the page cache
-if [ "$(LC_ALL=C grep -c -F "$text" "$file" || true)" != 0 ]; then
-  echo "search_bench: the text occurs in the generated file" >&2
-  exit 1
-fi
+for text in "${texts[@]}"; do
+  if [ "$(LC_ALL=C grep -c -i -F "$text" "$file" || true)" != 0 ]; then
+    echo "search_bench: \"$text\" occurs in the generated file" >&2
+    exit 1
+  fi
+done
 
 now() { date +%s.%N; }
 # Best wall-clock time of $runs runs of a command, in seconds.
@@ -36,19 +38,22 @@ best() {
 }
 
 size=$(stat -c %s "$file")
-echo "search for \"$text\" (absent) in $size bytes, best of $runs runs, grep with LC_ALL=C"
+echo "absent texts in a file of $size bytes, best of $runs runs, grep with LC_ALL=C"
 status=0
 compare() {
-  local label=$1 mode=$2
-  shift 2
+  local text=$1 label=$2 mode=$3
+  shift 3
   local g s ratio verdict
   g=$(best env LC_ALL=C grep -c "$@" -- "$text" "$file")
   s=$(best "$driver" search "$file" "$text" "$mode")
   ratio=$(awk -v s="$s" -v g="$g" 'BEGIN { print s / g }')
   verdict=ok
   if awk -v r="$ratio" 'BEGIN { exit !(r > 2) }'; then verdict="SLOWER THAN 2x"; status=1; fi
-  printf '%-10s grep %s: %6.3f s   browser search: %6.3f s   ratio %.2f  %s\n' "$label" "$*" "$g" "$s" "$ratio" "$verdict"
+  printf '%-22s %-9s grep %-6s %6.3f s   browser search %6.3f s   ratio %.2f  %s\n' "\"$text\"" "$label" "$*" "$g" "$s" \
+    "$ratio" "$verdict"
 }
-compare "exact" exact -F
-compare "any case" anycase -i -F
+for text in "${texts[@]}"; do
+  compare "$text" "exact" exact -F
+  compare "$text" "any case" anycase -i -F
+done
 exit $status
