@@ -456,6 +456,8 @@ TEST_F(SearchFlowTest, CursorAndOffsetFollowTheVariantAndTheColourCodes) {
       {"colour codes shown as text", &BrowseVariant, 0, codes, Search("S", "target"), 2, 12, 17, 12},
       {"browse scrolls back for a match near the line start", &BrowseVariant, 1, wide, Search("S", "needle") + F3, 3,
        11, 16, 11},
+      {"a match past column 132 is not shown, the cursor waits at the right edge", &BrowseVariant, 1,
+       std::string(150, 'x') + "needle\r\n", Search("S", "needle"), 2, 81, 80, 80},
       {"quillet scrolls, the cursor stays", &QuilletVariant, 1, wide, Search("S", "needle"), 2, 49, 54, 1},
       {"quillet scrolls back to the match", &QuilletVariant, 1, wide, Search("S", "needle") + F3, 3, 1, 6, 1},
   };
