@@ -250,11 +250,16 @@ template <typename MaskOf>
     std::uint64_t mask = count - block >= 64 ? maskOf(bytes + block) : ScalarMask(bytes + block, count - block);
     const auto base = static_cast<std::uint32_t>(block);
     const auto found = static_cast<std::size_t>(__builtin_popcountll(mask));
-    for (int k = 0; k < 4; ++k) {
-      // The high bit keeps the count of trailing zeros defined once the mask is empty.
-      out[k] = base + static_cast<std::uint32_t>(__builtin_ctzll(mask | (std::uint64_t{1} << 63)));
-      mask &= mask - 1;
-    }
+    // The high bit keeps the count of trailing zeros defined once the mask is empty.
+    const std::uint64_t stop = std::uint64_t{1} << 63;
+    out[0] = base + static_cast<std::uint32_t>(__builtin_ctzll(mask | stop));
+    mask &= mask - 1;
+    out[1] = base + static_cast<std::uint32_t>(__builtin_ctzll(mask | stop));
+    mask &= mask - 1;
+    out[2] = base + static_cast<std::uint32_t>(__builtin_ctzll(mask | stop));
+    mask &= mask - 1;
+    out[3] = base + static_cast<std::uint32_t>(__builtin_ctzll(mask | stop));
+    mask &= mask - 1;
     for (std::size_t k = 4; k < found; ++k) {
       out[k] = base + static_cast<std::uint32_t>(__builtin_ctzll(mask));
       mask &= mask - 1;
