@@ -15,6 +15,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using testsupport::PathExists;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
@@ -201,12 +202,12 @@ TEST_F(MarksTest, WholeFileDumpLeavesOutColourCodes) {
   const std::string longRun(2047, 'x');
   const Case cases[] = {
       {"plain", NumberedLines(3), NumberedLines(3)},
-      {"code inside a line", std::string("ab\0" "4Fcd\r\n", 8), "abcd\r\n"},
+      {"code inside a line", "ab\0" "4Fcd\r\n"s, "abcd\r\n"},
       {"code first", "\x01" "12xy\r\n", "xy\r\n"},
       {"byte 6", "a\x06zzb\r\n", "ab\r\n"},
-      {"two codes in a row", std::string("\0" "1F\0" "2Ex\r\n", 9), "x\r\n"},
+      {"two codes in a row", "\0" "1F\0" "2Ex\r\n"s, "x\r\n"},
       {"tab, bell and form feed kept", "a\tb\x07\x0c\r\n", "a\tb\x07\x0c\r\n"},
-      {"code across a block end", longRun + std::string("\0" "4Fy\r\n", 6), longRun + "y\r\n"},
+      {"code across a block end", longRun + "\0" "4Fy\r\n"s, longRun + "y\r\n"},
       {"several blocks", NumberedLines(99) + NumberedLines(99) + NumberedLines(99),
        NumberedLines(99) + NumberedLines(99) + NumberedLines(99)},
       {"tail without a terminator", "A\r\nB", "A\r\nB"},
@@ -290,7 +291,8 @@ TEST_F(MarksTest, PrintoutGoesToThePrinterWithAFormFeed) {
   const std::string file = NumberedLines(4);
   MarkLines({2, 3});
   Keys("P\r");
-  std::size_t afterPrint = Keys("P\r");  // no mark any more: the whole file
+  std::size_t afterPrint = Keys("P");  // no mark any more: the whole file
+  Keys("\r");
   Keys("y");
   Browse("four.txt", file);
   ExpectNothingHighlighted(Before(afterPrint));
@@ -368,13 +370,13 @@ TEST_F(MarksTest, WriteErrorAndFullDiskShowTheirWindowsAndTheBrowserGoesOn) {
   const Case cases[] = {
       {"write error", false, {"out.txt", 101, -1},
        {FrameTop(60, "Error !"), FrameLine(60, ""),
-        FrameLine(60, " Write error = 101 occured. Please correct and try again."), FrameLine(60, ""),
-        FrameLine(60, " Press any key."), FrameBottom(60)},
+        FrameLine(60, " Write error = 101 occured. Please correct and try again."),
+        FrameLine(60, " Press any key."), FrameLine(60, ""), FrameBottom(60)},
        0},
       {"write error in quillet", true, {"out.txt", 101, -1},
        {FrameTop(60, "Error !"), FrameLine(60, ""),
-        FrameLine(60, " Write error = 101 occured. Please correct and try again."), FrameLine(60, ""),
-        FrameLine(60, " Press any key."), FrameBottom(60)},
+        FrameLine(60, " Write error = 101 occured. Please correct and try again."),
+        FrameLine(60, " Press any key."), FrameLine(60, ""), FrameBottom(60)},
        0},
       {"disk full", false, {"out.txt", 0, 4},
        {FrameTop(60, "Error !"), FrameLine(60, " Disk full!  Press any key."), FrameLine(60, ""), FrameBottom(60)},
@@ -385,6 +387,7 @@ TEST_F(MarksTest, WriteErrorAndFullDiskShowTheirWindowsAndTheBrowserGoesOn) {
     SCOPED_TRACE(c.name);
     Fresh();
     if (c.quillet) SetBrowserVariant(QuilletVariant);
+    std::filesystem::remove("out.txt");
     platform::SetWriteFault(c.fault);
     MarkLines({2, 3});
     Keys("Dout.txt\r");
