@@ -97,7 +97,6 @@ ShortString AskName(bool toFile) {
 bool OpenOutputAppend(DumpOutput& output, const ShortString& name) {
   output.file = platform::DosFile{};
   output.file.checkIo = false;
-  output.name = name;
   if (!platform::FileOpenReadWrite(output.file, name.view())) {
     platform::ClearIoResult();
     ShowOpenError(" Error opening log file -> ", name);
@@ -180,7 +179,6 @@ void ClearMarks(BrowserState& state) {
 bool OpenOutputNew(DumpOutput& output, const ShortString& name) {
   output.file = platform::DosFile{};
   output.file.checkIo = false;
-  output.name = name;
   if (!platform::FileCreate(output.file, name.view())) {
     platform::ClearIoResult();
     ShowOpenError(" Error opening log file -> ", name);
@@ -253,7 +251,6 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
     if (!OpenOutputNew(output, name)) return;
   } else {
     output.file.checkIo = false;
-    output.name = name;
     if (!platform::FileCreate(output.file, name.view())) {
       platform::ClearIoResult();
       ShowOpenError(" Error opening printer file -> ", name);

@@ -13,7 +13,6 @@ void DumpOrPrint(BrowserState& state, bool toFile);  // D (to a file), P (printe
 // The file or printer a dump writes to. Its I/O errors are not fatal: the writer shows them.
 struct DumpOutput {
   platform::DosFile file;
-  ShortString name;
   bool open = false;
 };
 
