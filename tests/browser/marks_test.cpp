@@ -7,6 +7,7 @@
 
 #include "browser/browse_file.h"
 #include "browser/browser_variant.h"
+#include "platform/backend.h"
 #include "platform/dos_files.h"
 #include "platform/headless_backend.h"
 #include "platform/keyboard.h"
@@ -47,6 +48,10 @@ class MarksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::StartHeadless();
+    // A search polls for Esc; the scripted keys are typed later, so the polls must not see them.
+    platform::Backend backend = platform::CurrentBackend();
+    backend.keyWaiting = [] { return false; };
+    platform::SetBackend(backend);
     SetBrowserVariant(BrowseVariant);
     InitWindowStack(1, 1, 80, 25);
     platform::SetKeyObserver(&Observe, this);
@@ -179,14 +184,17 @@ TEST_F(MarksTest, MarkGrowsAndShrinksFromTheCursorLine) {
   }
 }
 
-TEST_F(MarksTest, UnmarkClearsTheHighlightAndTheNextDumpAsksForTheWholeFile) {
+TEST_F(MarksTest, UnmarkClearsMarkAndFoundTextAndTheNextDumpAsksForTheWholeFile) {
   MarkLines({2, 4});
-  Keys("U");
+  Keys("S");
+  Keys("Line 07\r");
+  std::size_t u = Keys("U");
   std::size_t d = Keys("D");
   Keys("out.txt\r");
   std::size_t answer = Keys("n");
   Browse("ten.txt", NumberedLines(10));
 
+  for (int line : {2, 3, 4, 7}) EXPECT_EQ(Before(u).Attr(1, line + 1), Highlight) << "line " << line;
   ExpectNothingHighlighted(Before(d));
   EXPECT_EQ(Before(answer).At(16, 4, 23), " No lines were marked !");
   EXPECT_FALSE(PathExists("out.txt"));
