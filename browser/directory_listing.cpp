@@ -1,0 +1,101 @@
+#include "browser/directory_listing.h"
+
+#include <algorithm>
+
+#include "browser/browse_file.h"
+#include "platform/dos_files.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+constexpr std::size_t NameColumnWidth = 15;
+constexpr std::int64_t LargestEightDigitSize = 99'999'999;
+
+// A longer name widens its own line's name column; a line break in a name would split the line.
+std::string PaddedName(std::string_view name) {
+  std::string shown(name);
+  std::replace(shown.begin(), shown.end(), '\r', '?');
+  std::replace(shown.begin(), shown.end(), '\n', '?');
+  shown.resize(std::max(NameColumnWidth, shown.size() + 1), ' ');
+  return shown;
+}
+
+std::string SizeText(std::int64_t size) {
+  if (size < 0) size = 0;
+  if (size > LargestEightDigitSize) return std::to_string(size);
+  return LeadingZerosToBlanks(LongToDecimal8(static_cast<std::int32_t>(size)), false).str();
+}
+
+// The last digits of the five-digit form.
+std::string DigitsOf(std::uint16_t value, std::size_t digits) {
+  return WordToDecimal5(value).Copy(6 - digits, digits).str();
+}
+
+std::string FlagsText(std::uint8_t attr) {
+  static constexpr struct {
+    std::uint8_t bit;
+    const char* text;
+  } Flags[] = {
+      {platform::AttrReadOnly, "/R"}, {platform::AttrHidden, "/H"},    {platform::AttrSystem, "/S"},
+      {platform::AttrVolumeId, "/V"}, {platform::AttrDirectory, "/D"}, {platform::AttrArchive, "/A"},
+  };
+  std::string text;
+  for (const auto& flag : Flags)
+    if (attr & flag.bit) text += flag.text;
+  return text;
+}
+
+struct ListingWriter {
+  platform::DosFile file;
+  std::vector<ListingEntry>* entries;
+  std::int64_t position = 0;
+  bool ok = true;
+
+  void Add(std::string_view name, bool directory, const std::string& line) {
+    if (!ok) return;
+    entries->push_back({std::string(name), directory, position});
+    ok = platform::FileWriteLine(file, line);
+    if (platform::IoResult() != 0) ok = false;
+    position += static_cast<std::int64_t>(line.size()) + 2;
+  }
+};
+
+}  // namespace
+
+std::string DirectoryLine(std::string_view name) { return PaddedName(name) + "<DIR>"; }
+
+std::string FileLine(const platform::SearchRec& rec) {
+  platform::DateTime when = platform::UnpackTime(rec.time);
+  return PaddedName(rec.name) + SizeText(rec.size) + " " + DigitsOf(when.day, 2) + "/" + DigitsOf(when.month, 2) +
+         "/" + DigitsOf(when.year, 4) + " " + DigitsOf(when.hour, 2) + ":" + DigitsOf(when.min, 2) + ":" +
+         DigitsOf(when.sec, 2) + " " + FlagsText(rec.attr);
+}
+
+bool BuildListing(std::string_view fileName, std::string_view mask, std::vector<ListingEntry>& entries) {
+  entries.clear();
+  ListingWriter writer;
+  writer.entries = &entries;
+  // A failed write is reported as a listing that cannot be built, not as the end of the program.
+  writer.file.checkIo = false;
+  if (!platform::FileCreate(writer.file, fileName)) return false;
+
+  // A search error ends its pass quietly.
+  platform::SearchRec rec;
+  for (int rc = platform::FindFirst(mask, platform::AttrDirectory, rec); rc == 0; rc = platform::FindNext(rec))
+    if ((rec.attr & platform::AttrDirectory) && rec.name != ".") writer.Add(rec.name, true, DirectoryLine(rec.name));
+
+  constexpr std::uint8_t FileAttributes = platform::AttrAnyFile & ~platform::AttrDirectory;
+  for (int rc = platform::FindFirst(mask, FileAttributes, rec); rc == 0; rc = platform::FindNext(rec))
+    if (!(rec.attr & platform::AttrDirectory)) writer.Add(rec.name, false, FileLine(rec));
+
+  platform::FileClose(writer.file);
+  platform::ClearIoResult();
+  return writer.ok;
+}
+
+const ListingEntry* EntryAtPosition(const std::vector<ListingEntry>& entries, std::int64_t position) {
+  auto after = std::upper_bound(entries.begin(), entries.end(), position,
+                                [](std::int64_t p, const ListingEntry& e) { return p < e.lineStart; });
+  if (after == entries.begin()) return nullptr;
+  return &*(after - 1);
+}
