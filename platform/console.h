@@ -14,7 +14,8 @@ struct TextWindow {
 // Sets up the console for the current video mode: window = the whole screen, attribute 07h.
 void InitConsole();
 
-void SetTextWindow(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom);  // not checked
+// Sets the corners as given, unchecked; the cursor does not move.
+void SetTextWindow(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom);
 TextWindow GetTextWindow();
 
 std::uint8_t TextAttr();
@@ -38,6 +39,7 @@ std::string ConsoleReadLine(std::size_t maxLength = 127);
 
 // Number of bells rung so far (tests).
 std::uint32_t BellCount();
+void ResetBellCount();
 
 // What was written on the full screen, outside any window, since the last line read: the
 // terminal back end shows it again after the program ends, so that a last message stays

@@ -17,6 +17,13 @@ struct KeysExhausted : std::runtime_error {
   KeysExhausted() : std::runtime_error("headless key script ran out") {}
 };
 
+// Thrown instead of ending the test program when a fatal I/O error occurs headless.
+struct FatalIoErrorThrown : std::runtime_error {
+  FatalIoErrorThrown(int c, const std::string& file)
+      : std::runtime_error("fatal I/O error " + std::to_string(c) + " on " + file), code(c) {}
+  int code;
+};
+
 // Resets the whole machine for a test: adapter profile and mode, console, keys, memory
 // capacity, fault hooks, bell count.
 void StartHeadless(AdapterProfile profile = AdapterProfile::Svga, std::uint8_t mode = 3);

@@ -6,6 +6,7 @@ namespace platform {
 
 std::uint8_t ReadKey();
 bool KeyPressed();
+void ResetKeyboard();  // forget a half-read extended key (a new test, a new program)
 
 // Scan codes of the extended keys the programs use.
 namespace Scan {

@@ -1,0 +1,181 @@
+#include "platform/directory_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <ctime>
+
+#include "platform/dos_names.h"
+#include "platform/io_result.h"
+
+namespace platform {
+
+namespace {
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool MatchFrom(std::string_view p, std::size_t pi, std::string_view n, std::size_t ni) {
+  while (pi < p.size()) {
+    char c = p[pi];
+    if (c == '*') {
+      while (pi < p.size() && p[pi] == '*') ++pi;
+      if (pi == p.size()) return true;
+      for (std::size_t k = ni; k <= n.size(); ++k)
+        if (MatchFrom(p, pi, n, k)) return true;
+      return false;
+    }
+    if (ni >= n.size()) return false;
+    if (c != '?' && Lower(c) != Lower(n[ni])) return false;
+    ++pi;
+    ++ni;
+  }
+  return ni == n.size();
+}
+
+std::uint8_t AttributesOf(const std::string& name, const struct stat& st) {
+  std::uint8_t a = 0;
+  if (S_ISDIR(st.st_mode)) a |= AttrDirectory;
+  else if (!S_ISREG(st.st_mode)) a |= AttrSystem;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= AttrHidden;
+  if (!(st.st_mode & S_IWUSR)) a |= AttrReadOnly;
+  return a;
+}
+
+// Fills rec from the next pending entry that the attribute mask admits.
+int Advance(SearchRec& rec) {
+  while (!rec.pending.empty()) {
+    std::string name = rec.pending.back();
+    rec.pending.pop_back();
+    std::string path = rec.directory.empty() ? name : rec.directory + "/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) continue;
+    std::uint8_t attr = AttributesOf(name, st);
+    // Hidden, system and directory entries only when asked for.
+    std::uint8_t special = attr & (AttrHidden | AttrSystem | AttrDirectory);
+    if (special & ~rec.attrMask) continue;
+    rec.name = name;
+    rec.attr = attr;
+    rec.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+    struct tm t;
+    time_t mt = st.st_mtime;
+    localtime_r(&mt, &t);
+    DateTime dt;
+    dt.year = static_cast<std::uint16_t>(t.tm_year + 1900);
+    dt.month = static_cast<std::uint16_t>(t.tm_mon + 1);
+    dt.day = static_cast<std::uint16_t>(t.tm_mday);
+    dt.hour = static_cast<std::uint16_t>(t.tm_hour);
+    dt.min = static_cast<std::uint16_t>(t.tm_min);
+    dt.sec = static_cast<std::uint16_t>(t.tm_sec);
+    rec.time = PackTime(dt);
+    return IoOk;
+  }
+  return IoNoMoreFiles;
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*" || pattern == "*") return true;
+  // "name.*" also matches "name" without an extension, as it does on DOS.
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      MatchFrom(pattern.substr(0, pattern.size() - 2), 0, name, 0))
+    return true;
+  return MatchFrom(pattern, 0, name, 0);
+}
+
+int FindFirst(std::string_view mask, std::uint8_t attrMask, SearchRec& rec) {
+  rec = SearchRec{};
+  rec.attrMask = attrMask;
+  std::string m(mask);
+  for (char& c : m)
+    if (c == '\\') c = '/';
+  if (m.size() >= 2 && std::isalpha(static_cast<unsigned char>(m[0])) && m[1] == ':') m.erase(0, 2);
+  std::size_t slash = m.rfind('/');
+  std::string dirPart = slash == std::string::npos ? "" : m.substr(0, slash + 1);
+  std::string pattern = slash == std::string::npos ? m : m.substr(slash + 1);
+  std::string dir = dirPart.empty() ? "" : ResolveDosPath(dirPart);
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  rec.directory = dir;
+  if (pattern.empty()) return IoFileNotFound;
+
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return IoPathNotFound;
+  std::vector<std::string> names;
+  bool root = false;
+  {
+    char real[4096];
+    std::string abs = dir.empty() ? "." : dir;
+    if (realpath(abs.c_str(), real) && std::string(real) == "/") root = true;
+  }
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (root && (name == "." || name == "..")) continue;  // a root directory lists neither
+    if (WildcardMatch(pattern, name)) names.push_back(name);
+  }
+  closedir(d);
+  // "." and ".." first, as DOS gives them, then the directory's own order.
+  std::vector<std::string> ordered;
+  for (const char* dot : {".", ".."})
+    for (const std::string& n : names)
+      if (n == dot) ordered.push_back(n);
+  for (const std::string& n : names)
+    if (n != "." && n != "..") ordered.push_back(n);
+  rec.pending.assign(ordered.rbegin(), ordered.rend());
+  int r = Advance(rec);
+  return r == IoNoMoreFiles ? IoFileNotFound : r;
+}
+
+int FindNext(SearchRec& rec) { return Advance(rec); }
+
+std::uint32_t PackTime(const DateTime& dt) {
+  std::uint32_t year = dt.year < 1980 ? 0 : static_cast<std::uint32_t>(dt.year - 1980);
+  if (year > 127) year = 127;
+  std::uint32_t date = (year << 9) | (static_cast<std::uint32_t>(dt.month & 15) << 5) | (dt.day & 31u);
+  std::uint32_t time = (static_cast<std::uint32_t>(dt.hour & 31) << 11) | (static_cast<std::uint32_t>(dt.min & 63) << 5) |
+                       ((dt.sec / 2u) & 31u);
+  return (date << 16) | time;
+}
+
+DateTime UnpackTime(std::uint32_t packed) {
+  DateTime dt;
+  std::uint32_t date = packed >> 16, time = packed & 0xFFFF;
+  dt.year = static_cast<std::uint16_t>(1980 + (date >> 9));
+  dt.month = static_cast<std::uint16_t>((date >> 5) & 15);
+  dt.day = static_cast<std::uint16_t>(date & 31);
+  dt.hour = static_cast<std::uint16_t>(time >> 11);
+  dt.min = static_cast<std::uint16_t>((time >> 5) & 63);
+  dt.sec = static_cast<std::uint16_t>((time & 31) * 2);
+  return dt;
+}
+
+std::string GetCurrentDir() {
+  char buf[4096];
+  if (!getcwd(buf, sizeof buf)) return "/";
+  return buf;
+}
+
+namespace {
+std::string programPath;
+std::vector<std::string> programParams;
+}  // namespace
+
+void SetCommandLine(const std::string& path, const std::vector<std::string>& params) {
+  programPath = path;
+  programParams = params;
+}
+int ParamCount() { return static_cast<int>(programParams.size()); }
+std::string ParamStr(int index) {
+  if (index == 0) return ProgramPath();
+  if (index < 1 || index > ParamCount()) return {};
+  return programParams[static_cast<std::size_t>(index - 1)];
+}
+std::string ProgramPath() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  return programPath;
+}
+
+}  // namespace platform

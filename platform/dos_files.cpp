@@ -1,0 +1,315 @@
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos_names.h"
+#include "platform/io_result.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+int lastResult = IoOk;
+WriteFault writeFault;
+std::string printerCommand = "lp";
+
+bool Fail(DosFile& f, int code, bool fatal) {
+  lastResult = code;
+  if (fatal && f.checkIo) FatalIoError(code, f.name);
+  return false;
+}
+
+bool FaultApplies(const DosFile& f) {
+  if (writeFault.nameSuffix.empty()) return false;
+  std::string resolved = ResolveDosPath(f.name);
+  const std::string& s = writeFault.nameSuffix;
+  return resolved.size() >= s.size() && resolved.compare(resolved.size() - s.size(), s.size(), s) == 0;
+}
+
+bool CommandReachable(const std::string& command) {
+  std::string first = command.substr(0, command.find_first_of(" \t"));
+  if (first.empty()) return false;
+  if (first.find('/') != std::string::npos) return access(first.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    if (access((dir + "/" + first).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool OpenPrinter(DosFile& f) {
+  if (!CommandReachable(printerCommand)) return Fail(f, IoDriveNotReady, false);
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return Fail(f, IoDriveNotReady, false);
+  signal(SIGPIPE, SIG_IGN);  // a spooler that dies must give a write error, not end us
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (devnull >= 0) posix_spawn_file_actions_adddup2(&actions, devnull, 1);
+  std::string cmd = printerCommand;
+  char shell[] = "/bin/sh", dashC[] = "-c";
+  char* argv[] = {shell, dashC, cmd.data(), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (devnull >= 0) close(devnull);
+  close(fds[0]);
+  if (rc != 0) {
+    close(fds[1]);
+    return Fail(f, IoDriveNotReady, false);
+  }
+  f.fd = fds[1];
+  f.printerPid = pid;
+  return true;
+}
+
+bool OpenWith(DosFile& f, std::string_view name, int flags) {
+  if (FileIsOpen(f)) FileClose(f);
+  f = DosFile{};
+  f.name = std::string(name);
+  if (name.empty()) return Fail(f, IoFileNotFound, false);
+  std::string path = ResolveDosPath(name);
+  int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int code = IoCodeFromErrno(errno);
+    // DOS tells a missing directory from a missing file.
+    std::size_t slash = path.rfind('/');
+    struct stat dirSt;
+    if (code == IoFileNotFound && slash != std::string::npos && slash > 0 &&
+        stat(path.substr(0, slash).c_str(), &dirSt) != 0)
+      code = IoPathNotFound;
+    return Fail(f, code, false);
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return Fail(f, IoAccessDenied, false);
+  }
+  f.fd = fd;
+  lastResult = IoOk;
+  return true;
+}
+
+bool RequireOpen(DosFile& f) {
+  if (FileIsOpen(f)) return true;
+  return Fail(f, IoFileNotOpen, true);
+}
+
+}  // namespace
+
+int IoResult() {
+  int r = lastResult;
+  lastResult = IoOk;
+  return r;
+}
+void ClearIoResult() { lastResult = IoOk; }
+
+bool FileOpenRead(DosFile& f, std::string_view name) { return OpenWith(f, name, O_RDONLY); }
+bool FileOpenReadWrite(DosFile& f, std::string_view name) { return OpenWith(f, name, O_RDWR); }
+
+bool FileCreate(DosFile& f, std::string_view name) {
+  if (IsPrinterName(name)) {
+    if (FileIsOpen(f)) FileClose(f);
+    f = DosFile{};
+    f.name = std::string(name);
+    if (!OpenPrinter(f)) return false;
+    lastResult = IoOk;
+    return true;
+  }
+  return OpenWith(f, name, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+bool FileIsOpen(const DosFile& f) { return f.fd >= 0; }
+
+void FileClose(DosFile& f) {
+  if (f.fd >= 0) close(f.fd);
+  if (f.printerPid > 0) {
+    int status = 0;
+    while (waitpid(f.printerPid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  f.fd = -1;
+  f.printerPid = -1;
+  f.lineBuffer.clear();
+  f.linePos = 0;
+  f.atEof = false;
+}
+
+bool FileErase(std::string_view name) {
+  std::string path = ResolveDosPath(name);
+  if (unlink(path.c_str()) != 0) {
+    lastResult = IoCodeFromErrno(errno);
+    return false;
+  }
+  lastResult = IoOk;
+  return true;
+}
+
+bool FileRename(std::string_view from, std::string_view to) {
+  std::string a = ResolveDosPath(from), b = ResolveDosPath(to);
+  if (rename(a.c_str(), b.c_str()) != 0) {
+    lastResult = IoCodeFromErrno(errno);
+    return false;
+  }
+  lastResult = IoOk;
+  return true;
+}
+
+bool FileSeek(DosFile& f, std::int64_t position) {
+  if (!RequireOpen(f)) return false;
+  f.lineBuffer.clear();
+  f.linePos = 0;
+  f.atEof = false;
+  if (position < 0 || lseek(f.fd, static_cast<off_t>(position), SEEK_SET) < 0) return Fail(f, IoDiskSeekError, true);
+  lastResult = IoOk;
+  return true;
+}
+
+std::int64_t FilePosition(DosFile& f) {
+  if (!RequireOpen(f)) return 0;
+  off_t p = lseek(f.fd, 0, SEEK_CUR);
+  if (p < 0) return 0;
+  return static_cast<std::int64_t>(p) - static_cast<std::int64_t>(f.lineBuffer.size() - f.linePos);
+}
+
+std::int64_t FileSize(DosFile& f) {
+  if (!RequireOpen(f)) return 0;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) {
+    Fail(f, IoDiskReadError, true);
+    return 0;
+  }
+  lastResult = IoOk;
+  return S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+}
+
+bool FileEof(DosFile& f) {
+  if (!RequireOpen(f)) return true;
+  if (f.linePos < f.lineBuffer.size()) return false;
+  return FilePosition(f) >= FileSize(f);
+}
+
+bool FileBlockRead(DosFile& f, void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (!RequireOpen(f)) return false;
+  auto* out = static_cast<char*>(buffer);
+  // Bytes already buffered by line reading come first.
+  while (got < count && f.linePos < f.lineBuffer.size()) out[got++] = f.lineBuffer[f.linePos++];
+  while (got < count) {
+    ssize_t n = read(f.fd, out + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(f, IoDiskReadError, true);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  lastResult = IoOk;
+  return true;
+}
+
+bool FileBlockWrite(DosFile& f, const void* buffer, std::size_t count, std::size_t& written) {
+  written = 0;
+  if (!RequireOpen(f)) return false;
+  std::size_t allowed = count;
+  if (FaultApplies(f)) {
+    if (writeFault.errorCode != 0) return Fail(f, writeFault.errorCode, true);
+    if (writeFault.shortAfter >= 0) {
+      off_t pos = lseek(f.fd, 0, SEEK_CUR);
+      std::int64_t room = pos < 0 ? 0 : writeFault.shortAfter - static_cast<std::int64_t>(pos);
+      if (room < 0) room = 0;
+      if (static_cast<std::int64_t>(allowed) > room) allowed = static_cast<std::size_t>(room);
+    }
+  }
+  const auto* in = static_cast<const char*>(buffer);
+  while (written < allowed) {
+    ssize_t n = write(f.fd, in + written, allowed - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC || errno == EDQUOT) break;  // a full disk moves fewer bytes, as DOS reports it
+      return Fail(f, f.printerPid > 0 ? IoDeviceWriteFault : IoDiskWriteError, true);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  lastResult = IoOk;
+  return true;
+}
+
+bool FileReadLine(DosFile& f, std::string& line) {
+  line.clear();
+  if (!RequireOpen(f)) return false;
+  bool any = false;
+  for (;;) {
+    if (f.linePos >= f.lineBuffer.size()) {
+      if (f.atEof) break;
+      char chunk[4096];
+      ssize_t n;
+      do n = read(f.fd, chunk, sizeof chunk);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) return Fail(f, IoDiskReadError, true);
+      if (n == 0) {
+        f.atEof = true;
+        break;
+      }
+      f.lineBuffer.assign(chunk, static_cast<std::size_t>(n));
+      f.linePos = 0;
+    }
+    char c = f.lineBuffer[f.linePos++];
+    any = true;
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (f.linePos >= f.lineBuffer.size() && !f.atEof) {
+        char next;
+        ssize_t n = read(f.fd, &next, 1);
+        if (n == 1) {
+          f.lineBuffer.assign(1, next);
+          f.linePos = 0;
+        } else {
+          f.atEof = true;
+        }
+      }
+      if (f.linePos < f.lineBuffer.size() && f.lineBuffer[f.linePos] == '\n') ++f.linePos;
+      break;
+    }
+    line += c;
+  }
+  lastResult = IoOk;
+  return any;
+}
+
+bool FileWriteText(DosFile& f, std::string_view text) {
+  std::size_t written = 0;
+  if (!FileBlockWrite(f, text.data(), text.size(), written)) return false;
+  if (written < text.size()) return Fail(f, IoDiskWriteError, true);
+  return true;
+}
+
+bool FileWriteLine(DosFile& f, std::string_view text) {
+  std::string s(text);
+  s += "\r\n";
+  return FileWriteText(f, s);
+}
+
+void SetWriteFault(const WriteFault& fault) { writeFault = fault; }
+void SetPrinterCommand(std::string_view command) { printerCommand = std::string(command); }
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#include "platform/memory_blocks.h"
+
+#include <cstdlib>
+#include <limits>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max() / 2;
+std::uint64_t capacity = Unlimited;
+std::uint64_t inUse = 0;
+std::unordered_map<void*, std::uint64_t>& Blocks() {
+  static std::unordered_map<void*, std::uint64_t> blocks;
+  return blocks;
+}
+}  // namespace
+
+void* DosAllocate(std::uint32_t paragraphs) {
+  std::uint64_t bytes = static_cast<std::uint64_t>(paragraphs) * 16;
+  if (bytes == 0) bytes = 16;
+  if (inUse > capacity || bytes > capacity - inUse) return nullptr;
+  void* p = std::calloc(1, bytes);
+  if (!p) return nullptr;
+  Blocks()[p] = bytes;
+  inUse += bytes;
+  return p;
+}
+
+void DosFree(void* block) {
+  if (!block) return;
+  auto it = Blocks().find(block);
+  if (it == Blocks().end()) return;  // not ours: leave it alone rather than corrupt the heap
+  inUse -= it->second;
+  Blocks().erase(it);
+  std::free(block);
+}
+
+std::uint32_t LargestFreeBlockBytes() {
+  std::uint64_t free = inUse >= capacity ? 0 : capacity - inUse;
+  constexpr std::uint64_t cap = std::numeric_limits<std::uint32_t>::max() & ~std::uint64_t{15};
+  return static_cast<std::uint32_t>(free > cap ? cap : free);
+}
+
+void SetMemoryCapacity(std::uint64_t bytes) { capacity = bytes; }
+void ResetMemoryCapacity() { capacity = Unlimited; }
+std::uint64_t MemoryInUse() { return inUse; }
+
+}  // namespace platform

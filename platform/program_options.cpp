@@ -1,0 +1,106 @@
+#include "platform/program_options.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/directory_search.h"
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void UsageError(const ProgramInfo& info, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", info.name, message.c_str(), info.name);
+  std::exit(2);
+}
+
+void PrintHelp(const ProgramInfo& info) {
+  std::printf("%s", info.usage);
+  std::printf("\nOptions:\n");
+  if (info.videoOptions) {
+    std::printf("  --adapter svga|vga   display adapter to emulate (default svga; vga has no 132-column modes)\n");
+    std::printf("  --video-mode N       video mode at start: decimal, 0xNN or NNh (default 3)\n");
+  }
+  std::printf("  --help               show this help and exit\n");
+  std::printf("  --version            show the version and exit\n");
+}
+
+}  // namespace
+
+bool ParseVideoModeNumber(const std::string& text, std::uint8_t& mode) {
+  std::string digits = text;
+  int base = 10;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits = digits.substr(2);
+    base = 16;
+  } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+    digits.pop_back();
+    base = 16;
+  }
+  if (digits.empty() || digits.size() > 8) return false;
+  for (char c : digits) {
+    bool ok = base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  unsigned long value = std::strtoul(digits.c_str(), nullptr, base);
+  if (value > 255) return false;
+  mode = static_cast<std::uint8_t>(value);
+  return true;
+}
+
+PlatformOptions ParseProgramOptions(int argc, char** argv, const ProgramInfo& info) {
+  enum { OptHelp = 1000, OptVersion, OptAdapter, OptVideoMode };
+  static const option withVideo[] = {{"help", no_argument, nullptr, OptHelp},
+                                     {"version", no_argument, nullptr, OptVersion},
+                                     {"adapter", required_argument, nullptr, OptAdapter},
+                                     {"video-mode", required_argument, nullptr, OptVideoMode},
+                                     {nullptr, 0, nullptr, 0}};
+  static const option plain[] = {{"help", no_argument, nullptr, OptHelp},
+                                 {"version", no_argument, nullptr, OptVersion},
+                                 {nullptr, 0, nullptr, 0}};
+  PlatformOptions result;
+  opterr = 0;
+  optind = 1;
+  for (;;) {
+    int longIndex = -1;
+    int c = getopt_long(argc, argv, "+:", info.videoOptions ? withVideo : plain, &longIndex);
+    if (c == -1) break;
+    switch (c) {
+      case OptHelp:
+        PrintHelp(info);
+        std::exit(0);
+      case OptVersion:
+        std::printf("%s %s\n", info.name, info.version);
+        std::exit(0);
+      case OptAdapter: {
+        std::string v = optarg;
+        if (v == "svga") result.adapter = AdapterProfile::Svga;
+        else if (v == "vga") result.adapter = AdapterProfile::Vga;
+        else UsageError(info, "--adapter must be svga or vga, not '" + v + "'");
+        break;
+      }
+      case OptVideoMode:
+        if (!ParseVideoModeNumber(optarg, result.videoMode))
+          UsageError(info, "--video-mode needs a mode number 0 to 255 (decimal, 0xNN or NNh), not '" +
+                               std::string(optarg) + "'");
+        break;
+      case ':':
+        UsageError(info, std::string("option '") + argv[optind - 1] + "' needs a value");
+      default: {
+        std::string opt = optind - 1 < argc ? argv[optind - 1] : "?";
+        if (optopt && optopt < 256 && opt.size() > 2) opt = std::string("-") + static_cast<char>(optopt);
+        UsageError(info, "unknown option '" + opt + "'");
+      }
+    }
+  }
+  for (int i = optind; i < argc; ++i) result.params.emplace_back(argv[i]);
+  if (info.maxParams >= 0 && static_cast<int>(result.params.size()) > info.maxParams)
+    UsageError(info, info.maxParams == 0 ? "takes no file names" : "too many file names");
+  SetCommandLine(argc > 0 ? argv[0] : info.name, result.params);
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "platform/headless_backend.h"
+#include "platform/io_result.h"
+#include "support/test_support.h"
+
+using namespace platform;
+using testsupport::ReadFileBytes;
+using testsupport::ScopedTempDir;
+using testsupport::WriteFileBytes;
+
+class DosFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { StartHeadless(); }
+  ScopedTempDir dir;
+};
+
+TEST_F(DosFiles, NamesResolveLikeDos) {
+  mkdir("Sub", 0755);
+  mkdir("Sub/deeper", 0755);
+  WriteFileBytes("debu_zep.log", "x");
+  WriteFileBytes("Sub/deeper/Data.TXT", "y");
+  struct Case {
+    const char* dosName;
+    const char* expected;
+  } cases[] = {
+      {"debu_zep.log", "debu_zep.log"},
+      {"DEBU_ZEP.LOG", "debu_zep.log"},
+      {"C:DEBU_ZEP.LOG", "debu_zep.log"},
+      {"sub\\DEEPER\\data.txt", "Sub/deeper/Data.TXT"},
+      {"c:sub/deeper/DATA.TXT", "Sub/deeper/Data.TXT"},
+      {"missing.txt", "missing.txt"},
+      {"SUB\\missing.txt", "Sub/missing.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolveDosPath(c.dosName), c.expected) << c.dosName;
+}
+
+TEST_F(DosFiles, OpenFailuresGiveDosCodes) {
+  mkdir("adir", 0755);
+  struct Case {
+    const char* name;
+    int code;
+  } cases[] = {{"nothere.txt", IoFileNotFound}, {"nodir/x.txt", IoPathNotFound}, {"adir", IoAccessDenied}, {"", IoFileNotFound}};
+  for (const Case& c : cases) {
+    DosFile f;
+    EXPECT_FALSE(FileOpenRead(f, c.name)) << c.name;
+    EXPECT_EQ(IoResult(), c.code) << c.name;
+    EXPECT_EQ(IoResult(), 0) << "IoResult resets after it is read";
+  }
+}
+
+TEST_F(DosFiles, BlockReadWriteSeekAndSize) {
+  DosFile f;
+  ASSERT_TRUE(FileCreate(f, "out.bin"));
+  std::size_t n = 0;
+  ASSERT_TRUE(FileBlockWrite(f, "hello world", 11, n));
+  EXPECT_EQ(n, 11u);
+  EXPECT_EQ(FileSize(f), 11);
+  ASSERT_TRUE(FileSeek(f, 6));
+  char buf[16] = {};
+  ASSERT_TRUE(FileBlockRead(f, buf, sizeof buf, n));
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(std::string(buf, n), "world");
+  EXPECT_TRUE(FileEof(f));
+  FileClose(f);
+  EXPECT_FALSE(FileIsOpen(f));
+}
+
+TEST_F(DosFiles, TextLinesEndCrLf) {
+  DosFile f;
+  ASSERT_TRUE(FileCreate(f, "t.txt"));
+  FileWriteLine(f, "one");
+  FileWriteLine(f, "");
+  FileWriteText(f, "two\nthree");
+  FileClose(f);
+  EXPECT_EQ(ReadFileBytes("t.txt"), "one\r\n\r\ntwo\nthree");
+  ASSERT_TRUE(FileOpenRead(f, "T.TXT"));
+  std::string line;
+  std::vector<std::string> lines;
+  while (FileReadLine(f, line)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "two", "three"}));
+}
+
+TEST_F(DosFiles, ErrorsOnAnOpenFileAreFatalUnlessChecked) {
+  DosFile f;
+  ASSERT_TRUE(FileCreate(f, "w.txt"));
+  SetWriteFault(WriteFault{"w.txt", IoDiskWriteError, -1});
+  std::size_t n = 0;
+  try {
+    FileBlockWrite(f, "abc", 3, n);
+    FAIL() << "a write error on a checked file must be fatal";
+  } catch (const FatalIoErrorThrown& e) {
+    EXPECT_EQ(e.code, IoDiskWriteError);
+  }
+  f.checkIo = false;
+  EXPECT_FALSE(FileBlockWrite(f, "abc", 3, n));
+  EXPECT_EQ(IoResult(), IoDiskWriteError);
+  EXPECT_EQ(n, 0u);
+}
+
+TEST_F(DosFiles, FullDiskMovesFewerBytesWithoutError) {
+  DosFile f;
+  ASSERT_TRUE(FileCreate(f, "full.txt"));
+  f.checkIo = false;
+  SetWriteFault(WriteFault{"full.txt", 0, 5});
+  std::size_t n = 0;
+  EXPECT_TRUE(FileBlockWrite(f, "abcdefgh", 8, n));
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(IoResult(), 0);
+  FileClose(f);
+  EXPECT_EQ(ReadFileBytes("full.txt"), "abcde");
+}
+
+TEST_F(DosFiles, ClosedFileIsNotOpen) {
+  DosFile f;
+  f.checkIo = false;
+  char c;
+  std::size_t n;
+  EXPECT_FALSE(FileBlockRead(f, &c, 1, n));
+  EXPECT_EQ(IoResult(), IoFileNotOpen);
+}
+
+TEST_F(DosFiles, PrinterSendsToTheSpoolerCommand) {
+  SetPrinterCommand("cat > " + dir.path + "/printed");
+  DosFile f;
+  ASSERT_TRUE(FileCreate(f, "prn"));
+  FileWriteText(f, "page\f");
+  FileClose(f);
+  EXPECT_EQ(ReadFileBytes(dir.path + "/printed"), "page\f");
+
+  SetPrinterCommand("no-such-spooler-here");
+  EXPECT_FALSE(FileCreate(f, "PRN"));
+  EXPECT_NE(IoResult(), 0);
+}
+
+TEST(IoErrorPhrases, KnownAndUnknownCodes) {
+  EXPECT_EQ(IoErrorPhrase(2), "File not found");
+  EXPECT_EQ(IoErrorPhrase(101), "Disk write error");
+  EXPECT_EQ(IoErrorPhrase(216), "General Protection fault");
+  EXPECT_EQ(IoErrorPhrase(7), "");
+  EXPECT_EQ(IoErrorPhrase(0), "");
+}
