@@ -66,6 +66,7 @@ std::string DirectoryLine(std::string_view name) { return PaddedName(name) + "<D
 
 std::string FileLine(const platform::SearchRec& rec) {
   platform::DateTime when = platform::UnpackTime(rec.time);
+  if (rec.second / 2 == when.sec / 2) when.sec = rec.second;
   return PaddedName(rec.name) + SizeText(rec.size) + " " + DigitsOf(when.day, 2) + "/" + DigitsOf(when.month, 2) +
          "/" + DigitsOf(when.year, 4) + " " + DigitsOf(when.hour, 2) + ":" + DigitsOf(when.min, 2) + ":" +
          DigitsOf(when.sec, 2) + " " + FlagsText(rec.attr);
