@@ -138,6 +138,8 @@ bool FileCreate(DosFile& f, std::string_view name) {
   return OpenWith(f, name, O_RDWR | O_CREAT | O_TRUNC);
 }
 
+bool FileCreateNew(DosFile& f, std::string_view name) { return OpenWith(f, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW); }
+
 bool FileIsOpen(const DosFile& f) { return f.fd >= 0; }
 
 void FileClose(DosFile& f) {

@@ -26,6 +26,7 @@ void ClearIoResult();
 bool FileOpenRead(DosFile& f, std::string_view name);        // read-only
 bool FileOpenReadWrite(DosFile& f, std::string_view name);   // existing file, read and write
 bool FileCreate(DosFile& f, std::string_view name);          // create or truncate, read and write; PRN is the printer
+bool FileCreateNew(DosFile& f, std::string_view name);       // create only if no such name exists (never through a link)
 bool FileIsOpen(const DosFile& f);
 void FileClose(DosFile& f);
 bool FileErase(std::string_view name);

@@ -1,0 +1,185 @@
+#include "debuglog/debug_log_converter.h"
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <string_view>
+
+#include "platform/dos_files.h"
+#include "platform/io_result.h"
+#include "platform/memory_blocks.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+constexpr std::size_t BitmapBytes = 16384;
+constexpr std::size_t TxColumnIndent = 40;
+constexpr int FailureStatus = 1;
+
+// An I/O code is the exit status, as after any fatal I/O error; anything else becomes 1.
+int StatusOf(int code) { return code > 0 && code < 256 ? code : FailureStatus; }
+
+constexpr std::array<const char*, 33> ControlNames = {
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS ", "HT ", "LF ",
+    "VT ", "FF ", "CR ", "SO ", "SI ", "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+    "SYN", "ETB", "CAN", "EM ", "SUB", "ESC", "FS ", "GS ", "RS ", "US ", "SP ",
+};
+
+void Say(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void Complain(const std::string& fileName, const char* what, int code) {
+  std::string_view phrase = platform::IoErrorPhrase(code);
+  std::fprintf(stderr, "debuglog: %s %s: %.*s (I/O error %d)\n", what, fileName.c_str(),
+               static_cast<int>(phrase.size()), phrase.data(), code);
+}
+
+// The memory block for the data bytes; released on every way out.
+struct DataBlock {
+  std::uint8_t* bytes = nullptr;
+  explicit DataBlock(std::uint16_t count)
+      : bytes(static_cast<std::uint8_t*>(platform::DosAllocate(count / 16u + 1u))) {}
+  ~DataBlock() {
+    if (bytes) platform::DosFree(bytes);
+  }
+  DataBlock(const DataBlock&) = delete;
+  DataBlock& operator=(const DataBlock&) = delete;
+};
+
+struct LogContents {
+  std::uint16_t count = 0;
+  std::array<std::uint8_t, BitmapBytes> bitmap{};
+};
+
+bool ReadExactly(platform::DosFile& file, void* buffer, std::size_t count) {
+  std::size_t got = 0;
+  return platform::FileBlockRead(file, buffer, count, got) && got == count;
+}
+
+// The listing is first written under a fresh name in the target's directory, so that a
+// failed write never leaves a half listing where a good one was. The name ends in the
+// target's own name.
+std::string FreshNameBeside(const std::string& target) {
+  std::size_t slash = target.find_last_of("/\\");
+  std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::uint64_t tag = generator();
+  return directory + "~" + LongToHex8(static_cast<std::int32_t>(tag >> 32)).str() +
+         LongToHex8(static_cast<std::int32_t>(tag & 0xFFFFFFFFu)).str() + "." + base;
+}
+
+// Creates the fresh file exclusively, so that nothing planted under its name is written through.
+bool CreateBeside(platform::DosFile& out, const std::string& target, std::string& tempName) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    tempName = FreshNameBeside(target);
+    if (platform::FileCreateNew(out, tempName)) return true;
+  }
+  return false;
+}
+
+bool WriteListingLine(platform::DosFile& file, const ShortString& text, int& code) {
+  std::string line = text.str() + "\r\n";
+  std::size_t written = 0;
+  bool ok = platform::FileBlockWrite(file, line.data(), line.size(), written);
+  code = platform::IoResult();
+  if (ok && code == platform::IoOk && written == line.size()) return true;
+  if (code == platform::IoOk) code = platform::IoDiskWriteError;  // the disk is full
+  return false;
+}
+
+int WriteListing(const std::string& txtName, const LogContents& log, const std::uint8_t* data) {
+  std::string tempName;
+  platform::DosFile out;
+  if (!CreateBeside(out, txtName, tempName)) {
+    int code = platform::IoResult();
+    Complain(txtName, "cannot create", code);
+    return StatusOf(code);
+  }
+  out.checkIo = false;
+
+  int code = platform::IoOk;
+  bool ok = WriteListingLine(out, ShortString("RX" + std::string(37, ' ') + "TX"), code) &&
+            WriteListingLine(out, ShortString(std::string(62, '=')), code);
+  for (std::size_t i = 0; ok && i < log.count; ++i) {
+    bool sent = (log.bitmap[i / 8] >> (i % 8)) & 1u;
+    ok = WriteListingLine(out, DebugLogLine(data[i], sent), code);
+  }
+  platform::FileClose(out);
+  int closeCode = platform::IoResult();
+  if (ok && closeCode != platform::IoOk) {
+    ok = false;
+    code = closeCode;
+  }
+  if (ok && !platform::FileRename(tempName, txtName)) {
+    ok = false;
+    code = platform::IoResult();
+  }
+  if (!ok) {
+    platform::FileErase(tempName);
+    platform::ClearIoResult();
+    Complain(txtName, "cannot write", code);
+    return StatusOf(code);
+  }
+  return 0;
+}
+
+}  // namespace
+
+ShortString ByteName(std::uint8_t value) {
+  if (value == 127 || value == 255) return "DEL";
+  std::uint8_t base = (value >= 128 && value <= 160) ? static_cast<std::uint8_t>(value - 128) : value;
+  if (base < ControlNames.size()) return ControlNames[base];
+  ShortString name;
+  name.Append(static_cast<char>(value));
+  name.Append("  ");
+  return name;
+}
+
+ShortString DebugLogLine(std::uint8_t value, bool sent) {
+  ShortString line(sent ? std::string(TxColumnIndent, ' ') : std::string());
+  line.Append(ByteToHex2(value).view());
+  line.Append("  ");
+  line.Append(ByteName(value).view());
+  line.Append("  ");
+  line.Append(ByteToDecimal3(value).view());
+  return line;
+}
+
+int ConvertDebugLog(const std::string& logName, const std::string& txtName) {
+  platform::DosFile in;
+  if (!platform::FileOpenRead(in, logName)) {
+    platform::ClearIoResult();
+    std::string shown = logName == DefaultLogName ? "DEBU_ZEP.LOG" : logName;
+    Say("Input file " + shown + " not found.");
+    return FailureStatus;
+  }
+
+  LogContents log;
+  std::array<std::uint8_t, 2> countBytes{};
+  if (!ReadExactly(in, countBytes.data(), countBytes.size())) {
+    platform::FileClose(in);
+    Say("Size or info in debug buffer is NOK.");
+    return FailureStatus;
+  }
+  log.count = static_cast<std::uint16_t>(countBytes[0] | countBytes[1] << 8);
+
+  DataBlock data(log.count);
+  if (!data.bytes) {
+    Say("Not enough memory.");
+    platform::FileClose(in);
+    return FailureStatus;
+  }
+  if (!ReadExactly(in, data.bytes, log.count) || !ReadExactly(in, log.bitmap.data(), BitmapBytes)) {
+    Say("Size or info in debug buffer is NOK.");
+    platform::FileClose(in);
+    return FailureStatus;
+  }
+  platform::FileClose(in);
+  platform::ClearIoResult();
+
+  return WriteListing(txtName, log, data.bytes);
+}
