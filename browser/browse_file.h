@@ -27,6 +27,8 @@ bool IsHighlighted(const BrowserState& state, std::int64_t offset);
 ShortString GetCursorLineText(const BrowserState& state);
 void CopyRowsToScreen(const BrowserState& state, std::int32_t offset, int firstRow, int lastRow);
 ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim);
+// A count as plain decimal digits, without leading zeros ("0" for zero), of any size.
+ShortString DecimalText(std::int64_t value);
 
 // The program browse.
 int BrowseMain();

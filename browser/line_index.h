@@ -1,6 +1,7 @@
 #pragma once
 // Where every line of the browsed file starts, without holding the file: per group of 20 lines
 // the offset of its first line and the length of each line.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/dos_files.h"
@@ -44,6 +45,7 @@ struct LineIndex {
   std::int16_t scanGroup = 1, scanSlot = 1;
   std::uint16_t currentLength = 0;
   std::int64_t base = 0;
+  std::int64_t nextStart = 0;          // offset of the line after the last recorded one
 };
 
 struct LineSpan {
@@ -70,3 +72,18 @@ std::int64_t TopLinePosition(const LineIndex& index);
 LineSpan LinePosition(const LineIndex& index, std::int64_t k);   // k lines below the top line
 LocatedLine LocatePosition(const LineIndex& index, std::int64_t offset);
 void MoveTop(LineIndex& index, std::int64_t d);
+
+// Records one line of that many bytes at the scan position; false when memory ran out.
+bool AddLine(LineIndex& index, std::uint8_t length);
+// Scans bytes of the file in order; a scan may be fed any number of chunks of any size.
+struct LineScan {
+  std::uint16_t length = 0;   // bytes of the line being scanned
+  bool crPending = false, lfPending = false;
+  bool failed = false;
+};
+void ScanBytes(LineIndex& index, LineScan& scan, const std::uint8_t* bytes, std::size_t count);
+// Records what is pending at the end of the file and fixes the last position.
+bool FinishLineScan(LineIndex& index, LineScan& scan);
+
+// Bytes one index takes from the memory blocks.
+std::uint64_t LineIndexBytes(const LineIndex& index);

@@ -18,6 +18,9 @@ struct WindowStack {
   WindowRecord entries[MaxWindows + 1];
   std::uint16_t depth = 0;
   std::uint16_t hiddenAbove = 0;  // windows asked for beyond the eighth: neither shown nor stored
+  // The text attribute when the first of those hidden windows was opened; its cursor is kept in
+  // the top entry as for any window above it.
+  std::uint8_t hiddenAttribute = 7;
 };
 
 // The one stack of a program run.
@@ -25,13 +28,21 @@ WindowStack& TheWindowStack();
 
 enum class CopyDirection { Save, Restore };
 
+// Frees the saved screens of any windows still open, then starts an empty stack whose entry 0 is
+// the given rectangle.
 void InitWindowStack(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom);
+// Beyond the eighth window, or when the saved screen does not fit in memory, the window is
+// counted but not shown: output goes to the window beneath, and the matching CloseWindow puts
+// back the attribute, text window and cursor it found.
 void OpenWindow(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
                 std::uint8_t textForeground, std::uint8_t textBackground,
                 std::uint8_t frameForeground, std::uint8_t frameBackground,
                 std::string_view title, bool framed);
+// Closing with no window open does nothing.
 void CloseWindow();
 void DrawFrame(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
                std::uint8_t foreground, std::uint8_t background, std::string_view title, bool shadow);
+// Cells outside the screen's columns or beyond video memory are skipped (their place in the
+// buffer is kept), so the buffer layout never depends on the screen.
 void CopyScreenRect(std::uint8_t left, std::uint8_t right, std::uint8_t top, std::uint8_t bottom,
                     std::uint8_t* buffer, CopyDirection direction);

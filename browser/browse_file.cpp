@@ -1,0 +1,276 @@
+// The browser's entry, key loop and exit.
+#include "browser/browse_file.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "browser/browser_variant.h"
+#include "browser/directory_picker.h"
+#include "browser/help_window.h"
+#include "browser/marks.h"
+#include "browser/search.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/memory_blocks.h"
+#include "toolkit/cursor_shapes.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+constexpr std::uint8_t Esc = 27;
+constexpr std::uint8_t Enter = 13;
+constexpr std::uint8_t Tab = 9;
+
+void WriteHeaderText(BrowserState& state, int column, std::string_view text) {
+  for (char c : text) {
+    if (column > VirtualColumns) return;
+    state.virtualScreen[state.headerRow - 1][column - 1].ch = static_cast<std::uint8_t>(c);
+    ++column;
+  }
+}
+
+void FillRow(BrowserState& state, int row, int first, int last, std::uint8_t attr) {
+  for (int column = first; column <= last; ++column) state.virtualScreen[row - 1][column - 1] = {' ', attr};
+}
+
+bool OpenBrowsedFile(BrowserState& state, ShortString& fileName, std::uint8_t allowPicker) {
+  if (fileName.empty()) {
+    if (allowPicker == 0 || !PickFile(state, fileName)) return false;
+  }
+  for (;;) {
+    if (platform::FileOpenRead(state.file, fileName.view())) return true;
+    if (allowPicker == 0) {
+      platform::ConsoleWriteLn("Input file does not exist");
+      return false;
+    }
+    if (!PickFile(state, fileName)) return false;
+  }
+}
+
+void InitialView(BrowserState& state, std::int64_t topLinePos, std::uint8_t cursorColumn, std::uint8_t cursorRow) {
+  if (topLinePos == -1) {
+    MoveDown(state, 0);
+    return;
+  }
+  if (topLinePos == 0) {
+    MoveUp(state, 0);
+    state.y = cursorRow;
+    state.lineNumber = cursorRow;
+    state.cursorColumn = cursorColumn;
+  } else {
+    LocatedLine line = LocatePosition(state.index, topLinePos);
+    if (!line.found) {
+      MoveUp(state, 0);
+      return;
+    }
+    SetTopPosition(state.index, line.position);
+    state.lineNumber = line.lineNumber;
+    state.y = std::max<std::int32_t>(cursorRow, 1);
+    state.cursorColumn = std::max<std::int32_t>(cursorColumn, 1);
+    state.lineNumber += state.y - 1;
+  }
+  // A row or column handed back from another window size must still lie inside this one.
+  state.y = std::clamp(state.y, 1, state.DataRows());
+  state.cursorColumn = std::clamp(state.cursorColumn, 1, state.Width());
+  state.lineNumber = std::max<std::int64_t>(state.lineNumber, 1);
+  std::int64_t beyond = state.lineNumber - std::max<std::int64_t>(state.Lines(), 1);
+  if (beyond > 0) {
+    state.lineNumber -= beyond;
+    state.y = static_cast<std::int32_t>(std::max<std::int64_t>(1, state.y - beyond));
+  }
+}
+
+// One key; false when it ends the browser.
+bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended, std::uint8_t enterSelects,
+              ShortString& selectedLine, std::uint16_t options) {
+  const BrowserVariant& variant = CurrentBrowserVariant();
+  const bool callerKeys = variant.usesOptions && (options & CallerKeys) != 0;
+  if (extended) {
+    switch (key) {
+      case platform::Scan::F1: ShowHelp(); break;
+      case platform::Scan::F3: FindNext(state); break;
+      case platform::Scan::F9: FindPrevious(state); break;
+      case platform::Scan::Up: MoveUp(state, 1); break;
+      case platform::Scan::Down: MoveDown(state, 1); break;
+      case platform::Scan::PgUp: MoveUp(state, state.DataRows() - 1); break;
+      case platform::Scan::PgDn: MoveDown(state, state.DataRows() - 1); break;
+      case platform::Scan::CtrlHome:
+        if (variant.ctrlHomeEndKeys) MoveUp(state, 0);
+        break;
+      case platform::Scan::CtrlEnd:
+        if (variant.ctrlHomeEndKeys) MoveDown(state, 0);
+        break;
+      case platform::Scan::Left: MoveLeft(state, 1); break;
+      case platform::Scan::Right: MoveRight(state, 1); break;
+      case platform::Scan::Home:
+        if (variant.homeEndMoveInFile) {
+          MoveUp(state, 0);
+        } else {
+          state.cursorColumn = 1;
+          state.offset = 1;
+          MoveLeft(state, 1);
+        }
+        break;
+      case platform::Scan::End:
+        if (variant.homeEndMoveInFile) {
+          MoveDown(state, 0);
+        } else {
+          state.cursorColumn = VirtualColumns;
+          state.offset = VirtualColumns;
+          MoveRight(state, 1);
+        }
+        break;
+      case platform::Scan::ShiftTab:
+        if (variant.tabKeys) MoveLeft(state, 8);
+        break;
+      default: break;
+    }
+    return true;
+  }
+  switch (key) {
+    case Tab:
+      if (variant.tabKeys) MoveRight(state, 8);
+      break;
+    case 'L': case 'l': MarkLine(state); break;
+    case 'U': case 'u': ClearMarks(state); break;
+    case 'H': case 'h': ShowHelp(); break;
+    case 'D': case 'd': DumpOrPrint(state, true); break;
+    case 'P': case 'p': DumpOrPrint(state, false); break;
+    case 'S': case 's':
+      state.exactCase = true;
+      state.forward = true;
+      SearchDialog(state);
+      break;
+    case 'F': case 'f':
+      state.exactCase = false;
+      state.forward = true;
+      SearchDialog(state);
+      break;
+    case Esc:
+      selectedLine = ShortString();
+      return false;
+    case Enter:
+      if (enterSelects == 1) {
+        selectedLine = GetCursorLineText(state);
+        return false;
+      }
+      break;
+    case 'M': case 'm':
+      if (variant.callerKeysAlways || callerKeys) {
+        selectedLine = GetCursorLineText(state);
+        return false;
+      }
+      break;
+    case 'B': case 'b': case 'W': case 'w':
+      if (variant.wordByteKeys && callerKeys) {
+        selectedLine = GetCursorLineText(state);
+        return false;
+      }
+      break;
+    case 'K': case 'k':
+      if (variant.callerKeysAlways || callerKeys) {
+        selectedLine = ShortString();
+        return false;
+      }
+      break;
+    default: break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
+                ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
+                std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,
+                const ShortString& title, std::uint8_t colourCodes, std::int64_t& topLinePos,
+                std::uint8_t& cursorColumn, std::uint8_t& cursorRow, std::uint8_t& exitKey,
+                std::uint16_t options) {
+  // The state holds the whole virtual screen: one per call, on the heap.
+  auto owned = std::make_unique<BrowserState>();
+  BrowserState& state = *owned;
+  state.title = title;
+  exitKey = Esc;
+
+  // A window off the virtual screen or without a data row is kept harmless.
+  state.left = std::clamp<std::uint8_t>(left, 1, VirtualColumns);
+  state.right = std::clamp<std::uint8_t>(right, state.left, VirtualColumns);
+  state.top = std::clamp<std::uint8_t>(top, 1, VirtualRows);
+  state.bottom = std::clamp<std::uint8_t>(bottom, state.top, VirtualRows);
+  if (state.bottom - state.top < 2) return;
+  state.headerRow = state.top;
+  state.statusRow = state.bottom;
+  state.cursorStyle = cursorStyle;
+  state.colourCodes = colourCodes;
+
+  if (platform::IsMonochrome()) {
+    state.textAttr = 0x0F;
+    state.highlightAttr = 0x70;
+    state.barAttr = 0x70;
+  } else {
+    state.textAttr = 0x1E;
+    state.highlightAttr = 0x60;
+    state.barAttr = 0x0E;
+  }
+  state.offset = 0;
+
+  for (int row = state.top; row <= state.bottom; ++row) FillRow(state, row, 1, VirtualColumns, state.textAttr);
+  FillRow(state, state.top, state.left, state.right, state.highlightAttr);
+  FillRow(state, state.bottom, state.left, state.right, state.highlightAttr);
+  WriteHeaderText(state, 41, state.title.view());
+
+  if (!OpenBrowsedFile(state, fileName, allowPicker)) return;
+
+  if (!CreateLineIndex(state.index, CurrentBrowserVariant().lineSplitLength)) {
+    platform::Bell();
+    platform::ConsoleWriteLn("Not enough memory");
+    platform::FileClose(state.file);
+    return;
+  }
+  if (!BuildLineIndex(state.index, state.file)) {
+    platform::FileClose(state.file);
+    return;
+  }
+
+  ShortString lines = DecimalText(state.Lines());
+  state.digitsOfLines = static_cast<std::uint8_t>(lines.size());
+  WriteHeaderText(state, 1, std::string("# Lines = ") + lines.str());
+  std::string lineNumber = "Line # = " + std::string(state.digitsOfLines > 1 ? state.digitsOfLines - 1 : 0, ' ') + "1";
+  WriteHeaderText(state, 21, lineNumber);
+
+  CopyRowsToScreen(state, 0, state.top, state.bottom);
+  state.statusMode = StatusHelp;
+  ShowStatus(state);
+
+  state.top = static_cast<std::uint8_t>(state.top + 1);
+  state.bottom = static_cast<std::uint8_t>(state.bottom - 1);
+  SetTopPosition(state.index, {state.index.firstNode, 1, 1});
+  state.running = true;
+
+  InitialView(state, topLinePos, cursorColumn, cursorRow);
+  Redraw(state);
+
+  while (state.running) {
+    std::uint8_t key = platform::ReadKey();
+    bool extended = key == 0;
+    if (extended) key = platform::ReadKey();
+    state.lastKey = key;
+    exitKey = key;
+    state.statusMode = StatusHelp;
+    ShowStatus(state);
+    state.running = ActOnKey(state, key, extended, enterSelects, selectedLine, options);
+    Redraw(state);
+  }
+
+  cursorLinePos = LinePosition(state.index, state.y - 1).position;
+  topLinePos = TopLinePosition(state.index);
+  cursorRow = static_cast<std::uint8_t>(state.y);
+  if (CurrentBrowserVariant().writesCursorColumn)
+    cursorColumn = static_cast<std::uint8_t>(state.cursorColumn + state.offset);
+  exitKey = state.lastKey;
+
+  platform::FileClose(state.file);
+  FreeLineIndex(state.index);
+  UnderlineCursor();
+}

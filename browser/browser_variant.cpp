@@ -1,0 +1,40 @@
+#include "browser/browser_variant.h"
+
+const BrowserVariant BrowseVariant = {
+    "1.05",                            // version
+    false,                             // homeEndMoveInFile
+    true,                              // ctrlHomeEndKeys
+    true,                              // tabKeys
+    false,                             // callerKeysAlways
+    true,                              // wordByteKeys
+    true,                              // usesOptions
+    true,                              // writesCursorColumn
+    "*** Dumping/Printing ***    ",    // dumpStatusText
+    255,                               // lineSplitLength
+    true,                              // matchSetsCursorColumn
+    true,                              // appendStartsNewLine
+    true,                              // helpListsWordByte
+};
+
+const BrowserVariant QuilletVariant = {
+    "1.04",                            // version
+    true,                              // homeEndMoveInFile
+    false,                             // ctrlHomeEndKeys
+    false,                             // tabKeys
+    true,                              // callerKeysAlways
+    false,                             // wordByteKeys
+    false,                             // usesOptions
+    false,                             // writesCursorColumn
+    "*** Printing ***            ",    // dumpStatusText
+    132,                               // lineSplitLength
+    false,                             // matchSetsCursorColumn
+    false,                             // appendStartsNewLine
+    false,                             // helpListsWordByte
+};
+
+namespace {
+const BrowserVariant* current = &BrowseVariant;
+}
+
+void SetBrowserVariant(const BrowserVariant& variant) { current = &variant; }
+const BrowserVariant& CurrentBrowserVariant() { return *current; }

@@ -1,0 +1,208 @@
+// Drawing the view: the virtual screen, its rows on the real screen, the status row, the cursor.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "browser/browse_file.h"
+#include "browser/browser_variant.h"
+#include "platform/dos_files.h"
+#include "platform/video_adapter.h"
+#include "toolkit/cursor_shapes.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+constexpr std::uint8_t CR = 13;
+constexpr std::uint8_t LF = 10;
+constexpr std::uint8_t Blink = 0x80;
+
+const char StatusTexts[4][29] = {
+    "F1 = Help                   ",
+    "*** Searching ***           ",
+    "*** Not Found ***           ",
+    "*** Found ***               ",
+};
+const char KeyHint[] = "\x18\x19\x1A\x1B PgUp/PgDn/Home/End/L/H/U/D/P/S/F3. Esc to exit";
+
+platform::ScreenCell& Cell(BrowserState& state, int row, int column) {
+  return state.virtualScreen[row - 1][column - 1];
+}
+
+void PutText(BrowserState& state, int row, int column, std::string_view text, std::uint8_t attr) {
+  for (char c : text) {
+    if (column > VirtualColumns) return;
+    platform::ScreenCell& cell = Cell(state, row, column++);
+    cell.ch = static_cast<std::uint8_t>(c);
+    cell.attr = attr;
+  }
+}
+
+void FillDataRows(BrowserState& state) {
+  for (int row = state.top; row <= state.bottom; ++row)
+    for (int column = 1; column <= VirtualColumns; ++column) Cell(state, row, column) = {' ', state.textAttr};
+}
+
+void RenderPlain(BrowserState& state, std::int64_t base) {
+  int row = state.top, column = state.left;
+  for (std::size_t i = 0; i < state.readCount && row <= state.bottom; ++i) {
+    std::uint8_t byte = state.readBuffer[i];
+    if (byte == CR) {
+      column = state.left;
+    } else if (byte == LF) {
+      column = state.left;
+      ++row;
+    } else {
+      if (column <= VirtualColumns) {
+        platform::ScreenCell& cell = Cell(state, row, column);
+        cell.ch = byte;
+        cell.attr = IsHighlighted(state, base + static_cast<std::int64_t>(i)) ? state.highlightAttr : state.textAttr;
+      }
+      ++column;
+    }
+  }
+}
+
+void RenderCoded(BrowserState& state, std::int64_t base) {
+  int row = state.top, column = state.left;
+  std::uint8_t attr = state.textAttr;
+  for (std::size_t i = 0; i < state.readCount && row <= state.bottom; ++i) {
+    std::uint8_t byte = state.readBuffer[i];
+    std::int64_t offset = base + static_cast<std::int64_t>(i);
+    if (byte == CR) {
+      std::uint8_t fill = IsHighlighted(state, offset) ? state.highlightAttr : attr;
+      for (int c = column; c <= VirtualColumns; ++c) Cell(state, row, c).attr = fill;
+      column = state.left;
+    } else if (byte == LF) {
+      column = state.left;
+      ++row;
+    } else if (byte == 0) {
+      // A colour code whose digits lie beyond the bytes read is cut off with the view.
+      if (i + 2 >= state.readCount) break;
+      char digits[2] = {static_cast<char>(state.readBuffer[i + 1]), static_cast<char>(state.readBuffer[i + 2])};
+      attr = Hex2ToByte(ShortString(std::string_view(digits, 2)));
+      i += 2;
+    } else {
+      if (column <= VirtualColumns) {
+        platform::ScreenCell& cell = Cell(state, row, column);
+        cell.ch = byte;
+        cell.attr = IsHighlighted(state, offset) ? state.highlightAttr : attr;
+      }
+      ++column;
+    }
+  }
+}
+
+void ShowLineNumber(BrowserState& state) {
+  ShortString number = DecimalText(state.lineNumber);
+  std::string field(state.digitsOfLines, ' ');
+  if (number.size() >= field.size()) field = number.str();
+  else field.replace(field.size() - number.size(), number.size(), number.view());
+  if (field.size() > 10) field.resize(10);
+  int row = state.headerRow;
+  int column = 30;
+  for (char c : field) {
+    if (column > VirtualColumns) break;
+    Cell(state, row, column++).ch = static_cast<std::uint8_t>(c);
+  }
+  CopyRowsToScreen(state, 0, row, row);
+}
+
+}  // namespace
+
+ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim) {
+  ShortString text = digits;
+  for (std::size_t position = 1; position < text.size() && text.At(position) == '0'; ++position)
+    text.At(position) = ' ';
+  if (trim) TrimSpaces(text);
+  return text;
+}
+
+ShortString DecimalText(std::int64_t value) {
+  if (value >= 0 && value <= 99999999)
+    return LeadingZerosToBlanks(LongToDecimal8(static_cast<std::int32_t>(value)), true);
+  return ShortString(std::to_string(value));
+}
+
+bool IsHighlighted(const BrowserState& state, std::int64_t offset) {
+  return (state.marksOn && state.markFirst <= offset && offset <= state.markLast) ||
+         (state.found && state.foundFirst <= offset && offset <= state.foundLast);
+}
+
+void CopyRowsToScreen(const BrowserState& state, std::int32_t offset, int firstRow, int lastRow) {
+  std::uint8_t mode = 0, columns = 0;
+  platform::BiosGetMode(mode, columns);
+  auto* screen = reinterpret_cast<platform::ScreenCell*>(platform::ActiveVideoMemory());
+  if (!screen || columns == 0) return;
+  const std::size_t rowCells = columns;
+  const std::size_t screenCells = platform::VideoMemoryBytes / sizeof(platform::ScreenCell);
+  // Cells beyond the virtual screen (a wide mode scrolled sideways) show as blanks.
+  const platform::ScreenCell blank{' ', state.textAttr};
+  for (int row = std::max(firstRow, 1); row <= std::min(lastRow, VirtualRows); ++row) {
+    std::size_t first = static_cast<std::size_t>(row - 1) * rowCells;
+    if (first + rowCells > screenCells) break;
+    platform::ScreenCell* target = screen + first;
+    std::size_t inside = 0;
+    if (offset >= 0 && offset < VirtualColumns)
+      inside = std::min<std::size_t>(rowCells, static_cast<std::size_t>(VirtualColumns - offset));
+    if (inside) std::memcpy(target, &state.virtualScreen[row - 1][offset], inside * sizeof(platform::ScreenCell));
+    for (std::size_t c = inside; c < rowCells; ++c) target[c] = blank;
+  }
+}
+
+void ShowStatus(BrowserState& state) {
+  std::uint8_t mode = state.statusMode;
+  std::string_view text = mode == StatusDumping ? std::string_view(CurrentBrowserVariant().dumpStatusText)
+                          : mode <= StatusFound  ? std::string_view(StatusTexts[mode])
+                                                 : std::string_view(StatusTexts[StatusHelp]);
+  bool blink = mode == StatusSearching || mode == StatusDumping;
+  PutText(state, state.statusRow, 1, text.substr(0, 28),
+          static_cast<std::uint8_t>(state.highlightAttr | (blink ? Blink : 0)));
+  std::string hint(KeyHint);
+  if (mode == StatusFound) hint += "   ";
+  PutText(state, state.statusRow, 29, hint, state.highlightAttr);
+  CopyRowsToScreen(state, 0, state.statusRow, state.statusRow);
+}
+
+void ShowCursor(BrowserState& state) {
+  if (state.cursorStyle == 0) {
+    HideCursor();
+  } else if (state.cursorStyle == 1) {
+    // A cursor column outside the window (a match far right) is shown at the window's edge.
+    int column = state.left + std::clamp(state.cursorColumn, 1, state.Width()) - 1;
+    int row = state.top + std::clamp(state.y, 1, std::max(1, state.DataRows())) - 1;
+    platform::BiosSetCursorPos(0, static_cast<std::uint8_t>(row - 1), static_cast<std::uint8_t>(column - 1));
+    UnderlineCursor();
+  } else if (state.cursorStyle == 2) {
+    HideCursor();
+    int row = state.top + state.y - 1;
+    if (row >= state.top && row <= state.bottom)
+      for (int column = state.left; column <= VirtualColumns; ++column) Cell(state, row, column).attr = state.barAttr;
+  }
+}
+
+void Redraw(BrowserState& state) {
+  FillDataRows(state);
+  ShowLineNumber(state);
+  std::int64_t base = TopLinePosition(state.index);
+  state.readCount = 0;
+  // A file that shrank since it was opened just shows fewer bytes: reading past its end gives none.
+  if (platform::FileSeek(state.file, base)) {
+    std::size_t got = 0;
+    if (platform::FileBlockRead(state.file, state.readBuffer, ReadBufferSize, got)) state.readCount = got;
+  }
+  if (state.colourCodes == 0) RenderPlain(state, base);
+  else if (state.colourCodes == 1) RenderCoded(state, base);
+  ShowCursor(state);
+  CopyRowsToScreen(state, state.offset, state.top, state.bottom);
+}
+
+ShortString GetCursorLineText(const BrowserState& state) {
+  std::string text;
+  int row = state.top + state.y - 1;
+  if (row >= 1 && row <= VirtualRows)
+    for (int column = state.left; column <= std::min<int>(state.right, VirtualColumns); ++column)
+      text += static_cast<char>(state.virtualScreen[row - 1][column - 1].ch);
+  ShortString line(text);
+  TrimSpaces(line);
+  return line;
+}

@@ -1,0 +1,403 @@
+#include "platform/terminal_backend.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/io_result.h"
+#include "platform/terminal_keys.h"
+#include "platform/video_adapter.h"
+
+namespace platform {
+namespace {
+
+enum class Colours { None, Eight, Sixteen };
+
+struct Look {
+  std::uint8_t fg, bg;  // PC colours 0-15 and 0-7
+  attr_t extra;         // blink, underline
+};
+
+struct TerminalState {
+  bool active = false;
+  SCREEN* screen = nullptr;
+  Colours colours = Colours::None;
+  short pairOf[16][8] = {};  // 0: not allocated yet
+  short nextPair = 1;
+
+  // What the terminal shows, so that only changed cells are sent.
+  std::vector<ScreenCell> shown;
+  int shownColumns = -1, shownRows = -1, shownLines = -1, shownCols = -1;
+  std::uint32_t shownGeneration = 0;
+  bool redrawAll = true;
+  bool blankShown = false;     // graphics mode
+  bool messageShown = false;   // terminal too small
+  int cursorLook = -1;         // 0 hidden, 1 underline, 2 block
+
+  bool haveKey = false;
+  DosKey heldKey;
+  std::chrono::steady_clock::time_point lastPresent;
+
+  const char* setCursorStyle = nullptr;    // terminal description's Ss and Se, if any
+  const char* resetCursorStyle = nullptr;
+  std::terminate_handler previousTerminate = nullptr;
+  bool exitHandlerInstalled = false;
+};
+
+TerminalState term;
+
+// PC colour numbers in the terminal library's order.
+constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+const char* Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1) || value[0] == '\0') return nullptr;
+  return value;
+}
+
+// A monochrome adapter knows only normal, bright, underlined, reverse and invisible.
+Look MonochromeLook(std::uint8_t attr) {
+  const attr_t blink = (attr & 0x80) ? A_BLINK : 0;
+  const std::uint8_t bright = (attr & 0x08) ? 15 : 7;
+  if ((attr & 0x77) == 0x00) return Look{0, 0, 0};
+  if ((attr & 0x77) == 0x70) return Look{0, 7, blink};
+  if ((attr & 0x07) == 0x01) return Look{bright, 0, static_cast<attr_t>(A_UNDERLINE | blink)};
+  return Look{bright, 0, blink};
+}
+
+short PairFor(int fg, int bg) {
+  short& pair = term.pairOf[fg][bg];
+  if (pair == 0) {
+    if (term.nextPair >= COLOR_PAIRS) return 0;
+    const short fore = static_cast<short>(CursesColour[fg & 7] + ((fg & 8) ? 8 : 0));
+    init_pair(term.nextPair, fore, CursesColour[bg & 7]);
+    pair = term.nextPair++;
+  }
+  return pair;
+}
+
+void DrawCell(int row, int column, ScreenCell cell, bool monochrome) {
+  Look look = monochrome ? MonochromeLook(cell.attr)
+                         : Look{static_cast<std::uint8_t>(cell.attr & 0x0F),
+                                static_cast<std::uint8_t>((cell.attr >> 4) & 0x07),
+                                static_cast<attr_t>((cell.attr & 0x80) ? A_BLINK : 0)};
+  attr_t attrs = look.extra;
+  short pair = 0;
+  switch (term.colours) {
+    case Colours::Sixteen:
+      pair = PairFor(look.fg, look.bg);
+      break;
+    case Colours::Eight:
+      pair = PairFor(look.fg & 7, look.bg);
+      if (look.fg & 8) attrs |= A_BOLD;
+      break;
+    case Colours::None:
+      if (look.bg != 0 && (look.fg & 7) == 0) attrs |= A_REVERSE;
+      if (look.fg & 8) attrs |= A_BOLD;
+      break;
+  }
+  // Without colours, text in its own background colour stays as hidden as it was meant to be.
+  const bool invisible = term.colours == Colours::None && (look.fg & 7) == look.bg;
+  wchar_t text[2] = {invisible ? L' ' : static_cast<wchar_t>(Cp437Glyph(cell.ch)), L'\0'};
+  cchar_t shown;
+  setcchar(&shown, text, attrs, pair, nullptr);
+  mvadd_wch(row, column, &shown);
+}
+
+void ShowCursor(int look) {
+  if (look == term.cursorLook) return;
+  term.cursorLook = look;
+  if (look == 0) {
+    curs_set(0);
+    return;
+  }
+  if (term.setCursorStyle != nullptr) {
+    curs_set(1);
+    putp(tiparm(term.setCursorStyle, look == 2 ? 1 : 3));  // blinking block, blinking underline
+  } else {
+    curs_set(look == 2 ? 2 : 1);
+  }
+}
+
+void ShowTooSmall(int columns, int rows) {
+  if (term.messageShown) return;
+  erase();
+  attrset(A_NORMAL);
+  const std::string text = "This screen needs " + std::to_string(columns) + " x " + std::to_string(rows) +
+                           "; the terminal is " + std::to_string(COLS) + " x " + std::to_string(LINES) +
+                           ". Enlarge the window.";
+  // Word-wrapped, in case the terminal is narrower than the message too.
+  int row = 0, column = 0;
+  std::size_t at = 0;
+  while (at < text.size() && row < LINES) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const int length = static_cast<int>(end - at);
+    if (column > 0 && column + length > COLS) {
+      ++row;
+      column = 0;
+    }
+    if (row >= LINES) break;
+    mvaddnstr(row, column, text.c_str() + at, COLS - column);
+    column += length + 1;
+    at = end + 1;
+  }
+  ShowCursor(0);
+  refresh();
+  term.messageShown = true;
+  term.redrawAll = true;
+}
+
+void Present() {
+  if (!term.active) return;
+  term.lastPresent = std::chrono::steady_clock::now();
+  const AdapterState state = GetAdapterState();
+  if (state.columns != term.shownColumns || state.rows != term.shownRows || LINES != term.shownLines ||
+      COLS != term.shownCols || VideoGeneration() != term.shownGeneration) {
+    term.redrawAll = true;
+    term.blankShown = false;
+    term.messageShown = false;
+    term.shownColumns = state.columns;
+    term.shownRows = state.rows;
+    term.shownLines = LINES;
+    term.shownCols = COLS;
+    term.shownGeneration = VideoGeneration();
+  }
+  const std::uint8_t* memory = ActiveVideoMemory();
+  const int columns = state.columns, rows = state.rows;
+  if (!state.text || memory == nullptr || columns == 0 || rows == 0 ||
+      static_cast<std::uint32_t>(columns * rows * 2) > VideoMemoryBytes) {
+    if (!term.blankShown) {
+      erase();
+      ShowCursor(0);
+      refresh();
+      term.blankShown = true;
+      term.redrawAll = true;
+    }
+    return;
+  }
+  if (COLS < columns || LINES < rows) {
+    ShowTooSmall(columns, rows);
+    return;
+  }
+  const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+  if (term.redrawAll) {
+    erase();
+    term.shown.assign(cells, ScreenCell{});
+  }
+  const bool monochrome = state.mode == 7;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                                static_cast<std::size_t>(column);
+      const ScreenCell cell{memory[index * 2], memory[index * 2 + 1]};
+      ScreenCell& was = term.shown[index];
+      if (!term.redrawAll && was.ch == cell.ch && was.attr == cell.attr) continue;
+      was = cell;
+      DrawCell(row, column, cell, monochrome);
+    }
+  }
+  term.redrawAll = false;
+
+  const int start = state.cursorStart & 0x1F, end = state.cursorEnd & 0x1F;
+  const bool visible = (state.cursorStart & 0x20) == 0 && start <= end && state.cursorRow < rows &&
+                       state.cursorColumn < columns;
+  if (visible) {
+    move(state.cursorRow, state.cursorColumn);
+    ShowCursor(end - start >= 3 ? 2 : 1);
+  } else {
+    ShowCursor(0);
+  }
+  refresh();
+}
+
+// The terminal is gone (hung up, input closed): leave as after a hang-up.
+[[noreturn]] void TerminalLost() {
+  RunShutdownHook();
+  std::exit(128 + SIGHUP);
+}
+
+void Resized() {
+  clearok(curscr, TRUE);
+  term.redrawAll = true;
+  term.messageShown = false;
+  term.blankShown = false;
+  Present();
+}
+
+bool KeyWaiting() {
+  if (!term.active) return false;
+  if (term.haveKey) return true;
+  // Long searches poll here; the screen still has to follow them now and then.
+  if (std::chrono::steady_clock::now() - term.lastPresent > std::chrono::milliseconds(50)) Present();
+  for (;;) {
+    DosKey key;
+    switch (ReadTermKey(0, key)) {
+      case KeyRead::Key:
+        term.heldKey = key;
+        term.haveKey = true;
+        return true;
+      case KeyRead::Resized:
+        Resized();
+        continue;
+      case KeyRead::NoKey:
+      case KeyRead::Failed:
+        return false;
+    }
+  }
+}
+
+DosKey ReadKeyWaiting() {
+  if (term.haveKey) {
+    term.haveKey = false;
+    return term.heldKey;
+  }
+  if (!term.active) return DosKey{27, 0};
+  Present();
+  int failures = 0;
+  for (;;) {
+    DosKey key;
+    switch (ReadTermKey(-1, key)) {
+      case KeyRead::Key:
+        return key;
+      case KeyRead::Resized:
+        Resized();
+        break;
+      case KeyRead::NoKey:
+        failures = 0;
+        break;
+      case KeyRead::Failed:
+        if (++failures >= 3) TerminalLost();
+        break;
+    }
+  }
+}
+
+void Beep() {
+  if (term.active) beep();
+}
+
+void Shutdown() {
+  if (!term.active) return;
+  Present();
+  term.active = false;
+  if (term.resetCursorStyle != nullptr) putp(term.resetCursorStyle);
+  curs_set(1);
+  endwin();
+  const std::string& transcript = ConsoleTranscript();
+  if (!transcript.empty()) {
+    std::string text = Cp437TextToUtf8(transcript);
+    if (text.back() != '\n') text += '\n';
+    std::fputs(text.c_str(), stdout);
+  }
+  std::fflush(stdout);
+  UseNullBackend();
+}
+
+void OnSignal(int signal) {
+  RunShutdownHook();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void OnTerminate() {
+  RunShutdownHook();
+  if (term.previousTerminate != nullptr) term.previousTerminate();
+  std::abort();
+}
+
+void OnExit() { RunShutdownHook(); }
+
+// Box and block glyphs need a UTF-8 terminal; a plain C locale would turn them into '?'.
+void UseUtf8Characters() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
+bool StartTerminal() {
+  if (term.active) return true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("This program needs a terminal: its standard input and output must both be one.\n", stderr);
+    return false;
+  }
+  UseUtf8Characters();
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || type[0] == '\0') {
+    std::fputs("The terminal type is not set (TERM is empty).\n", stderr);
+    return false;
+  }
+  // Ours come first, so that the terminal library leaves these signals to us.
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGHUP, OnSignal);
+  term.screen = newterm(nullptr, stdout, stdin);
+  if (term.screen == nullptr) {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    std::fprintf(stderr, "The terminal type \"%s\" is unknown here.\n", type);
+    return false;
+  }
+  set_term(term.screen);
+  raw();  // Ctrl-C and Ctrl-S arrive as keys
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(25);
+  BindKeySequences();
+
+  term.colours = Colours::None;
+  if (has_colors() && start_color() == OK) {
+    if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
+      term.colours = Colours::Sixteen;
+    } else if (COLORS >= 8) {
+      term.colours = Colours::Eight;
+    }
+  }
+  std::memset(term.pairOf, 0, sizeof term.pairOf);
+  term.nextPair = 1;
+  term.setCursorStyle = Capability("Ss");
+  term.resetCursorStyle = Capability("Se");
+  term.cursorLook = -1;
+  term.redrawAll = true;
+  term.shownColumns = -1;
+  term.haveKey = false;
+  term.active = true;
+
+  Backend backend;
+  backend.present = Present;
+  backend.keyWaiting = KeyWaiting;
+  backend.readKey = ReadKeyWaiting;
+  backend.bell = Beep;
+  backend.shutdown = Shutdown;
+  SetBackend(backend);
+  SetShutdownHook(Shutdown);
+  term.previousTerminate = std::set_terminate(OnTerminate);
+  if (!term.exitHandlerInstalled) {
+    std::atexit(OnExit);
+    term.exitHandlerInstalled = true;
+  }
+  Present();
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+// Terminal input as DOS keys. The terminal library decodes the byte sequences it knows from the
+// terminal's description; this maps what it reports to the keys a PC keyboard gives, and binds
+// the sequences of the Ctrl keys and of other common terminals that a description may lack.
+#include <cstdint>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+// One report of the terminal library: a character (Unicode) or one of its key codes.
+struct TermInput {
+  bool isKeyCode = false;
+  std::uint32_t value = 0;
+};
+
+// Sequences bound by BindKeySequences report this base plus the DOS scan code.
+constexpr std::uint32_t BoundKeyBase = 0x4000;
+
+// The DOS key for one report; false when it has none (the report is ignored).
+bool MapTermInput(TermInput input, DosKey& key);
+
+// Esc followed at once by `next`: the Alt key it makes (Alt+letter), or false when the two are
+// separate keys.
+bool MapAltInput(TermInput next, DosKey& key);
+
+// Binds the extra sequences in the current terminal screen (keypad mode must be on) and forgets
+// any input held back from an earlier screen.
+void BindKeySequences();
+
+enum class KeyRead { Key, NoKey, Resized, Failed };
+
+// Reads input until it makes a DOS key. timeoutMs < 0 waits; otherwise NoKey when nothing came
+// in time. Resized when the terminal changed size; Failed when the input is gone.
+KeyRead ReadTermKey(int timeoutMs, DosKey& key);
+
+}  // namespace platform

@@ -1,0 +1,485 @@
+#include "browser/browse_file.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/browser_variant.h"
+#include "platform/console.h"
+#include "platform/headless_backend.h"
+#include "platform/keyboard.h"
+#include "platform/memory_blocks.h"
+#include "platform/video_adapter.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace Scan = platform::Scan;
+using namespace std::string_literals;
+
+constexpr std::uint8_t Colour = 0x1E, ColourBar = 0x60, Mono = 0x0F, MonoBar = 0x70;
+const std::string KeyHint = "\x18\x19\x1A\x1B PgUp/PgDn/Home/End/L/H/U/D/P/S/F3. Esc to exit";
+
+// One call of the browser with the values of the browse program, each changeable.
+struct BrowseCall {
+  std::uint8_t left = 1, top = 1, right = 80, bottom = 25;
+  ShortString fileName = "f.txt";
+  std::uint8_t allowPicker = 0, cursorStyle = 1, enterSelects = 0;
+  ShortString selectedLine = "untouched";
+  std::int64_t cursorLinePos = -5;
+  ShortString title = "f.txt";
+  std::uint8_t colourCodes = 1;
+  std::int64_t topLinePos = 0;
+  std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
+  std::uint16_t options = 0;
+
+  void Run() {
+    BrowseFile(left, top, right, bottom, fileName, allowPicker, cursorStyle, enterSelects, selectedLine, cursorLinePos,
+               title, colourCodes, topLinePos, cursorColumn, cursorRow, exitKey, options);
+  }
+};
+
+// A key script: ordinary text and extended keys.
+struct Key {
+  std::uint8_t ch;
+  std::uint8_t scan;
+};
+Key Ext(std::uint8_t scan) { return {0, scan}; }
+Key Ch(char c) { return {static_cast<std::uint8_t>(c), 0}; }
+void Push(const std::vector<Key>& keys) {
+  for (const Key& k : keys) k.ch ? platform::PushKeys(std::string(1, static_cast<char>(k.ch))) : platform::PushExtended(k.scan);
+}
+
+std::string NumberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+std::int64_t OffsetOfNumberedLine(int k) { return static_cast<std::int64_t>(NumberedLines(k - 1).size()); }
+
+std::string Padded(std::string text, std::size_t width = 80) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string Cells(int row, int first, int last) {
+  std::string text;
+  for (int c = first; c <= last; ++c) text += static_cast<char>(platform::CellChar(c, row));
+  return text;
+}
+
+// True when every cell of the row range has that attribute.
+::testing::AssertionResult RowAttrs(int row, int first, int last, std::uint8_t attr) {
+  for (int c = first; c <= last; ++c)
+    if (platform::CellAttr(c, row) != attr)
+      return ::testing::AssertionFailure() << "row " << row << " column " << c << " has "
+                                           << int(platform::CellAttr(c, row)) << ", not " << int(attr);
+  return ::testing::AssertionSuccess();
+}
+
+class BrowseFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::StartHeadless();
+    SetBrowserVariant(BrowseVariant);
+  }
+  void TearDown() override { SetBrowserVariant(BrowseVariant); }
+  testsupport::ScopedTempDir dir;
+  BrowseCall call;
+
+  void Browse(const std::string& bytes, const std::vector<Key>& keys) {
+    testsupport::WriteFileBytes("f.txt", bytes);
+    Push(keys);
+    Push({Ch(27)});
+    call.Run();
+    EXPECT_EQ(platform::KeysLeft(), 0u);
+  }
+};
+
+TEST_F(BrowseFileTest, DrawsHeaderStatusAndDataRowsOnColourAndMonochromeScreens) {
+  struct ScreenCase {
+    std::uint8_t mode;
+    std::uint8_t text, bar;
+  };
+  for (ScreenCase screen : {ScreenCase{3, Colour, ColourBar}, ScreenCase{7, Mono, MonoBar}}) {
+    SCOPED_TRACE(int(screen.mode));
+    platform::StartHeadless(platform::AdapterProfile::Vga, screen.mode);
+    call = BrowseCall();
+    call.title = "sample.txt";
+    Browse("alpha\r\n beta\r\n", {});
+    EXPECT_EQ(platform::RowText(1), Padded("# Lines = 2         Line # = 1          sample.txt"));
+    EXPECT_TRUE(RowAttrs(1, 1, 80, screen.bar));
+    EXPECT_EQ(platform::RowText(25), Padded("F1 = Help                   " + KeyHint));
+    EXPECT_TRUE(RowAttrs(25, 1, 80, screen.bar));
+    EXPECT_EQ(platform::RowText(2), Padded("alpha"));
+    EXPECT_EQ(platform::RowText(3), Padded(" beta"));
+    EXPECT_EQ(platform::RowText(4), Padded(""));
+    for (int row = 2; row <= 24; ++row) EXPECT_TRUE(RowAttrs(row, 1, 80, screen.text));
+    platform::AdapterState adapter = platform::GetAdapterState();
+    EXPECT_EQ(adapter.cursorRow, 1);
+    EXPECT_EQ(adapter.cursorColumn, 0);
+    EXPECT_TRUE(platform::CursorVisible());
+  }
+}
+
+TEST_F(BrowseFileTest, HeaderAlignsTheLineNumberToTheDigitsOfTheLineCount) {
+  Browse(NumberedLines(1234), {Ext(Scan::Down), Ext(Scan::Down)});
+  EXPECT_EQ(Cells(1, 1, 40), Padded("# Lines = 1234      Line # =    3", 40));
+  Browse(NumberedLines(1234), {Ext(Scan::CtrlEnd)});
+  EXPECT_EQ(Cells(1, 21, 33), "Line # = 1234");
+}
+
+TEST_F(BrowseFileTest, MovesByLinePageAndFileEnd) {
+  struct MoveCase {
+    const char* name;
+    int lines;
+    std::vector<Key> keys;
+    int cursorLine, cursorRow, topLine;
+  };
+  const std::vector<MoveCase> cases = {
+      {"down stops on the last of 10", 10, std::vector<Key>(11, Ext(Scan::Down)), 10, 10, 1},
+      {"page down within a short file", 10, {Ext(Scan::Down), Ext(Scan::PgDn)}, 10, 10, 1},
+      {"end of a short file", 10, {Ext(Scan::CtrlEnd)}, 10, 10, 1},
+      {"first page down moves the cursor only", 100, {Ext(Scan::PgDn)}, 23, 23, 1},
+      {"second page down scrolls", 100, {Ext(Scan::PgDn), Ext(Scan::PgDn)}, 45, 23, 23},
+      {"end of file", 100, {Ext(Scan::CtrlEnd)}, 100, 23, 78},
+      {"start of file", 100, {Ext(Scan::CtrlEnd), Ext(Scan::CtrlHome)}, 1, 1, 1},
+      {"up on line 1", 100, {Ext(Scan::Up)}, 1, 1, 1},
+      {"page up from the end moves the cursor only", 100, {Ext(Scan::CtrlEnd), Ext(Scan::PgUp)}, 78, 1, 78},
+      {"second page up scrolls", 100, {Ext(Scan::CtrlEnd), Ext(Scan::PgUp), Ext(Scan::PgUp)}, 56, 1, 56},
+      {"down on the last row scrolls one", 100, {Ext(Scan::PgDn), Ext(Scan::Down)}, 24, 23, 2},
+      {"up on the first row scrolls one", 100, {Ext(Scan::CtrlEnd), Ext(Scan::PgUp), Ext(Scan::Up)}, 77, 1, 77},
+      {"page down near the end stops at the last line", 100,
+       {Ext(Scan::CtrlEnd), Ext(Scan::PgUp), Ext(Scan::PgUp), Ext(Scan::PgDn), Ext(Scan::PgDn), Ext(Scan::PgDn)},
+       100, 23, 78},
+      {"empty file", 0, {Ext(Scan::Down), Ext(Scan::PgDn), Ext(Scan::CtrlEnd), Ext(Scan::Up)}, 1, 1, 1},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    call = BrowseCall();
+    Browse(NumberedLines(c.lines), c.keys);
+    EXPECT_EQ(call.cursorRow, c.cursorRow);
+    EXPECT_EQ(call.topLinePos, OffsetOfNumberedLine(c.topLine));
+    EXPECT_EQ(call.cursorLinePos, OffsetOfNumberedLine(c.cursorLine));
+    std::string number = std::to_string(c.cursorLine);
+    std::string digits = std::to_string(c.lines);
+    EXPECT_EQ(Cells(1, 30, 29 + static_cast<int>(digits.size())),
+              std::string(digits.size() - number.size(), ' ') + number);
+    if (c.lines > 0) {
+      EXPECT_EQ(Cells(2, 1, 10), Padded("line " + std::to_string(c.topLine), 10));
+    }
+    EXPECT_EQ(platform::GetAdapterState().cursorRow, c.cursorRow);
+  }
+}
+
+TEST_F(BrowseFileTest, EmptyFileShowsNoLinesAndLineOne) {
+  Browse("", {Ext(Scan::Down)});
+  EXPECT_EQ(Cells(1, 1, 31), "# Lines = 0         Line # = 1 ");
+  EXPECT_EQ(call.cursorLinePos, 0);
+  EXPECT_EQ(call.cursorRow, 1);
+}
+
+// An LF text file with blank lines: every row drawn is a line of its own.
+TEST_F(BrowseFileTest, BlankLinesOfAnLfFileKeepRowsAndLinesTogether) {
+  call.enterSelects = 1;
+  testsupport::WriteFileBytes("f.txt", "a\n\nb\n\n\nc\n");
+  Push({Ext(Scan::Down), Ext(Scan::Down), Ext(Scan::Down), Ext(Scan::Down), Ext(Scan::Down), Ch(13)});
+  call.Run();
+  EXPECT_EQ(Cells(1, 1, 11), "# Lines = 6");
+  EXPECT_EQ(call.selectedLine.str(), "c");
+  EXPECT_EQ(call.cursorRow, 6);
+  EXPECT_EQ(call.cursorLinePos, 7);
+  EXPECT_EQ(platform::RowText(7), Padded("c"));
+}
+
+std::string LetterLine(int length) {
+  std::string text;
+  for (int i = 1; i <= length; ++i) text += static_cast<char>('A' + i % 26);
+  return text;
+}
+
+TEST_F(BrowseFileTest, ScrollsSidewaysOverTheVirtualScreen) {
+  const std::string line = LetterLine(200);
+  struct SideCase {
+    const char* name;
+    std::vector<Key> keys;
+    int column;         // cursor column + offset at exit
+    int firstShown;     // the line's character in screen column 1
+  };
+  const std::vector<SideCase> cases = {
+      {"left in column 1", {Ext(Scan::Left)}, 1, 1},
+      {"right moves the cursor", {Ext(Scan::Right), Ext(Scan::Right)}, 3, 1},
+      {"end shows the last columns", {Ext(Scan::End)}, 132, 53},
+      {"home returns", {Ext(Scan::End), Ext(Scan::Home)}, 1, 1},
+      {"tab and shift-tab", {Ch(9), Ch(9), Ext(Scan::ShiftTab)}, 9, 1},
+      {"right beyond the window scrolls", {Ext(Scan::End), Ext(Scan::Home), Ch(9), Ch(9), Ch(9), Ch(9), Ch(9),
+                                          Ch(9), Ch(9), Ch(9), Ch(9), Ch(9), Ext(Scan::Right)}, 82, 3},
+  };
+  for (const SideCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    call = BrowseCall();
+    Browse(line + "\r\nnext\r\n", c.keys);
+    EXPECT_EQ(call.cursorColumn, c.column);
+    EXPECT_EQ(platform::RowText(2), line.substr(static_cast<std::size_t>(c.firstShown - 1), 80));
+    EXPECT_EQ(platform::RowText(3),
+              Padded(std::string("next").substr(std::min<std::size_t>(4, static_cast<std::size_t>(c.firstShown - 1)))));
+    // The header and status rows never scroll.
+    EXPECT_EQ(Cells(25, 1, 9), "F1 = Help");
+  }
+}
+
+TEST_F(BrowseFileTest, WideModeScrolledSidewaysShowsBlanksBeyondTheVirtualScreen) {
+  platform::StartHeadless(platform::AdapterProfile::Svga, 0x55);
+  const std::string line = LetterLine(200);
+  Browse(line + "\r\n", {Ext(Scan::End)});
+  EXPECT_EQ(Cells(2, 1, 80), line.substr(52, 80));
+  EXPECT_EQ(Cells(2, 81, 132), std::string(52, ' '));
+  for (int row = 2; row <= 24; ++row) EXPECT_TRUE(RowAttrs(row, 81, 132, Colour));
+  EXPECT_EQ(Cells(1, 41, 45), "f.txt");
+}
+
+TEST_F(BrowseFileTest, ShowsColourCodesOrTheirBytes) {
+  const std::string bytes = "\0" "4Fklm\r\n" "a\tb\r\n"s;
+  // Interpreted: no cells for the code, the CR colours the rest of the row.
+  Browse(bytes, {});
+  EXPECT_EQ(Cells(2, 1, 4), "klm ");
+  EXPECT_TRUE(RowAttrs(2, 1, 80, 0x4F));
+  // The colour holds to the end of the view, not of the line.
+  EXPECT_EQ(Cells(3, 1, 4), "a\tb ");
+  EXPECT_TRUE(RowAttrs(3, 1, 80, 0x4F));
+  EXPECT_TRUE(RowAttrs(4, 1, 80, Colour));
+  // Plain: every byte one cell, a tab too.
+  call = BrowseCall();
+  call.colourCodes = 0;
+  Browse(bytes, {});
+  EXPECT_EQ(Cells(2, 1, 6), "\0" "4Fklm"s);
+  EXPECT_TRUE(RowAttrs(2, 1, 80, Colour));
+  // Any other value draws no data.
+  call = BrowseCall();
+  call.colourCodes = 2;
+  Browse(bytes, {});
+  EXPECT_EQ(platform::RowText(2), Padded(""));
+  EXPECT_EQ(platform::RowText(3), Padded(""));
+}
+
+void NoteCursorVisible(platform::DosKey, void* seen) { *static_cast<bool*>(seen) = platform::CursorVisible(); }
+
+TEST_F(BrowseFileTest, CursorStylesHideOrBarTheCursorRow) {
+  bool visibleBeforeLastKey = true;
+  platform::SetKeyObserver(NoteCursorVisible, &visibleBeforeLastKey);
+  call.cursorStyle = 2;
+  Browse(NumberedLines(5), {Ext(Scan::Down)});
+  EXPECT_FALSE(visibleBeforeLastKey);
+  EXPECT_TRUE(RowAttrs(3, 1, 80, 0x0E));
+  EXPECT_TRUE(RowAttrs(2, 1, 80, Colour));
+  call = BrowseCall();
+  call.cursorStyle = 0;
+  Browse(NumberedLines(5), {});
+  EXPECT_FALSE(visibleBeforeLastKey);
+  EXPECT_TRUE(RowAttrs(2, 1, 80, Colour));
+  // Leaving restores the normal cursor.
+  EXPECT_TRUE(platform::CursorVisible());
+  call = BrowseCall();
+  Browse(NumberedLines(5), {});
+  EXPECT_TRUE(visibleBeforeLastKey);
+  platform::SetKeyObserver(nullptr, nullptr);
+}
+
+TEST_F(BrowseFileTest, KeysThatEndTheBrowserInEachVariant) {
+  struct EndCase {
+    const char* name;
+    bool quillet;
+    std::uint16_t options;
+    char key;
+    bool ends;
+    const char* selected;  // after the key ended it
+  };
+  const std::vector<EndCase> cases = {
+      {"browse: M without caller keys", false, 0, 'M', false, ""},
+      {"browse: K without caller keys", false, 0, 'k', false, ""},
+      {"browse: m with caller keys", false, 1, 'm', true, "line 2"},
+      {"browse: B with caller keys", false, 1, 'B', true, "line 2"},
+      {"browse: w with caller keys", false, 1, 'w', true, "line 2"},
+      {"browse: K with caller keys", false, 1, 'K', true, ""},
+      {"browse: Enter without EnterSelects", false, 1, 13, false, ""},
+      {"quillet: M always", true, 0, 'M', true, "line 2"},
+      {"quillet: k always", true, 0, 'k', true, ""},
+      {"quillet: B never", true, 1, 'B', false, ""},
+      {"quillet: W never", true, 1, 'W', false, ""},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetBrowserVariant(c.quillet ? QuilletVariant : BrowseVariant);
+    call = BrowseCall();
+    call.options = c.options;
+    testsupport::WriteFileBytes("f.txt", NumberedLines(3));
+    Push({Ext(Scan::Down), Ch(c.key)});
+    if (!c.ends) Push({Ch(27)});
+    call.Run();
+    EXPECT_EQ(platform::KeysLeft(), 0u);
+    EXPECT_EQ(call.exitKey, c.ends ? static_cast<std::uint8_t>(c.key) : 27);
+    EXPECT_EQ(call.selectedLine.str(), c.selected);
+    EXPECT_EQ(call.cursorLinePos, OffsetOfNumberedLine(2));
+  }
+}
+
+TEST_F(BrowseFileTest, EnterReturnsTheTrimmedCursorRowWithoutColourCodes) {
+  call.enterSelects = 1;
+  testsupport::WriteFileBytes("f.txt", "first\r\n   \0" "1Ait is\0" "07 here   \r\n"s);
+  Push({Ext(Scan::Down), Ch(13)});
+  call.Run();
+  EXPECT_EQ(call.exitKey, 13);
+  EXPECT_EQ(call.selectedLine.str(), "it is here");
+  EXPECT_EQ(call.cursorRow, 2);
+  EXPECT_EQ(call.cursorLinePos, 7);
+}
+
+TEST_F(BrowseFileTest, QuilletVariantHasItsOwnKeysAndLeavesTheColumn) {
+  SetBrowserVariant(QuilletVariant);
+  struct QuilletCase {
+    std::vector<Key> keys;
+    int cursorLine, topLine;
+  };
+  for (const QuilletCase& c : {QuilletCase{{Ext(Scan::End)}, 100, 78},
+                               QuilletCase{{Ext(Scan::End), Ext(Scan::Home)}, 1, 1},
+                               QuilletCase{{Ext(Scan::CtrlEnd)}, 1, 1},
+                               QuilletCase{{Ext(Scan::Down), Ext(Scan::CtrlHome), Ch(9), Ext(Scan::Right)}, 2, 1}}) {
+    call = BrowseCall();
+    call.cursorColumn = 1;
+    Browse(NumberedLines(100), c.keys);
+    EXPECT_EQ(call.cursorLinePos, OffsetOfNumberedLine(c.cursorLine));
+    EXPECT_EQ(call.topLinePos, OffsetOfNumberedLine(c.topLine));
+    EXPECT_EQ(call.cursorColumn, 1);  // not written back
+  }
+  // The cursor did move with Right: column 2 on the screen.
+  EXPECT_EQ(platform::GetAdapterState().cursorColumn, 1);
+}
+
+TEST_F(BrowseFileTest, ReopensWhereItWasLeft) {
+  Browse(NumberedLines(100), {Ext(Scan::PgDn), Ext(Scan::PgDn), Ext(Scan::Up), Ext(Scan::Right), Ext(Scan::Right)});
+  const std::string screen = platform::ScreenText();
+  const std::int64_t cursorLinePos = call.cursorLinePos;
+  EXPECT_EQ(call.topLinePos, OffsetOfNumberedLine(23));
+  EXPECT_EQ(call.cursorRow, 22);
+  EXPECT_EQ(call.cursorColumn, 3);
+  call.cursorLinePos = -5;
+  Browse(NumberedLines(100), {});
+  EXPECT_EQ(platform::ScreenText(), screen);
+  EXPECT_EQ(call.cursorLinePos, cursorLinePos);
+  EXPECT_EQ(Cells(1, 30, 32), " 44");
+}
+
+TEST_F(BrowseFileTest, StartsAtTheEndOrFallsBackToTheStart) {
+  call.topLinePos = -1;
+  Browse(NumberedLines(100), {});
+  EXPECT_EQ(call.topLinePos, OffsetOfNumberedLine(78));
+  EXPECT_EQ(call.cursorLinePos, OffsetOfNumberedLine(100));
+  EXPECT_EQ(call.cursorRow, 23);
+  call = BrowseCall();
+  call.topLinePos = OffsetOfNumberedLine(101) + 10;
+  call.cursorRow = 5;
+  Browse(NumberedLines(100), {});
+  EXPECT_EQ(call.topLinePos, 0);
+  EXPECT_EQ(call.cursorRow, 1);
+  // An offset inside a line opens at that line.
+  call = BrowseCall();
+  call.topLinePos = OffsetOfNumberedLine(40) + 3;
+  call.cursorRow = 2;
+  Browse(NumberedLines(100), {});
+  EXPECT_EQ(call.topLinePos, OffsetOfNumberedLine(40));
+  EXPECT_EQ(call.cursorLinePos, OffsetOfNumberedLine(41));
+  EXPECT_EQ(Cells(1, 30, 32), " 41");
+}
+
+TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
+  // A missing file without the picker.
+  call.fileName = "missing.txt";
+  call.Run();
+  EXPECT_EQ(call.exitKey, 27);
+  EXPECT_EQ(call.selectedLine.str(), "untouched");
+  EXPECT_EQ(call.cursorLinePos, -5);
+  EXPECT_NE(platform::ConsoleTranscript().find("Input file does not exist\n"), std::string::npos);
+  // An empty name without the picker returns quietly.
+  platform::ClearConsoleTranscript();
+  call.fileName = "";
+  call.Run();
+  EXPECT_EQ(call.exitKey, 27);
+  EXPECT_EQ(platform::ConsoleTranscript(), "");
+  // No memory for the index: the bell and the message, nothing read from the keyboard.
+  testsupport::WriteFileBytes("f.txt", NumberedLines(3));
+  call.fileName = "f.txt";
+  call.exitKey = 0;
+  platform::SetMemoryCapacity(64);
+  std::uint32_t bells = platform::BellCount();
+  call.Run();
+  EXPECT_EQ(call.exitKey, 27);
+  EXPECT_EQ(platform::BellCount(), bells + 1);
+  EXPECT_NE(platform::ConsoleTranscript().find("Not enough memory\n"), std::string::npos);
+  EXPECT_EQ(platform::MemoryInUse(), 0u);
+  EXPECT_EQ(call.cursorLinePos, -5);
+}
+
+// The view operations the dialogs use, on a state of their own.
+TEST_F(BrowseFileTest, RedrawHighlightsMarkedAndFoundBytes) {
+  testsupport::WriteFileBytes("f.txt", "one\r\ntwo\r\nthree\r\n");
+  auto state = std::make_unique<BrowserState>();
+  state->top = 2;
+  state->bottom = 24;
+  state->headerRow = 1;
+  state->statusRow = 25;
+  ASSERT_TRUE(platform::FileOpenRead(state->file, "f.txt"));
+  ASSERT_TRUE(CreateLineIndex(state->index, 255));
+  ASSERT_TRUE(BuildLineIndex(state->index, state->file));
+  state->marksOn = true;
+  state->markFirst = 5;  // "two" CR LF
+  state->markLast = 9;
+  state->found = true;
+  state->foundFirst = 11;  // "hr"
+  state->foundLast = 12;
+  Redraw(*state);
+  EXPECT_TRUE(RowAttrs(2, 1, 80, Colour));
+  EXPECT_TRUE(RowAttrs(3, 1, 80, ColourBar));  // the CR carries the mark to the right edge
+  EXPECT_TRUE(RowAttrs(4, 1, 1, Colour));
+  EXPECT_TRUE(RowAttrs(4, 2, 3, ColourBar));
+  EXPECT_TRUE(RowAttrs(4, 4, 80, Colour));
+  state->colourCodes = 0;
+  Redraw(*state);
+  EXPECT_TRUE(RowAttrs(3, 1, 3, ColourBar));
+  EXPECT_TRUE(RowAttrs(3, 4, 80, Colour));
+  state->y = 3;
+  EXPECT_EQ(GetCursorLineText(*state).str(), "three");
+  struct StatusCase {
+    std::uint8_t mode;
+    std::string text;
+    std::uint8_t attr;
+  };
+  for (const StatusCase& c : {StatusCase{StatusSearching, "*** Searching ***", 0xE0},
+                              StatusCase{StatusNotFound, "*** Not Found ***", ColourBar},
+                              StatusCase{StatusFound, "*** Found ***", ColourBar},
+                              StatusCase{StatusDumping, "*** Dumping/Printing ***", 0xE0}}) {
+    state->statusMode = c.mode;
+    ShowStatus(*state);
+    EXPECT_EQ(platform::RowText(25).substr(0, 28), Padded(c.text, 28));
+    EXPECT_TRUE(RowAttrs(25, 1, 28, c.attr));
+    EXPECT_EQ(platform::RowText(25).substr(28), Padded(KeyHint, 52));
+    EXPECT_TRUE(RowAttrs(25, 29, 79, ColourBar));
+  }
+  SetBrowserVariant(QuilletVariant);
+  state->statusMode = StatusDumping;
+  ShowStatus(*state);
+  EXPECT_EQ(platform::RowText(25).substr(0, 28), "*** Printing ***            ");
+  platform::FileClose(state->file);
+  FreeLineIndex(state->index);
+}
+
+TEST_F(BrowseFileTest, LeadingZerosBecomeBlanks) {
+  EXPECT_EQ(LeadingZerosToBlanks("00001234", false).str(), "    1234");
+  EXPECT_EQ(LeadingZerosToBlanks("00000000", false).str(), "       0");
+  EXPECT_EQ(LeadingZerosToBlanks("00000000", true).str(), "0");
+  EXPECT_EQ(LeadingZerosToBlanks("00100200", true).str(), "100200");
+  EXPECT_EQ(DecimalText(123456789012).str(), "123456789012");
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+#include "browser/line_index.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/headless_backend.h"
+#include "platform/memory_blocks.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct BuiltIndex {
+  LineIndex index;
+  std::vector<int> lengths;  // every recorded length, in order
+  bool ok = false;
+  ~BuiltIndex() { FreeLineIndex(index); }
+};
+
+// Builds the index of the bytes through the file path BrowseFile uses, and lists its lengths by
+// walking the top line over every line.
+void Build(BuiltIndex& built, const std::string& bytes, std::uint8_t split) {
+  testsupport::WriteFileBytes("f.txt", bytes);
+  platform::DosFile file;
+  ASSERT_TRUE(platform::FileOpenRead(file, "f.txt"));
+  ASSERT_TRUE(CreateLineIndex(built.index, split));
+  built.ok = BuildLineIndex(built.index, file);
+  platform::FileClose(file);
+  if (!built.ok) return;
+  for (std::int64_t i = 0; i < built.index.lines; ++i) {
+    built.lengths.push_back(LinePosition(built.index, 0).length);
+    MoveTop(built.index, 1);
+  }
+  MoveTop(built.index, -built.index.lines);
+}
+
+struct IndexCase {
+  const char* name;
+  std::string bytes;
+  std::uint8_t split;
+  std::vector<int> lengths;
+};
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+class LineIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::StartHeadless(); }
+  testsupport::ScopedTempDir dir;
+};
+
+TEST_F(LineIndexTest, RecordsEveryLineWithTheBytesItCovers) {
+  const std::vector<IndexCase> cases = {
+      {"empty file", "", 255, {}},
+      {"CR LF lines", "A\r\nB\r\n", 255, {3, 3}},
+      {"no final terminator", "A\nB", 255, {2}},
+      {"CR LF CR LF", "A\r\n\r\n", 255, {3, 2}},
+      {"LF CR pairs like CR LF", "A\n\rB\n\r", 255, {3, 3}},
+      {"CR CR is one line end", "A\r\rB\r\n", 255, {3, 3}},
+      {"LF LF ends two lines", "A\n\nB\n", 255, {2, 1, 2}},
+      {"LF LF LF", "\n\n\n", 255, {1, 1, 1}},
+      {"blank line of an LF file before a CR", "A\n\n\rB\n", 255, {2, 2, 2}},
+      {"lone CR before text", "A\rB\r", 255, {2, 2}},
+      {"300 bytes, long split", Repeat('x', 300) + "\r\n", 255, {255, 47}},
+      {"300 bytes, short split", Repeat('x', 300) + "\r\n", 132, {132, 132, 38}},
+      {"255 bytes: terminator pair on its own", Repeat('x', 255) + "\r\nB\r\n", 255, {255, 2, 3}},
+      {"254 bytes: pair kept together", Repeat('x', 254) + "\r\nB\r\n", 255, {254, 2, 3}},
+      {"253 bytes fit with their pair", Repeat('x', 253) + "\r\n", 255, {255}},
+      {"254 bytes and a lone LF", Repeat('x', 254) + "\nB\n", 255, {255, 2}},
+      {"255 bytes and a lone LF", Repeat('x', 255) + "\nB\n", 255, {255, 1, 2}},
+      {"131 bytes, short split", Repeat('x', 131) + "\r\n", 132, {131, 2}},
+      {"510 bytes without terminator", Repeat('x', 510), 255, {255}},
+  };
+  for (const IndexCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuiltIndex built;
+    Build(built, c.bytes, c.split);
+    ASSERT_TRUE(built.ok);
+    EXPECT_EQ(built.index.lines, static_cast<std::int64_t>(c.lengths.size()));
+    EXPECT_EQ(built.lengths, c.lengths);
+  }
+}
+
+TEST_F(LineIndexTest, EmptyFileHasItsLastPositionAtTheFirstSlot) {
+  BuiltIndex built;
+  Build(built, "", 255);
+  ASSERT_TRUE(built.ok);
+  IndexPosition last = LastPosition(built.index);
+  EXPECT_EQ(last.node, built.index.firstNode);
+  EXPECT_EQ(last.group, 1);
+  EXPECT_EQ(last.slot, 1);
+  EXPECT_EQ(TopLinePosition(built.index), 0);
+  EXPECT_FALSE(LocatePosition(built.index, 0).found);
+}
+
+std::string NumberedLines(int count, const char* terminator) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + terminator;
+  return text;
+}
+
+TEST_F(LineIndexTest, PositionsAndLocationsAgreeWithTheFile) {
+  for (const char* terminator : {"\r\n", "\n", "\r\r", "\n\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(terminator)));
+    const std::string bytes = NumberedLines(107, terminator);
+    BuiltIndex built;
+    Build(built, bytes, 255);
+    ASSERT_TRUE(built.ok);
+    // Every line start, by LinePosition from the top and by walking the top.
+    std::vector<std::int64_t> starts;
+    std::int64_t offset = 0;
+    for (int length : built.lengths) {
+      starts.push_back(offset);
+      offset += length;
+    }
+    EXPECT_EQ(offset, static_cast<std::int64_t>(bytes.size()));
+    for (std::size_t k = 0; k < starts.size(); ++k) EXPECT_EQ(LinePosition(built.index, k).position, starts[k]);
+    for (std::size_t k = 0; k < starts.size(); k += 7) {
+      LineIndex& index = built.index;
+      MoveTop(index, -index.lines);
+      MoveTop(index, static_cast<std::int64_t>(k));
+      EXPECT_EQ(TopLinePosition(index), starts[k]);
+    }
+    MoveTop(built.index, -built.index.lines);
+    // Every byte of every line is located in that line.
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      for (std::int64_t at = starts[k]; at < starts[k] + built.lengths[k]; ++at) {
+        LocatedLine line = LocatePosition(built.index, at);
+        ASSERT_TRUE(line.found) << at;
+        EXPECT_EQ(line.lineNumber, static_cast<std::int64_t>(k + 1));
+        EXPECT_EQ(line.distance, at - starts[k]);
+      }
+    }
+    EXPECT_FALSE(LocatePosition(built.index, offset).found);
+  }
+}
+
+TEST_F(LineIndexTest, LocatesAnOffsetInsideTheTerminatorOfItsLine) {
+  BuiltIndex built;
+  Build(built, NumberedLines(10, "\r\n"), 255);
+  ASSERT_TRUE(built.ok);
+  std::int64_t line7 = LinePosition(built.index, 6).position;
+  LocatedLine located = LocatePosition(built.index, line7 + 7);  // "line 7" then CR at +6, LF at +7
+  EXPECT_TRUE(located.found);
+  EXPECT_EQ(located.lineNumber, 7);
+  EXPECT_EQ(located.distance, 7);
+}
+
+TEST_F(LineIndexTest, MovementStopsAtTheFirstAndLastLine) {
+  BuiltIndex built;
+  Build(built, NumberedLines(50, "\r\n"), 255);
+  ASSERT_TRUE(built.ok);
+  LineIndex& index = built.index;
+  const std::int64_t first = 0;
+  const std::int64_t last = LinePosition(index, 49).position;
+  MoveTop(index, 4);
+  MoveTop(index, -1000);
+  EXPECT_EQ(TopLinePosition(index), first);
+  MoveTop(index, 45);
+  MoveTop(index, 1000);
+  EXPECT_EQ(TopLinePosition(index), last);
+  MoveTop(index, -49);
+  EXPECT_EQ(TopLinePosition(index), first);
+  LineSpan beyond = LinePosition(index, 100000);
+  EXPECT_EQ(beyond.position, last);
+  EXPECT_EQ(beyond.length, 9);  // "line 50" CR LF
+}
+
+// 52,000 lines fill one block exactly; 52,001 begin a second.
+TEST_F(LineIndexTest, NavigatesAcrossAndAtTheEndOfFullBlocks) {
+  for (int count : {51999, 52000, 52001, 104000}) {
+    SCOPED_TRACE(count);
+    BuiltIndex built;
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += "x\n";
+    Build(built, bytes, 255);
+    ASSERT_TRUE(built.ok);
+    LineIndex& index = built.index;
+    ASSERT_EQ(index.lines, count);
+    EXPECT_EQ(LastPosition(index).node->next, nullptr);
+    MoveTop(index, 1'000'000);
+    EXPECT_EQ(TopLinePosition(index), 2 * (count - 1));
+    EXPECT_EQ(LinePosition(index, 5).position, 2 * (count - 1));
+    MoveTop(index, -1);
+    EXPECT_EQ(TopLinePosition(index), 2 * (count - 2));
+    MoveTop(index, -1'000'000);
+    EXPECT_EQ(TopLinePosition(index), 0);
+    LocatedLine located = LocatePosition(index, 2 * (count - 1) + 1);
+    ASSERT_TRUE(located.found);
+    EXPECT_EQ(located.lineNumber, count);
+    EXPECT_FALSE(LocatePosition(index, 2 * count).found);
+    for (std::int64_t k : {51998, 51999, 52000, 52001}) {
+      if (k >= count) continue;
+      EXPECT_EQ(LinePosition(index, k).position, 2 * k);
+      EXPECT_EQ(LocatePosition(index, 2 * k).lineNumber, k + 1);
+    }
+  }
+}
+
+// Lines are the same whatever the chunks the scan is fed, so larger reads change nothing.
+TEST_F(LineIndexTest, ChunkingOfTheScanDoesNotChangeTheIndex) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'\r', '\n', 'a', 'b', 'c', 'd'};
+  for (int round = 0; round < 20; ++round) {
+    std::string bytes;
+    std::uniform_int_distribution<int> pick(0, 5);
+    std::uniform_int_distribution<int> runLength(0, 300);
+    while (bytes.size() < 4000) {
+      if (pick(random) < 2) bytes += alphabet[pick(random) % 2];
+      else bytes += std::string(static_cast<std::size_t>(runLength(random) % (round % 2 ? 300 : 5)), 'x');
+    }
+    for (std::uint8_t split : {std::uint8_t{255}, std::uint8_t{132}}) {
+      std::vector<std::vector<int>> results;
+      for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{6144}, bytes.size()}) {
+        LineIndex index;
+        ASSERT_TRUE(CreateLineIndex(index, split));
+        LineScan scan;
+        for (std::size_t at = 0; at < bytes.size(); at += chunk)
+          ScanBytes(index, scan, reinterpret_cast<const std::uint8_t*>(bytes.data()) + at,
+                    std::min(chunk, bytes.size() - at));
+        ASSERT_TRUE(FinishLineScan(index, scan));
+        std::vector<int> lengths;
+        std::int64_t covered = 0;
+        for (std::int64_t i = 0; i < index.lines; ++i) {
+          LineSpan span = LinePosition(index, 0);
+          EXPECT_EQ(span.position, covered);
+          EXPECT_GE(span.length, 1);
+          EXPECT_LE(span.length, split);
+          covered += span.length;
+          lengths.push_back(span.length);
+          MoveTop(index, 1);
+        }
+        EXPECT_LE(covered, static_cast<std::int64_t>(bytes.size()));
+        FreeLineIndex(index);
+        results.push_back(lengths);
+      }
+      for (const auto& r : results) EXPECT_EQ(r, results.front());
+    }
+  }
+}
+
+// Offsets beyond 4 GiB survive in the group starts and every result.
+TEST_F(LineIndexTest, KeepsOffsetsBeyondFourGigabytes) {
+  LineIndex index;
+  ASSERT_TRUE(CreateLineIndex(index, 255));
+  const std::int64_t far = 5'000'000'000;
+  index.nextStart = far;
+  ASSERT_TRUE(AddLine(index, 10));  // a first line starting at 5e9 stands for all before it
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(AddLine(index, 100));
+  LineScan scan;
+  ASSERT_TRUE(FinishLineScan(index, scan));
+  EXPECT_EQ(TopLinePosition(index), far);
+  EXPECT_EQ(LinePosition(index, 25).position, far + 10 + 24 * 100);
+  LocatedLine located = LocatePosition(index, far + 10 + 24 * 100 + 5);
+  EXPECT_TRUE(located.found);
+  EXPECT_EQ(located.lineNumber, 26);
+  EXPECT_EQ(located.distance, 5);
+  FreeLineIndex(index);
+}
+
+TEST_F(LineIndexTest, RunningOutOfMemoryFreesTheIndexAndSaysSo) {
+  std::string bytes;
+  for (int i = 0; i < 60000; ++i) bytes += "x\n";
+  testsupport::WriteFileBytes("f.txt", bytes);
+  // Room for the first block and its node, not for a second block.
+  platform::SetMemoryCapacity(100'000);
+  platform::DosFile file;
+  ASSERT_TRUE(platform::FileOpenRead(file, "f.txt"));
+  LineIndex index;
+  ASSERT_TRUE(CreateLineIndex(index, 255));
+  std::uint32_t bells = platform::BellCount();
+  EXPECT_FALSE(BuildLineIndex(index, file));
+  platform::FileClose(file);
+  EXPECT_EQ(index.firstNode, nullptr);
+  EXPECT_EQ(platform::MemoryInUse(), 0u);
+  EXPECT_EQ(platform::BellCount(), bells + 1);
+  EXPECT_NE(platform::ConsoleTranscript().find("Not enough memory."), std::string::npos);
+
+  platform::SetMemoryCapacity(1000);
+  EXPECT_FALSE(CreateLineIndex(index, 255));
+  EXPECT_EQ(platform::MemoryInUse(), 0u);
+}
+
+}  // namespace
