@@ -88,6 +88,7 @@ struct PickerTest : ::testing::Test {
 TEST_F(PickerTest, WalksIntoSubdirectoriesAndBackUp) {
   fs::create_directories("sub/deeper");
   WriteFile("sub/deeper/deep.txt", 5);
+  WriteFile("sub/note.txt", 12);
   // A decoy of the same name beside the start: the walk must not drift into it.
   fs::create_directories("deeper");
   WriteFile("deeper/wrong.txt", 7);
@@ -101,11 +102,13 @@ TEST_F(PickerTest, WalksIntoSubdirectoriesAndBackUp) {
   auto press_enter = [] { platform::PushKeys("\r"); };
   auto press_esc = [] { platform::PushKeys("\x1b"); };
   const std::string dotdot = "..             <DIR>";
+  const std::string deeper = "deeper         <DIR>";
+  const std::string note = "note.txt             12 ";
   const std::vector<Step> steps = {
-      {press_down, "sub/*.*", {dotdot, "deeper         <DIR>"}},
-      {press_enter, "sub/*.*", {dotdot, "deeper         <DIR>"}},
+      {press_down, "sub/*.*", {dotdot, deeper, note}},
+      {press_enter, "sub/*.*", {dotdot, deeper, note}},
       {press_enter, "sub/deeper/*.*", {dotdot, "deep.txt              5 "}},
-      {press_enter, "sub/*.*", {dotdot, "deeper         <DIR>"}},
+      {press_enter, "sub/*.*", {dotdot, deeper, note}},
       {press_esc, "*.*", {dotdot}},
   };
   for (const Step& step : steps) step.key();
