@@ -1,5 +1,6 @@
 #include "browser/help_window.h"
 
+#include <string>
 #include <string_view>
 
 #include "browser/browser_variant.h"
@@ -49,7 +50,7 @@ void ShowHelp() {
   for (std::string_view line : KeyLinesBeforeF9) platform::ConsoleWriteLn(line);
   platform::ConsoleWriteLn(variant.helpListsWordByte ? F9WithWordByte : F9Alone);
   for (std::string_view line : KeyLinesAfterF9) platform::ConsoleWriteLn(line);
-  platform::ConsoleWriteLn(variant.version ? variant.version : "");
+  platform::ConsoleWriteLn(std::string("Version ") + (variant.version ? variant.version : ""));
   platform::ConsoleWriteLn(ContactLine);
 
   // The second byte of an extended key is its scan code, never a key of its own.

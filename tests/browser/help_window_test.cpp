@@ -93,7 +93,8 @@ TEST_F(HelpTest, ShowsTheKeysOfEachVariantUntilEsc) {
   struct Case {
     const char* name;
     const BrowserVariant* variant;
-  } cases[] = {{"browse", &BrowseVariant}, {"quillet", &QuilletVariant}};
+    const char* version;
+  } cases[] = {{"browse", &BrowseVariant, "Version 1.05"}, {"quillet", &QuilletVariant, "Version 1.04"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetBrowserVariant(*c.variant);
@@ -110,7 +111,7 @@ TEST_F(HelpTest, ShowsTheKeysOfEachVariantUntilEsc) {
 
     EXPECT_EQ(platform::KeysLeft(), 0u);
     ASSERT_EQ(screens.taken.size(), 5u);
-    const std::vector<std::string> expected = ExpectedTextArea(c.variant->helpListsWordByte, c.variant->version);
+    const std::vector<std::string> expected = ExpectedTextArea(c.variant->helpListsWordByte, c.version);
     for (const std::string& shown : screens.taken) {
       for (int row = 2; row <= 23; ++row) {
         EXPECT_EQ(TextArea(shown, row), expected[static_cast<std::size_t>(row - 2)]) << "row " << row;
