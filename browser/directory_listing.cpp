@@ -10,14 +10,24 @@ namespace {
 
 constexpr std::size_t NameColumnWidth = 15;
 constexpr std::int64_t LargestEightDigitSize = 99'999'999;
+// A line the view shows whole (it has 132 columns) and the line index never splits, so that the
+// rows on screen and the lines of the index stay one to one.
+constexpr std::size_t LongestLine = 130;
 
-// A longer name widens its own line's name column; a line break in a name would split the line.
-std::string PaddedName(std::string_view name) {
+// The name column, then the rest of the line. A longer name widens its own line's column; one
+// too long to show whole is cut and ends in "~" (the entry still knows the whole name). A line
+// break in a name would split the line.
+std::string ListingLine(std::string_view name, const std::string& rest) {
   std::string shown(name);
   std::replace(shown.begin(), shown.end(), '\r', '?');
   std::replace(shown.begin(), shown.end(), '\n', '?');
+  std::size_t room = LongestLine - 1 - std::min(rest.size(), LongestLine - 2);
+  if (shown.size() > room) {
+    shown.resize(room);
+    shown.back() = '~';
+  }
   shown.resize(std::max(NameColumnWidth, shown.size() + 1), ' ');
-  return shown;
+  return shown + rest;
 }
 
 std::string SizeText(std::int64_t size) {
@@ -62,14 +72,14 @@ struct ListingWriter {
 
 }  // namespace
 
-std::string DirectoryLine(std::string_view name) { return PaddedName(name) + "<DIR>"; }
+std::string DirectoryLine(std::string_view name) { return ListingLine(name, "<DIR>"); }
 
 std::string FileLine(const platform::SearchRec& rec) {
   platform::DateTime when = platform::UnpackTime(rec.time);
   if (rec.second / 2 == when.sec / 2) when.sec = rec.second;
-  return PaddedName(rec.name) + SizeText(rec.size) + " " + DigitsOf(when.day, 2) + "/" + DigitsOf(when.month, 2) +
-         "/" + DigitsOf(when.year, 4) + " " + DigitsOf(when.hour, 2) + ":" + DigitsOf(when.min, 2) + ":" +
-         DigitsOf(when.sec, 2) + " " + FlagsText(rec.attr);
+  return ListingLine(rec.name, SizeText(rec.size) + " " + DigitsOf(when.day, 2) + "/" + DigitsOf(when.month, 2) +
+                                   "/" + DigitsOf(when.year, 4) + " " + DigitsOf(when.hour, 2) + ":" +
+                                   DigitsOf(when.min, 2) + ":" + DigitsOf(when.sec, 2) + " " + FlagsText(rec.attr));
 }
 
 bool BuildListing(std::string_view fileName, std::string_view mask, std::vector<ListingEntry>& entries) {

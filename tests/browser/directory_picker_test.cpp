@@ -197,6 +197,22 @@ TEST_F(PickerTest, EveryNameComesBackExactly) {
   }
 }
 
+// The bar and the entry it stands on stay together below an entry with a very long name.
+TEST_F(PickerTest, RowsBelowALongNameChooseTheirOwnEntry) {
+  fs::create_directory(std::string(250, 'L'));
+  WriteFile("after.txt", 1);
+  for (const BrowserVariant* variant : {&BrowseVariant, &QuilletVariant}) {
+    SCOPED_TRACE(variant->version);
+    SetBrowserVariant(*variant);
+    platform::PushExtended(Down);
+    platform::PushExtended(Down);
+    platform::PushKeys("\r");
+    ShortString fileName;
+    ASSERT_TRUE(Pick(fileName));
+    EXPECT_EQ(fileName.str(), cwd + "after.txt");
+  }
+}
+
 TEST_F(PickerTest, APathTooLongToHandBackKeepsTheListing) {
   // Absolute and relative names alike pass 255 characters.
   std::string dir(200, 'd');
@@ -392,12 +408,16 @@ TEST(ListingLines, LayoutOfFileAndDirectoryLines) {
       {Entry("fifteen_chars_x", 5, 0, dec7, 8), "fifteen_chars_x        5" + stamp},
       {Entry("a name of many characters", 5, 0, dec7, 8), "a name of many characters        5" + stamp},
       {Entry("two\nlines\r", 5, 0, dec7, 8), "two?lines?            5" + stamp},
+      // Lines stay within 130 characters: a name that does not fit is cut and marked.
+      {Entry(std::string(100, 'n'), 5, 0, dec7, 8), std::string(100, 'n') + "        5" + stamp},
+      {Entry(std::string(101, 'n'), 5, 0, dec7, 8), std::string(99, 'n') + "~        5" + stamp},
   };
   for (const Case& c : cases) EXPECT_EQ(FileLine(c.rec), c.line) << c.rec.name;
 
   EXPECT_EQ(DirectoryLine("SUB"), "SUB            <DIR>");
   EXPECT_EQ(DirectoryLine(".."), "..             <DIR>");
   EXPECT_EQ(DirectoryLine("directory_of_20chars"), "directory_of_20chars <DIR>");
+  EXPECT_EQ(DirectoryLine(std::string(300, 'd')), std::string(123, 'd') + "~ <DIR>");
 }
 
 struct ListingTest : ::testing::Test {
