@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/browse_file.h"
+#include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "toolkit/text_conversions.h"
 
@@ -14,13 +15,39 @@ constexpr std::int64_t LargestEightDigitSize = 99'999'999;
 // rows on screen and the lines of the index stay one to one.
 constexpr std::size_t LongestLine = 130;
 
+// Names on disk are UTF-8 as a rule, the screen shows code page 437: each character becomes its
+// glyph's byte, or "?" when the code page has none; bytes that are not UTF-8 stay as they are.
+// A line break in a name would split the line, so it shows as "?" too.
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  for (std::size_t i = 0; i < name.size();) {
+    auto lead = static_cast<std::uint8_t>(name[i]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    bool valid = length > 0 && i + length <= name.size();
+    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      auto next = static_cast<std::uint8_t>(name[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      ch = (ch << 6) | (next & 0x3Fu);
+    }
+    if (!valid) {
+      shown += name[i++];
+      continue;
+    }
+    std::uint8_t byte = '?';
+    if (ch == '\r' || ch == '\n') byte = '?';
+    else if (length == 1) byte = lead;
+    else if (!platform::Cp437FromUnicode(ch, byte)) byte = '?';
+    shown += static_cast<char>(byte);
+    i += length;
+  }
+  return shown;
+}
+
 // The name column, then the rest of the line. A longer name widens its own line's column; one
-// too long to show whole is cut and ends in "~" (the entry still knows the whole name). A line
-// break in a name would split the line.
+// too long to show whole is cut and ends in "~" (the entry still knows the whole name).
 std::string ListingLine(std::string_view name, const std::string& rest) {
-  std::string shown(name);
-  std::replace(shown.begin(), shown.end(), '\r', '?');
-  std::replace(shown.begin(), shown.end(), '\n', '?');
+  std::string shown = ShownName(name);
   std::size_t room = LongestLine - 1 - std::min(rest.size(), LongestLine - 2);
   if (shown.size() > room) {
     shown.resize(room);

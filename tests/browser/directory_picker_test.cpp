@@ -182,6 +182,8 @@ TEST_F(PickerTest, EveryNameComesBackExactly) {
       "a name with  blanks.txt",
       "ends with a blank ",
       "line\nbreak",
+      "caf\xC3\xA9.txt",
+      "\xE9t\xE9",
       std::string(150, 'n') + ".txt",
   };
   for (std::size_t i = 0; i < std::size(names); ++i) {
@@ -408,6 +410,10 @@ TEST(ListingLines, LayoutOfFileAndDirectoryLines) {
       {Entry("fifteen_chars_x", 5, 0, dec7, 8), "fifteen_chars_x        5" + stamp},
       {Entry("a name of many characters", 5, 0, dec7, 8), "a name of many characters        5" + stamp},
       {Entry("two\nlines\r", 5, 0, dec7, 8), "two?lines?            5" + stamp},
+      // The screen's code page shows what it can of a UTF-8 name; other bytes stay as they are.
+      {Entry("caf\xC3\xA9.txt", 5, 0, dec7, 8), "caf\x82.txt              5" + stamp},
+      {Entry("\xE6\x97\xA5\xE6\x9C\xAC.txt", 5, 0, dec7, 8), "??.txt                5" + stamp},
+      {Entry("\xE9t\xE9", 5, 0, dec7, 8), "\xE9t\xE9" + std::string(19, ' ') + "5" + stamp},
       // Lines stay within 130 characters: a name that does not fit is cut and marked.
       {Entry(std::string(100, 'n'), 5, 0, dec7, 8), std::string(100, 'n') + "        5" + stamp},
       {Entry(std::string(101, 'n'), 5, 0, dec7, 8), std::string(99, 'n') + "~        5" + stamp},
