@@ -294,22 +294,43 @@ TEST_F(PickerTest, AListingThatCannotBeBuiltIsReported) {
   }
 }
 
-TEST_F(PickerTest, BrowseFileOpensThePickedFile) {
+TEST_F(PickerTest, BrowseFileOpensThePickedFileOrGivesUpOnEsc) {
   testsupport::WriteFileBytes("only.txt", "first\r\nsecond\r\n");
-  platform::PushExtended(Down);
-  platform::PushKeys("\r\x1b");
+  struct Case {
+    const char* what;
+    const char* givenName;
+    const char* keysAfterDown;
+    bool opened;
+  } cases[] = {
+      {"no name, file chosen", "", "\r\x1b", true},
+      {"a name that cannot be opened, file chosen", "missing.txt", "\r\x1b", true},
+      {"Esc in the listing", "", "\x1b", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.screens.clear();
+    platform::PushExtended(Down);
+    platform::PushKeys(c.keysAfterDown);
 
-  ShortString fileName, selectedLine("untouched"), title("caller's title");
-  std::int64_t cursorLinePos = -1, topLinePos = 0;
-  std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
-  BrowseFile(1, 1, 80, 25, fileName, 1, 1, 0, selectedLine, cursorLinePos, title, 1, topLinePos, cursorColumn,
-             cursorRow, exitKey, 0);
-  EXPECT_EQ(exitKey, 27);
-  ASSERT_EQ(log.screens.size(), 3u);
-  EXPECT_EQ(RightTrimmed(log.Row(2, 1).substr(0, 80)).substr(40), "caller's title");
-  EXPECT_EQ(log.Row(2, 2).substr(0, 6), "first ");
-  EXPECT_EQ(log.Row(2, 3).substr(0, 7), "second ");
-  EXPECT_TRUE(ScratchIsEmpty());
+    ShortString fileName(c.givenName), selectedLine("untouched"), title("caller's title");
+    std::int64_t cursorLinePos = -1, topLinePos = 0;
+    std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
+    BrowseFile(1, 1, 80, 25, fileName, 1, 1, 0, selectedLine, cursorLinePos, title, 1, topLinePos, cursorColumn,
+               cursorRow, exitKey, 0);
+    EXPECT_EQ(exitKey, 27);
+    EXPECT_EQ(platform::KeysLeft(), 0u);
+    if (c.opened) {
+      ASSERT_EQ(log.screens.size(), 3u);
+      EXPECT_EQ(RightTrimmed(log.Row(2, 1).substr(0, 80)).substr(40), "caller's title");
+      EXPECT_EQ(log.Row(2, 2).substr(0, 6), "first ");
+      EXPECT_EQ(log.Row(2, 3).substr(0, 7), "second ");
+      EXPECT_EQ(cursorLinePos, 0);
+    } else {
+      EXPECT_EQ(selectedLine.str(), "untouched");  // an early return writes nothing else
+      EXPECT_EQ(cursorLinePos, -1);
+    }
+    EXPECT_TRUE(ScratchIsEmpty());
+  }
 }
 
 TEST_F(PickerTest, FirstListingFollowsTheGivenName) {
