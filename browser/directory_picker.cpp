@@ -43,10 +43,20 @@ struct PickOutcome {
 PickOutcome WalkListings(PickerPlace place, const std::string& listingName, const std::string& currentDir) {
   PickOutcome outcome;
   std::vector<ListingEntry> entries;
+  PickerPlace previous;
+  bool walked = false;
   for (;;) {
     if (!BuildListing(listingName, place.dir + place.pattern, entries)) {
       outcome.listingBuilt = false;
       return outcome;
+    }
+    // A directory that cannot be read lists nothing, not even "..": stay where the user was
+    // instead of leaving no way back.
+    if (walked && entries.empty()) {
+      platform::Bell();
+      place = previous;
+      walked = false;
+      continue;
     }
 
     ShortString listingFile(listingName);
@@ -61,7 +71,9 @@ PickOutcome WalkListings(PickerPlace place, const std::string& listingName, cons
     const ListingEntry* entry = EntryAtPosition(entries, cursorLinePos);
     if (!entry) return outcome;
 
+    walked = entry->directory;
     if (entry->directory) {
+      previous = place;
       place.dir = entry->name == ".." ? ParentDirectory(place.dir) : place.dir + entry->name + "/";
       place.pattern = AllFiles;
       continue;

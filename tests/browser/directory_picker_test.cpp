@@ -215,6 +215,29 @@ TEST_F(PickerTest, RowsBelowALongNameChooseTheirOwnEntry) {
   }
 }
 
+// A directory that cannot be listed (here: removed after it was shown) leaves the user where
+// they were, with a bell, instead of in a listing without "..".
+TEST_F(PickerTest, ADirectoryThatCannotBeListedKeepsTheListing) {
+  fs::create_directory("gone");
+  WriteFile("stay.txt", 1);
+  platform::SetKeyObserver(
+      [](platform::DosKey key, void* context) {
+        ScreenLog::Capture(key, context);
+        if (key.ch == '\r') fs::remove("gone");
+      },
+      &log);
+  platform::PushExtended(Down);
+  platform::PushKeys("\r\x1b");
+  ShortString fileName;
+  EXPECT_FALSE(Pick(fileName));
+  EXPECT_EQ(platform::BellCount(), 1u);
+  ASSERT_EQ(log.screens.size(), 3u);
+  EXPECT_EQ(RightTrimmed(log.Row(2, 1)).substr(40), "Directory : " + cwd + "*.*");
+  EXPECT_EQ(log.Row(2, 2).substr(0, 20), "..             <DIR>");
+  EXPECT_EQ(log.Row(2, 3).substr(0, 8), "stay.txt");
+  EXPECT_TRUE(ScratchIsEmpty());
+}
+
 TEST_F(PickerTest, APathTooLongToHandBackKeepsTheListing) {
   // Absolute and relative names alike pass 255 characters.
   std::string dir(200, 'd');
