@@ -18,11 +18,12 @@ namespace {
 constexpr std::string_view CannotBuild = "Cannot build directory file.";
 constexpr std::string_view AllFiles = "*.*";
 
-bool MatchesFiles(std::string_view mask) {
-  constexpr std::uint8_t FileAttributes = platform::AttrAnyFile & ~platform::AttrDirectory;
+bool Matches(std::string_view mask, std::uint8_t attributes) {
   platform::SearchRec rec;
-  return platform::FindFirst(mask, FileAttributes, rec) == 0;
+  return platform::FindFirst(mask, attributes, rec) == 0;
 }
+
+constexpr std::uint8_t FileAttributes = platform::AttrAnyFile & ~platform::AttrDirectory;
 
 // The chosen file as the caller's name can hold it: absolute, or relative to the current
 // directory when only that fits. Empty when neither fits.
@@ -91,12 +92,13 @@ PickerPlace FirstPlace(const ShortString& fileName, const std::string& currentDi
   if (fileName.empty()) return place;
 
   std::string candidate = fileName.str();
-  if (!MatchesFiles(candidate)) {
+  if (!Matches(candidate, FileAttributes)) {
     if (HasWildcards(candidate)) candidate.resize(DirectoryPartLength(candidate));
     // A bare pattern that matches nothing means all files here, not in the root.
     if (!candidate.empty() && DirectoryPartLength(candidate) != candidate.size()) candidate += '/';
     candidate += AllFiles;
-    if (!MatchesFiles(candidate)) return place;
+    // A directory that holds only directories is listed too.
+    if (!Matches(candidate, platform::AttrAnyFile)) return place;
   }
 
   MaskParts parts = SplitMask(candidate);

@@ -373,6 +373,7 @@ TEST_F(PickerTest, FirstListingFollowsTheGivenName) {
       {"a.txt", cwd, "a.txt"},
       {"sub", sub, "*.*"},
       {"sub/", sub, "*.*"},
+      {"sub/only-dirs", sub + "only-dirs/", "*.*"},  // holds no file
       {"sub\\*.log", sub, "*.log"},
       {"SUB/*.LOG", sub, "*.LOG"},
       {"sub/*.xyz", sub, "*.*"},
