@@ -107,7 +107,7 @@ std::string Cp437TextToUtf8(std::string_view bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte == '\n') {
       out += '\n';
-    } else if (byte != '\r') {
+    } else if (byte != '\r' && byte != 8 && byte != 7) {
       AppendUtf8(out, Cp437Glyph(byte));
     }
   }

@@ -17,7 +17,8 @@ bool Cp437FromUnicode(char32_t ch, std::uint8_t& byte);
 
 void AppendUtf8(std::string& out, char32_t ch);
 
-// Every byte as its glyph in UTF-8, except LF which ends a line; CR is left out.
+// Console text as a terminal shows it after the program: every byte as its glyph in UTF-8,
+// except LF, which ends a line, and CR, BS and BEL, which a console acts on and never shows.
 std::string Cp437TextToUtf8(std::string_view bytes);
 
 }  // namespace platform

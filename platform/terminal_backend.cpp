@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -47,6 +48,7 @@ struct TerminalState {
   bool messageShown = false;   // terminal too small
   int cursorLook = -1;         // 0 hidden, 1 underline, 2 block
 
+  bool drawing = false;         // inside Present: a signal must not draw again
   bool haveKey = false;
   DosKey heldKey;
   std::chrono::steady_clock::time_point lastPresent;
@@ -128,6 +130,7 @@ void ShowCursor(int look) {
   if (term.setCursorStyle != nullptr) {
     curs_set(1);
     putp(tiparm(term.setCursorStyle, look == 2 ? 1 : 3));  // blinking block, blinking underline
+    std::fflush(stdout);  // putp goes through stdio, not through the library's own buffer
   } else {
     curs_set(look == 2 ? 2 : 1);
   }
@@ -152,7 +155,7 @@ void ShowTooSmall(int columns, int rows) {
       column = 0;
     }
     if (row >= LINES) break;
-    mvaddnstr(row, column, text.c_str() + at, COLS - column);
+    mvaddnstr(row, column, text.c_str() + at, std::min(length, COLS - column));
     column += length + 1;
     at = end + 1;
   }
@@ -162,8 +165,16 @@ void ShowTooSmall(int columns, int rows) {
   term.redrawAll = true;
 }
 
+void Draw();
+
 void Present() {
-  if (!term.active) return;
+  if (!term.active || term.drawing) return;
+  term.drawing = true;
+  Draw();
+  term.drawing = false;
+}
+
+void Draw() {
   term.lastPresent = std::chrono::steady_clock::now();
   const AdapterState state = GetAdapterState();
   if (state.columns != term.shownColumns || state.rows != term.shownRows || LINES != term.shownLines ||
@@ -295,7 +306,10 @@ void Shutdown() {
   if (!term.active) return;
   Present();
   term.active = false;
-  if (term.resetCursorStyle != nullptr) putp(term.resetCursorStyle);
+  if (term.resetCursorStyle != nullptr) {
+    putp(term.resetCursorStyle);
+    std::fflush(stdout);
+  }
   curs_set(1);
   endwin();
   const std::string& transcript = ConsoleTranscript();
@@ -312,6 +326,10 @@ void OnSignal(int signal) {
   RunShutdownHook();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
+}
+
+void HandleSignals(void (*handler)(int)) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, handler);
 }
 
 void OnTerminate() {
@@ -344,26 +362,23 @@ bool StartTerminal() {
     return false;
   }
   // Ours come first, so that the terminal library leaves these signals to us.
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  std::signal(SIGHUP, OnSignal);
+  HandleSignals(OnSignal);
   term.screen = newterm(nullptr, stdout, stdin);
   if (term.screen == nullptr) {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
+    HandleSignals(SIG_DFL);
     std::fprintf(stderr, "The terminal type \"%s\" is unknown here.\n", type);
     return false;
   }
   set_term(term.screen);
-  raw();  // Ctrl-C and Ctrl-S arrive as keys
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
-  set_escdelay(25);
-  BindKeySequences();
+  if (Capability("cup") == nullptr) {
+    endwin();
+    delscreen(term.screen);
+    term.screen = nullptr;
+    HandleSignals(SIG_DFL);
+    std::fprintf(stderr, "The terminal type \"%s\" cannot place the cursor; a full-screen terminal is needed.\n", type);
+    return false;
+  }
+  PrepareKeyInput();
 
   term.colours = Colours::None;
   if (has_colors() && start_color() == OK) {
@@ -392,11 +407,14 @@ bool StartTerminal() {
   SetBackend(backend);
   SetShutdownHook(Shutdown);
   term.previousTerminate = std::set_terminate(OnTerminate);
+  Present();
   if (!term.exitHandlerInstalled) {
+    // What the exit handler uses must outlive it: records made before the handler is installed
+    // are destroyed after it has run. Present has just made the adapter's.
+    (void)ConsoleTranscript();
     std::atexit(OnExit);
     term.exitHandlerInstalled = true;
   }
-  Present();
   return true;
 }
 

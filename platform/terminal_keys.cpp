@@ -166,7 +166,15 @@ bool MapAltInput(TermInput next, DosKey& key) {
   return true;
 }
 
-void BindKeySequences() {
+void PrepareKeyInput() {
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  // Long enough for a sequence sent in one write, short enough that Esc feels immediate.
+  set_escdelay(25);
   havePending = false;
   for (const SequenceKey& entry : DescribedCtrlKeys) {
     const char* sequence = tigetstr(entry.sequence.data());

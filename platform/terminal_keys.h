@@ -24,9 +24,10 @@ bool MapTermInput(TermInput input, DosKey& key);
 // separate keys.
 bool MapAltInput(TermInput next, DosKey& key);
 
-// Binds the extra sequences in the current terminal screen (keypad mode must be on) and forgets
+// Puts the current terminal screen into the input mode DOS keys need: raw (Ctrl-C is a key),
+// no echo, keypad decoding, an Esc that counts at once; binds the extra sequences and forgets
 // any input held back from an earlier screen.
-void BindKeySequences();
+void PrepareKeyInput();
 
 enum class KeyRead { Key, NoKey, Resized, Failed };
 
