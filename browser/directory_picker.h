@@ -1,7 +1,19 @@
 #pragma once
 // Choosing a file from a directory listing.
+#include <string>
+
 #include "browser/browser_state.h"
 #include "toolkit/short_string.h"
 
 // True when a file was chosen; fileName then names it. The caller's view gets its cursor back.
 bool PickFile(BrowserState& caller, ShortString& fileName);
+
+// Where a listing comes from: an absolute directory ending in "/" and a pattern in it.
+struct PickerPlace {
+  std::string dir;
+  std::string pattern;
+};
+
+// The first listing for the name the caller gave: the name itself when it matches files, else
+// the directory it names (all files), else currentDir (all files).
+PickerPlace FirstPlace(const ShortString& fileName, const std::string& currentDir);

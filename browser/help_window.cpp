@@ -1,3 +1,66 @@
-// Placeholder until the help window lands.
 #include "browser/help_window.h"
-void ShowHelp() {}
+
+#include <string>
+#include <string_view>
+
+#include "browser/browser_variant.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "toolkit/window_stack.h"
+
+namespace {
+
+constexpr std::uint8_t White = 15, Blue = 1, EscKey = 27;
+
+constexpr std::string_view ContactLine = "Source and issues: the quillet project repository";
+
+constexpr std::string_view KeyLinesBeforeF9[] = {
+    "",
+    "",
+    "Function Keys                       Normal Keys",
+    "-------------                       -----------",
+    "F1 = Help                           D = Dump marked to file",
+    "F2 =                                F = Find any case  ",
+    "F3 = Find next                      H = Help   ",
+    "F4 =                                L = Mark Line",
+    "F5 =                                M = Convert Mode ",
+    "F6 =                                P = Print marked",
+    "F7 =                                S = Search exact case",
+    "F8 =                                U = Unmark",
+};
+
+constexpr std::string_view F9WithWordByte = "F9 = Find Previous                  W/B = Convert Word/Byte to Mode";
+constexpr std::string_view F9Alone = "F9 = Find Previous                             ";
+
+constexpr std::string_view KeyLinesAfterF9[] = {
+    "",
+    "                                    K = keep this screen on exit",
+    "",
+    "",
+    "",
+    "",
+};
+
+}  // namespace
+
+void ShowHelp() {
+  const BrowserVariant& variant = CurrentBrowserVariant();
+  OpenWindow(1, 1, 80, 24, White, Blue, White, Blue, "Help screen. Press esc to leave.", true);
+
+  for (std::string_view line : KeyLinesBeforeF9) platform::ConsoleWriteLn(line);
+  platform::ConsoleWriteLn(variant.helpListsWordByte ? F9WithWordByte : F9Alone);
+  for (std::string_view line : KeyLinesAfterF9) platform::ConsoleWriteLn(line);
+  platform::ConsoleWriteLn(std::string("Version ") + (variant.version ? variant.version : ""));
+  platform::ConsoleWriteLn(ContactLine);
+
+  // The second byte of an extended key is its scan code, never a key of its own.
+  for (;;) {
+    std::uint8_t key = platform::ReadKey();
+    if (key == 0) {
+      platform::ReadKey();
+      continue;
+    }
+    if (key == EscKey) break;
+  }
+  CloseWindow();
+}

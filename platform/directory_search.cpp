@@ -69,6 +69,7 @@ int Advance(SearchRec& rec) {
     dt.min = static_cast<std::uint16_t>(t.tm_min);
     dt.sec = static_cast<std::uint16_t>(t.tm_sec);
     rec.time = PackTime(dt);
+    rec.second = static_cast<std::uint8_t>(t.tm_sec);
     return IoOk;
   }
   return IoNoMoreFiles;

@@ -22,6 +22,7 @@ struct SearchRec {
   std::uint8_t attr = 0;
   std::int64_t size = 0;
   std::uint32_t time = 0;  // packed DOS date (high word) and time (low word)
+  std::uint8_t second = 0; // the time's own second; the packed form keeps even seconds only
   // Search state.
   std::vector<std::string> pending;
   std::string directory;

@@ -79,12 +79,22 @@ int IoCodeFromErrno(int err) {
 namespace {
 FatalIoHandler fatalHandler = nullptr;
 ShutdownHook shutdownHook = nullptr;
+constexpr int MaxCleanups = 8;
+ExitCleanup cleanups[MaxCleanups] = {};
+int cleanupCount = 0;
 }  // namespace
+
+void AddExitCleanup(ExitCleanup cleanup) {
+  if (cleanupCount < MaxCleanups) cleanups[cleanupCount++] = cleanup;
+}
 
 void SetFatalIoHandler(FatalIoHandler handler) { fatalHandler = handler; }
 void SetShutdownHook(ShutdownHook hook) { shutdownHook = hook; }
 
 void RunShutdownHook() {
+  int n = cleanupCount;
+  cleanupCount = 0;
+  for (int i = 0; i < n; ++i) cleanups[i]();
   ShutdownHook hook = shutdownHook;
   shutdownHook = nullptr;  // once only, whichever way out comes first
   if (hook) hook();

@@ -49,4 +49,8 @@ using ShutdownHook = void (*)();
 void SetShutdownHook(ShutdownHook hook);
 void RunShutdownHook();
 
+// Also run on every way out that passes RunShutdownHook, before the hook itself.
+using ExitCleanup = void (*)();
+void AddExitCleanup(ExitCleanup cleanup);
+
 }  // namespace platform

@@ -1,0 +1,142 @@
+#include "browser/directory_listing.h"
+
+#include <algorithm>
+
+#include "browser/browse_file.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+constexpr std::size_t NameColumnWidth = 15;
+constexpr std::int64_t LargestEightDigitSize = 99'999'999;
+// A line the view shows whole (it has 132 columns) and the line index never splits, so that the
+// rows on screen and the lines of the index stay one to one.
+constexpr std::size_t LongestLine = 130;
+
+// Names on disk are UTF-8 as a rule, the screen shows code page 437: each character becomes its
+// glyph's byte, or "?" when the code page has none; bytes that are not UTF-8 stay as they are.
+// A line break in a name would split the line, so it shows as "?" too.
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  for (std::size_t i = 0; i < name.size();) {
+    auto lead = static_cast<std::uint8_t>(name[i]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    bool valid = length > 0 && i + length <= name.size();
+    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      auto next = static_cast<std::uint8_t>(name[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      ch = (ch << 6) | (next & 0x3Fu);
+    }
+    if (!valid) {
+      shown += name[i++];
+      continue;
+    }
+    std::uint8_t byte = '?';
+    if (ch == '\r' || ch == '\n') byte = '?';
+    else if (length == 1) byte = lead;
+    else if (!platform::Cp437FromUnicode(ch, byte)) byte = '?';
+    shown += static_cast<char>(byte);
+    i += length;
+  }
+  return shown;
+}
+
+// The name column, then the rest of the line. A longer name widens its own line's column; one
+// too long to show whole is cut and ends in "~" (the entry still knows the whole name).
+std::string ListingLine(std::string_view name, const std::string& rest) {
+  std::string shown = ShownName(name);
+  std::size_t room = LongestLine - 1 - std::min(rest.size(), LongestLine - 2);
+  if (shown.size() > room) {
+    shown.resize(room);
+    shown.back() = '~';
+  }
+  shown.resize(std::max(NameColumnWidth, shown.size() + 1), ' ');
+  return shown + rest;
+}
+
+std::string SizeText(std::int64_t size) {
+  if (size < 0) size = 0;
+  if (size > LargestEightDigitSize) return std::to_string(size);
+  return LeadingZerosToBlanks(LongToDecimal8(static_cast<std::int32_t>(size)), false).str();
+}
+
+// The last digits of the five-digit form.
+std::string DigitsOf(std::uint16_t value, std::size_t digits) {
+  return WordToDecimal5(value).Copy(6 - digits, digits).str();
+}
+
+std::string FlagsText(std::uint8_t attr) {
+  static constexpr struct {
+    std::uint8_t bit;
+    const char* text;
+  } Flags[] = {
+      {platform::AttrReadOnly, "/R"}, {platform::AttrHidden, "/H"},    {platform::AttrSystem, "/S"},
+      {platform::AttrVolumeId, "/V"}, {platform::AttrDirectory, "/D"}, {platform::AttrArchive, "/A"},
+  };
+  std::string text;
+  for (const auto& flag : Flags)
+    if (attr & flag.bit) text += flag.text;
+  return text;
+}
+
+struct ListingWriter {
+  platform::DosFile file;
+  std::vector<ListingEntry>* entries;
+  std::int64_t position = 0;
+  bool ok = true;
+
+  void Add(std::string_view name, bool directory, const std::string& line) {
+    if (!ok) return;
+    entries->push_back({std::string(name), directory, position});
+    ok = platform::FileWriteLine(file, line);
+    if (platform::IoResult() != 0) ok = false;
+    position += static_cast<std::int64_t>(line.size()) + 2;
+  }
+};
+
+}  // namespace
+
+std::string DirectoryLine(std::string_view name) { return ListingLine(name, "<DIR>"); }
+
+std::string FileLine(const platform::SearchRec& rec) {
+  platform::DateTime when = platform::UnpackTime(rec.time);
+  if (rec.second / 2 == when.sec / 2) when.sec = rec.second;
+  return ListingLine(rec.name, SizeText(rec.size) + " " + DigitsOf(when.day, 2) + "/" + DigitsOf(when.month, 2) +
+                                   "/" + DigitsOf(when.year, 4) + " " + DigitsOf(when.hour, 2) + ":" +
+                                   DigitsOf(when.min, 2) + ":" + DigitsOf(when.sec, 2) + " " + FlagsText(rec.attr));
+}
+
+bool BuildListing(std::string_view fileName, std::string_view mask, std::vector<ListingEntry>& entries) {
+  entries.clear();
+  ListingWriter writer;
+  writer.entries = &entries;
+  // Each listing is a new file: whatever stands under its name goes first, and nothing is
+  // written through a link.
+  platform::FileErase(fileName);
+  if (!platform::FileCreateNew(writer.file, fileName)) return false;
+  // A failed write is reported as a listing that cannot be built, not as the end of the program.
+  writer.file.checkIo = false;
+
+  // A search error ends its pass quietly.
+  platform::SearchRec rec;
+  for (int rc = platform::FindFirst(mask, platform::AttrDirectory, rec); rc == 0; rc = platform::FindNext(rec))
+    if ((rec.attr & platform::AttrDirectory) && rec.name != ".") writer.Add(rec.name, true, DirectoryLine(rec.name));
+
+  constexpr std::uint8_t FileAttributes = platform::AttrAnyFile & ~platform::AttrDirectory;
+  for (int rc = platform::FindFirst(mask, FileAttributes, rec); rc == 0; rc = platform::FindNext(rec))
+    if (!(rec.attr & platform::AttrDirectory)) writer.Add(rec.name, false, FileLine(rec));
+
+  platform::FileClose(writer.file);
+  platform::ClearIoResult();
+  return writer.ok;
+}
+
+const ListingEntry* EntryAtPosition(const std::vector<ListingEntry>& entries, std::int64_t position) {
+  auto after = std::upper_bound(entries.begin(), entries.end(), position,
+                                [](std::int64_t p, const ListingEntry& e) { return p < e.lineStart; });
+  if (after == entries.begin()) return nullptr;
+  return &*(after - 1);
+}

@@ -1,0 +1,82 @@
+// The real browse in a terminal: lines marked with L and written out with D and P.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/pty_session.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+const std::string Lines = "Line 1\r\nLine 2\r\nLine 3\r\nLine 4\r\nLine 5\r\n";
+
+struct BrowseRun {
+  testsupport::ScopedTempDir dir;
+  e2e::PtySession session;
+
+  void Start(const std::vector<std::string>& env = {}) {
+    WriteFileBytes("FIVE.TXT", Lines);
+    e2e::PtyOptions options;
+    options.cwd = dir.path;
+    options.env = env;
+    ASSERT_TRUE(session.Start(testsupport::ProgramPath("browse"), {"FIVE.TXT"}, options));
+    ASSERT_TRUE(session.WaitForText("# Lines = 5")) << session.Dump();
+  }
+  // Lines 2 to 4 marked, the cursor left on line 4.
+  void MarkTwoToFour() {
+    session.SendKey(VTERM_KEY_DOWN);
+    session.Send("L");
+    session.SendKey(VTERM_KEY_DOWN);
+    session.SendKey(VTERM_KEY_DOWN);
+    session.Send("l");
+    ASSERT_TRUE(session.WaitForText("Line # = 4")) << session.Dump();
+    ASSERT_TRUE(session.WaitQuiet());
+  }
+  void Finish() {
+    ASSERT_TRUE(session.WaitForText("F1 = Help")) << session.Dump();
+    session.Send("\x1b");
+    e2e::ExitStatus status;
+    ASSERT_TRUE(session.WaitForExit(status)) << session.Dump();
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 0);
+  }
+};
+
+TEST(BrowseDump, MarkedLinesGoToANewFile) {
+  BrowseRun run;
+  run.Start();
+  run.MarkTwoToFour();
+  // The marked rows stand out from the rest of the text.
+  const int markedBg = run.session.CellAt(1, 3).bg;
+  EXPECT_NE(markedBg, run.session.CellAt(1, 2).bg) << run.session.Dump();
+  EXPECT_EQ(markedBg, run.session.CellAt(1, 5).bg);
+  EXPECT_NE(markedBg, run.session.CellAt(1, 6).bg);
+
+  run.session.Send("D");
+  ASSERT_TRUE(run.session.WaitForText("Enter file name    :")) << run.session.Dump();
+  run.session.Send("OUT.TXT\r");
+  ASSERT_TRUE(run.session.WaitUntil([] { return ReadFileBytes("OUT.TXT").size() == 24; })) << run.session.Dump();
+  ASSERT_TRUE(run.session.WaitQuiet());
+  EXPECT_EQ(run.session.CellAt(1, 3).bg, run.session.CellAt(1, 2).bg) << "the mark is cleared";
+  run.Finish();
+  EXPECT_EQ(ReadFileBytes("OUT.TXT"), Lines.substr(8, 24));
+}
+
+TEST(BrowseDump, PrintoutReachesTheSpoolerWithAFormFeed) {
+  BrowseRun run;
+  WriteFileBytes("lp", "#!/bin/sh\ncat > printed\n");
+  testsupport::RunCommand("chmod +x lp");
+  run.Start({"PATH=" + run.dir.path + ":/usr/bin:/bin"});
+  run.MarkTwoToFour();
+  run.session.Send("P");
+  ASSERT_TRUE(run.session.WaitForText("Enter Printer name : PRN")) << run.session.Dump();
+  run.session.Send("\r");
+  ASSERT_TRUE(run.session.WaitUntil([] { return ReadFileBytes("printed").size() == 25; })) << run.session.Dump();
+  run.Finish();
+  EXPECT_EQ(ReadFileBytes("printed"), Lines.substr(8, 24) + "\f");
+}
+
+}  // namespace
