@@ -56,3 +56,9 @@ if [ -n "$draw_s" ]; then
 else
   echo "browse_open_ctrl_end_seconds $browse_s"
 fi
+
+# The search benchmark, when it is built.
+if [ -x "$here/search_bench.sh" ] && [ -x "$bindir/search_bench" ]; then
+  echo
+  "$here/search_bench.sh" "$bindir"
+fi
