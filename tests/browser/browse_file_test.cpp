@@ -392,6 +392,23 @@ TEST_F(BrowseFileTest, StartsAtTheEndOrFallsBackToTheStart) {
   EXPECT_EQ(call.topLinePos, OffsetOfNumberedLine(40));
   EXPECT_EQ(call.cursorLinePos, OffsetOfNumberedLine(41));
   EXPECT_EQ(Cells(1, 30, 32), " 41");
+  // A row beyond the window is taken as its last row, and the line number follows the row.
+  struct RowCase {
+    std::int64_t topLinePos;
+    int topLine, cursorLine;
+    const char* header;  // the line number after Up
+  };
+  for (RowCase c : {RowCase{0, 1, 23, " 22"}, RowCase{OffsetOfNumberedLine(40), 40, 62, " 61"}}) {
+    SCOPED_TRACE(c.topLine);
+    call = BrowseCall();
+    call.topLinePos = c.topLinePos;
+    call.cursorRow = 30;
+    Browse(NumberedLines(100), {Ext(Scan::Up)});
+    EXPECT_EQ(call.cursorRow, 22);
+    EXPECT_EQ(call.topLinePos, OffsetOfNumberedLine(c.topLine));
+    EXPECT_EQ(call.cursorLinePos, OffsetOfNumberedLine(c.cursorLine - 1));
+    EXPECT_EQ(Cells(1, 30, 32), c.header);
+  }
 }
 
 TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
@@ -402,12 +419,14 @@ TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
   EXPECT_EQ(call.selectedLine.str(), "untouched");
   EXPECT_EQ(call.cursorLinePos, -5);
   EXPECT_NE(platform::ConsoleTranscript().find("Input file does not exist\n"), std::string::npos);
-  // An empty name without the picker returns quietly.
+  // An empty name without the picker says the same.
   platform::ClearConsoleTranscript();
   call.fileName = "";
+  call.exitKey = 0;
   call.Run();
   EXPECT_EQ(call.exitKey, 27);
-  EXPECT_EQ(platform::ConsoleTranscript(), "");
+  EXPECT_EQ(platform::ConsoleTranscript(), "Input file does not exist\n");
+  EXPECT_EQ(call.cursorLinePos, -5);
   // No memory for the index: the bell and the message, nothing read from the keyboard.
   testsupport::WriteFileBytes("f.txt", NumberedLines(3));
   call.fileName = "f.txt";
