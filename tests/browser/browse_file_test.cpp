@@ -358,6 +358,23 @@ TEST_F(BrowseFileTest, QuilletVariantHasItsOwnKeysAndLeavesTheColumn) {
   EXPECT_EQ(platform::GetAdapterState().cursorColumn, 1);
 }
 
+// A line of 300 bytes is two lines in the viewer and three in the converter's browser.
+TEST_F(BrowseFileTest, EachVariantSplitsLongLinesAtItsOwnLength) {
+  struct SplitCase {
+    bool quillet;
+    const char* lines;
+    std::int64_t secondLinePos;
+  };
+  for (SplitCase c : {SplitCase{false, "# Lines = 3", 255}, SplitCase{true, "# Lines = 4", 132}}) {
+    SCOPED_TRACE(c.quillet);
+    SetBrowserVariant(c.quillet ? QuilletVariant : BrowseVariant);
+    call = BrowseCall();
+    Browse(std::string(300, 'x') + "\r\nend\r\n", {Ext(Scan::Down)});
+    EXPECT_EQ(Cells(1, 1, 11), c.lines);
+    EXPECT_EQ(call.cursorLinePos, c.secondLinePos);
+  }
+}
+
 TEST_F(BrowseFileTest, ReopensWhereItWasLeft) {
   Browse(NumberedLines(100), {Ext(Scan::PgDn), Ext(Scan::PgDn), Ext(Scan::Up), Ext(Scan::Right), Ext(Scan::Right)});
   const std::string screen = platform::ScreenText();
