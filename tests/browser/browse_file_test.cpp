@@ -502,6 +502,13 @@ TEST_F(BrowseFileTest, RedrawHighlightsMarkedAndFoundBytes) {
     EXPECT_TRUE(RowAttrs(25, 1, 28, c.attr));
     EXPECT_EQ(platform::RowText(25).substr(28), Padded(KeyHint, 52));
     EXPECT_TRUE(RowAttrs(25, 29, 79, ColourBar));
+    if (c.mode == StatusFound) {
+      // Three highlighted blanks follow the hint, beyond an 80-column screen.
+      for (int column = 80; column <= 82; ++column) {
+        EXPECT_EQ(state->virtualScreen[24][column - 1].ch, ' ') << column;
+        EXPECT_EQ(state->virtualScreen[24][column - 1].attr, ColourBar) << column;
+      }
+    }
   }
   SetBrowserVariant(QuilletVariant);
   state->statusMode = StatusDumping;
