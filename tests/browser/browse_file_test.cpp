@@ -456,6 +456,20 @@ TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
   EXPECT_NE(platform::ConsoleTranscript().find("Not enough memory\n"), std::string::npos);
   EXPECT_EQ(platform::MemoryInUse(), 0u);
   EXPECT_EQ(call.cursorLinePos, -5);
+  // Memory runs out while the file is scanned: the index says so and the browser returns.
+  std::string lines;
+  for (int i = 0; i < 60000; ++i) lines += "x\n";
+  testsupport::WriteFileBytes("f.txt", lines);
+  platform::SetMemoryCapacity(100'000);
+  platform::ClearConsoleTranscript();
+  call.exitKey = 0;
+  call.Run();
+  EXPECT_EQ(call.exitKey, 27);
+  EXPECT_EQ(platform::BellCount(), bells + 2);
+  EXPECT_EQ(platform::ConsoleTranscript(), "Not enough memory.\n");
+  EXPECT_EQ(platform::MemoryInUse(), 0u);
+  EXPECT_EQ(call.cursorLinePos, -5);
+  EXPECT_EQ(call.selectedLine.str(), "untouched");
 }
 
 // The view operations the dialogs use, on a state of their own.
