@@ -532,6 +532,54 @@ TEST_F(BrowseFileTest, RedrawHighlightsMarkedAndFoundBytes) {
   FreeLineIndex(state->index);
 }
 
+// Every vertical movement from a given view: where the cursor and the top end, whether the found
+// highlight survives, and that the search starts at the cursor line afterwards.
+TEST_F(BrowseFileTest, VerticalMovesSwitchTheFoundHighlightOffOnlyWhenTheyScroll) {
+  struct MoveCase {
+    const char* name;
+    int topLine, row;  // the view before: L = topLine + row - 1
+    bool up;
+    std::int64_t n;
+    int toTop, toRow;
+    bool foundStays;
+  };
+  const std::vector<MoveCase> cases = {
+      {"start of file", 10, 5, true, 0, 1, 1, false},
+      {"up inside the window", 10, 5, true, 1, 10, 4, true},
+      {"up on the first row scrolls", 10, 1, true, 1, 9, 1, false},
+      {"up further than the lines above", 4, 2, true, 22, 1, 1, true},
+      {"end of file", 1, 5, false, 0, 78, 23, false},
+      {"down inside the window", 1, 5, false, 1, 1, 6, true},
+      {"down on the last row scrolls", 1, 23, false, 1, 2, 23, false},
+      {"page down past the last line", 70, 23, false, 22, 78, 23, true},
+      {"page down scrolls a page", 10, 23, false, 22, 32, 23, false},
+  };
+  testsupport::WriteFileBytes("f.txt", NumberedLines(100));
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = std::make_unique<BrowserState>();
+    state->top = 2;
+    state->bottom = 24;
+    ASSERT_TRUE(platform::FileOpenRead(state->file, "f.txt"));
+    ASSERT_TRUE(CreateLineIndex(state->index, 255));
+    ASSERT_TRUE(BuildLineIndex(state->index, state->file));
+    MoveTop(state->index, c.topLine - 1);
+    state->y = c.row;
+    state->lineNumber = c.topLine + c.row - 1;
+    state->found = true;
+    state->searchStart = -1;
+    if (c.up) MoveUp(*state, c.n);
+    else MoveDown(*state, c.n);
+    EXPECT_EQ(TopLinePosition(state->index), OffsetOfNumberedLine(c.toTop));
+    EXPECT_EQ(state->y, c.toRow);
+    EXPECT_EQ(state->lineNumber, c.toTop + c.toRow - 1);
+    EXPECT_EQ(state->found, c.foundStays);
+    EXPECT_EQ(state->searchStart, OffsetOfNumberedLine(c.toTop + c.toRow - 1));
+    platform::FileClose(state->file);
+    FreeLineIndex(state->index);
+  }
+}
+
 TEST_F(BrowseFileTest, LeadingZerosBecomeBlanks) {
   EXPECT_EQ(LeadingZerosToBlanks("00001234", false).str(), "    1234");
   EXPECT_EQ(LeadingZerosToBlanks("00000000", false).str(), "       0");
