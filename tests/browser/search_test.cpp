@@ -171,6 +171,8 @@ TEST(SearchScan, FindsWhatWindowByWindowReadingFindsAndPollsAsOften) {
       {"backwards from near the end", Plant(base, 39995, "abXab"), "abXab", true, 39999, false},
       {"backwards at the first byte from 5", Plant(base, 0, "abXab"), "abXab", true, 5, false},
       {"backwards nothing", base, "ABxAB", false, 30000, false},
+      {"backwards any case passes a high letter of the other case",
+       Plant(Plant(base, 700, "a\xC4" "B"), 20000, "a\xE4" "b"), "A\xC4" "b", false, 30000, false},
       {"backwards far in a large file", Plant(big, 7, "abXab"), "abXab", true, 3'499'000, false},
       {"backwards in a file shorter than the text", "abc", "abcd", true, 2, false},
   };
