@@ -78,16 +78,23 @@ IndexPosition Step(const LineIndex& index, const IndexPosition& from, std::int64
   return FromOrdinal(node, ordinal);
 }
 
+// A node and its block, both from the platform's memory blocks, or neither.
+IndexNode* NewNodeWithBlock() {
+  IndexNode* node = NewNode();
+  if (!node) return nullptr;
+  node->block = NewBlock();
+  if (!node->block) {
+    platform::DosFree(node);
+    return nullptr;
+  }
+  return node;
+}
+
 // A new block only when a line needs it, so that the last node always holds the last line.
 [[gnu::noinline]] bool StartBlock(LineIndex& index) {
-  IndexNode* node = NewNode();
+  IndexNode* node = NewNodeWithBlock();
   if (!node) return false;
-  IndexBlock* block = NewBlock();
-  if (!block) {
-    platform::DosFree(node);
-    return false;
-  }
-  node->block = block;
+  IndexBlock* block = node->block;
   node->previous = index.currentNode;
   index.currentNode->next = node;
   index.currentNode = node;
@@ -336,14 +343,9 @@ template <typename MaskOf>
 bool CreateLineIndex(LineIndex& index, std::uint8_t splitLength) {
   index = LineIndex();
   index.splitLength = splitLength < 2 ? 2 : splitLength;
-  IndexNode* node = NewNode();
+  IndexNode* node = NewNodeWithBlock();
   if (!node) return false;
-  IndexBlock* block = NewBlock();
-  if (!block) {
-    platform::DosFree(node);
-    return false;
-  }
-  node->block = block;
+  IndexBlock* block = node->block;
   index.firstNode = index.currentNode = index.lastNode = node;
   index.currentBlock = block;
   return true;
