@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -96,7 +97,19 @@ PlatformOptions ParseProgramOptions(int argc, char** argv, const ProgramInfo& in
       }
     }
   }
-  for (int i = optind; i < argc; ++i) result.params.emplace_back(argv[i]);
+  // Options stop at the first file name; one written after it would otherwise be taken for a
+  // file name, and a program with an optional output name would write to a file called "--help".
+  bool optionsEnded = optind > 1 && std::string(argv[optind - 1]) == "--";
+  for (int i = optind; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!optionsEnded && i > optind && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && i > optind && arg.size() > 1 && arg[0] == '-')
+      UsageError(info, "option '" + arg + "' must come before the file name");
+    result.params.push_back(arg);
+  }
   if (info.maxParams >= 0 && static_cast<int>(result.params.size()) > info.maxParams)
     UsageError(info, info.maxParams == 0 ? "takes no file names" : "too many file names");
   SetCommandLine(argc > 0 ? argv[0] : info.name, result.params);
