@@ -281,7 +281,10 @@ bool FileReadLine(DosFile& f, std::string& line) {
     if (c == '\r') {
       if (f.linePos >= f.lineBuffer.size() && !f.atEof) {
         char next;
-        ssize_t n = read(f.fd, &next, 1);
+        ssize_t n;
+        do n = read(f.fd, &next, 1);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) return Fail(f, IoDiskReadError, true);
         if (n == 1) {
           f.lineBuffer.assign(1, next);
           f.linePos = 0;
