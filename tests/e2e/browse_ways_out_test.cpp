@@ -24,15 +24,32 @@ bool UnreadableFileWorks() {
 
 TEST(BrowseWaysOut, ReadErrorEndsWithItsNumberAndAReadableMessage) {
   if (!UnreadableFileWorks()) GTEST_SKIP() << "no file here whose reading fails";
-  e2e::PtySession s;
-  ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {"/proc/self/mem"}));
-  e2e::ExitStatus status;
-  ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
-  EXPECT_TRUE(status.exited);
-  EXPECT_EQ(status.code, 100);
-  EXPECT_FALSE(s.AltScreen());
-  EXPECT_TRUE(s.CursorVisible());
-  EXPECT_TRUE(s.WaitForText("Runtime error 100: Disk read error on file /proc/self/mem", 1000)) << s.Dump();
+  testsupport::ScopedTempDir dir;
+  // A name with a terminal command in it is told, not obeyed.
+  const std::string trap = "t\x1B]0;taken\x07.txt";
+  ASSERT_EQ(symlink("/proc/self/mem", trap.c_str()), 0);
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"/proc/self/mem", "/proc/self/mem"},
+      {trap, "t\u2190]0;taken\u2022.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    e2e::PtySession s;
+    e2e::PtyOptions options;
+    options.cwd = dir.path;
+    ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {c.name}, options));
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 100);
+    EXPECT_FALSE(s.AltScreen());
+    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_TRUE(s.WaitForText("Runtime error 100: Disk read error on file " + c.shown, 1000)) << s.Dump();
+    EXPECT_EQ(s.Output().find("\x1B]0;"), std::string::npos);
+  }
 }
 
 TEST(BrowseWaysOut, SignalsRestoreTheTerminal) {
