@@ -66,7 +66,7 @@ int IoCodeFromErrno(int err) {
     case 0: return IoOk;
     case ENOENT: return IoFileNotFound;
     case ENOTDIR: return IoPathNotFound;
-    case ENAMETOOLONG: return IoPathNotFound;
+    case ENAMETOOLONG: case ELOOP: return IoPathNotFound;
     case EACCES: case EPERM: case EISDIR: case EEXIST: case ETXTBSY: return IoAccessDenied;
     case EROFS: return 150;
     case EMFILE: case ENFILE: return IoTooManyOpenFiles;

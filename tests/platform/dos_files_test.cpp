@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -40,10 +41,13 @@ TEST_F(DosFiles, NamesResolveLikeDos) {
 
 TEST_F(DosFiles, OpenFailuresGiveDosCodes) {
   mkdir("adir", 0755);
+  WriteFileBytes("afile", "x");
+  ASSERT_EQ(symlink("loop", "loop"), 0);
   struct Case {
     const char* name;
     int code;
-  } cases[] = {{"nothere.txt", IoFileNotFound}, {"nodir/x.txt", IoPathNotFound}, {"adir", IoAccessDenied}, {"", IoFileNotFound}};
+  } cases[] = {{"nothere.txt", IoFileNotFound}, {"nodir/x.txt", IoPathNotFound}, {"adir", IoAccessDenied},
+               {"", IoFileNotFound},          {"afile/x.txt", IoPathNotFound}, {"loop", IoPathNotFound}};
   for (const Case& c : cases) {
     DosFile f;
     EXPECT_FALSE(FileOpenRead(f, c.name)) << c.name;
