@@ -63,8 +63,12 @@ bool OpenPrinter(DosFile& f) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  // Its messages would land on the full-screen display, over cells the drawing believes unchanged.
   int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (devnull >= 0) posix_spawn_file_actions_adddup2(&actions, devnull, 1);
+  if (devnull >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, devnull, 1);
+    posix_spawn_file_actions_adddup2(&actions, devnull, 2);
+  }
   std::string cmd = printerCommand;
   char shell[] = "/bin/sh", dashC[] = "-c";
   char* argv[] = {shell, dashC, cmd.data(), nullptr};
