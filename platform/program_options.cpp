@@ -91,8 +91,9 @@ PlatformOptions ParseProgramOptions(int argc, char** argv, const ProgramInfo& in
       case ':':
         UsageError(info, std::string("option '") + argv[optind - 1] + "' needs a value");
       default: {
+        // A short option may sit inside a group ("-xy"), so the argument is not its name.
         std::string opt = optind - 1 < argc ? argv[optind - 1] : "?";
-        if (optopt && optopt < 256 && opt.size() > 2) opt = std::string("-") + static_cast<char>(optopt);
+        if (optopt > 0 && optopt < 256) opt = std::string("-") + static_cast<char>(optopt);
         UsageError(info, "unknown option '" + opt + "'");
       }
     }

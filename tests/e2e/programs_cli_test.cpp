@@ -64,6 +64,7 @@ TEST(ProgramCommandLine, BadOptionsAreToldOnStderrWithStatus2) {
     const char* told;  // part of the message
   } cases[] = {
       {"browse", "-x", "'-x'"},
+      {"browse", "--video-mode 3 -xy", "unknown option '-x'"},
       {"browse", "--bogus in.txt", "'--bogus'"},
       {"browse", "--adapter", "'--adapter' needs a value"},
       {"browse", "--adapter cga in.txt", "'cga'"},
