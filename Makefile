@@ -22,7 +22,7 @@ test-asan:
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/bin/quillet ]; then cd samples && ../$(BUILD)/bin/quillet trace.txt; \
+	@if [ -x $(BUILD)/bin/quillet ] && [ -f samples/trace.txt ]; then cd samples && ../$(BUILD)/bin/quillet trace.txt; \
 	else $(BUILD)/bin/browse samples/sample.txt; fi
 
 bench: build

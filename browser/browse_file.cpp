@@ -35,11 +35,9 @@ void FillRow(BrowserState& state, int row, int first, int last, std::uint8_t att
 }
 
 bool OpenBrowsedFile(BrowserState& state, ShortString& fileName, std::uint8_t allowPicker) {
-  if (fileName.empty()) {
-    if (allowPicker == 0 || !PickFile(state, fileName)) return false;
-  }
+  if (fileName.empty() && allowPicker != 0 && !PickFile(state, fileName)) return false;
   for (;;) {
-    if (platform::FileOpenRead(state.file, fileName.view())) return true;
+    if (!fileName.empty() && platform::FileOpenRead(state.file, fileName.view())) return true;
     if (allowPicker == 0) {
       platform::ConsoleWriteLn("Input file does not exist");
       return false;
@@ -71,7 +69,9 @@ void InitialView(BrowserState& state, std::int64_t topLinePos, std::uint8_t curs
     state.lineNumber += state.y - 1;
   }
   // A row or column handed back from another window size must still lie inside this one.
-  state.y = std::clamp(state.y, 1, state.DataRows());
+  const std::int32_t row = std::clamp(state.y, 1, state.DataRows());
+  state.lineNumber += row - state.y;
+  state.y = row;
   state.cursorColumn = std::clamp(state.cursorColumn, 1, state.Width());
   state.lineNumber = std::max<std::int64_t>(state.lineNumber, 1);
   std::int64_t beyond = state.lineNumber - std::max<std::int64_t>(state.Lines(), 1);

@@ -62,7 +62,7 @@ PickOutcome WalkListings(PickerPlace place, const std::string& listingName, cons
 
     ShortString listingFile(listingName);
     ShortString selected;  // stays empty when the nested browser returns early
-    ShortString title = ShortString("Directory : ") + place.dir + place.pattern;
+    ShortString title = ShortString("Directory : ") + place.mask;
     std::int64_t cursorLinePos = -1, topLinePos = 0;
     std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 27;
     BrowseFile(1, 1, 80, 25, listingFile, 0, 2, 1, selected, cursorLinePos, title, 0, topLinePos, cursorColumn,
@@ -77,6 +77,7 @@ PickOutcome WalkListings(PickerPlace place, const std::string& listingName, cons
       previous = place;
       place.dir = entry->name == ".." ? ParentDirectory(place.dir) : place.dir + entry->name + "/";
       place.pattern = AllFiles;
+      place.mask = place.dir + place.pattern;
       continue;
     }
     outcome.chosen = NameThatFits(place.dir + entry->name, currentDir);
@@ -88,14 +89,15 @@ PickOutcome WalkListings(PickerPlace place, const std::string& listingName, cons
 }  // namespace
 
 PickerPlace FirstPlace(const ShortString& fileName, const std::string& currentDir) {
-  PickerPlace place{currentDir, std::string(AllFiles)};
+  PickerPlace place{currentDir, std::string(AllFiles), currentDir + std::string(AllFiles)};
   if (fileName.empty()) return place;
 
   std::string candidate = fileName.str();
   if (!Matches(candidate, FileAttributes)) {
     if (HasWildcards(candidate)) candidate.resize(DirectoryPartLength(candidate));
     // A bare pattern that matches nothing means all files here, not in the root.
-    if (!candidate.empty() && DirectoryPartLength(candidate) != candidate.size()) candidate += '/';
+    if (candidate.empty()) return place;
+    if (DirectoryPartLength(candidate) != candidate.size()) candidate += '/';
     candidate += AllFiles;
     // A directory that holds only directories is listed too.
     if (!Matches(candidate, platform::AttrAnyFile)) return place;
@@ -104,6 +106,7 @@ PickerPlace FirstPlace(const ShortString& fileName, const std::string& currentDi
   MaskParts parts = SplitMask(candidate);
   place.dir = DirectoryWithSlash(platform::ResolveDosPath(JoinDirectory(currentDir, parts.directoryPart)));
   place.pattern = parts.pattern;
+  place.mask = candidate;
   return place;
 }
 

@@ -8,10 +8,12 @@
 // True when a file was chosen; fileName then names it. The caller's view gets its cursor back.
 bool PickFile(BrowserState& caller, ShortString& fileName);
 
-// Where a listing comes from: an absolute directory ending in "/" and a pattern in it.
+// Where a listing comes from: an absolute directory ending in "/" and a pattern in it, and the
+// search mask as the title shows it (the name as it was typed when that is what matched).
 struct PickerPlace {
   std::string dir;
   std::string pattern;
+  std::string mask;
 };
 
 // The first listing for the name the caller gave: the name itself when it matches files, else

@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::uint8_t White = 15, Blue = 1, EscKey = 27;
 
-constexpr std::string_view ContactLine = "Source and issues: the quillet project repository";
+// The line above the contact line stays blank; the version goes with the contact line.
+constexpr std::string_view ContactLine = " - source and issues: the quillet project repository";
 
 constexpr std::string_view KeyLinesBeforeF9[] = {
     "",
@@ -50,8 +51,8 @@ void ShowHelp() {
   for (std::string_view line : KeyLinesBeforeF9) platform::ConsoleWriteLn(line);
   platform::ConsoleWriteLn(variant.helpListsWordByte ? F9WithWordByte : F9Alone);
   for (std::string_view line : KeyLinesAfterF9) platform::ConsoleWriteLn(line);
-  platform::ConsoleWriteLn(std::string("Version ") + (variant.version ? variant.version : ""));
-  platform::ConsoleWriteLn(ContactLine);
+  platform::ConsoleWriteLn("");
+  platform::ConsoleWriteLn(std::string("Version ") + (variant.version ? variant.version : "") + std::string(ContactLine));
 
   // The second byte of an extended key is its scan code, never a key of its own.
   for (;;) {

@@ -156,8 +156,11 @@ void Record(LineIndex& index, LineScan& scan, std::uint16_t length) {
   if (!scan.failed && !RecordLine(index, static_cast<std::uint8_t>(length))) scan.failed = true;
 }
 
+// The split length limits a line's ordinary bytes; its terminator bytes are limited only by what
+// the length byte holds.
+constexpr int LongestLength = 255;
+
 void Terminator(LineIndex& index, LineScan& scan, std::uint8_t byte) {
-  const std::uint16_t split = index.splitLength;
   bool& same = byte == CR ? scan.crPending : scan.lfPending;
   bool& other = byte == CR ? scan.lfPending : scan.crPending;
   if (same && byte == LF) {
@@ -170,7 +173,7 @@ void Terminator(LineIndex& index, LineScan& scan, std::uint8_t byte) {
   if (same || other) {
     // A pair ends one line; when its second byte would not fit the length byte, the pair
     // becomes a line of its own.
-    if (scan.length + 1 > split) {
+    if (scan.length + 1 > LongestLength) {
       Record(index, scan, static_cast<std::uint16_t>(scan.length - 1));
       Record(index, scan, 2);
     } else {
@@ -180,7 +183,7 @@ void Terminator(LineIndex& index, LineScan& scan, std::uint8_t byte) {
     scan.length = 0;
     return;
   }
-  if (scan.length + 1 > split) {
+  if (scan.length + 1 > LongestLength) {
     Record(index, scan, scan.length);
     scan.length = 0;
   }
@@ -288,7 +291,7 @@ template <typename MaskOf>
       const std::size_t run = at - done;
       // The common line: CR LF after ordinary bytes, nothing pending, short enough.
       if (!pending && w[at] == CR && k + 1 < n && ends[k + 1] == at + 1 && w[at + 1] == LF &&
-          length + run + 2 <= split) {
+          length + run <= split && length + run + 2 <= std::uint32_t{LongestLength}) {
         auto lineLength = static_cast<std::uint8_t>(length + run + 2);
         if (!cursor.Put(lineLength)) {
           cursor.Store(index);

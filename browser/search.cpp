@@ -24,10 +24,6 @@ namespace {
 
 constexpr std::int64_t Window = ReadBufferSize;
 
-// A window whose polls found no key waiting lets this many further windows go by before the
-// keyboard is asked again (about 48 KiB of file); once a key is waiting every window asks.
-constexpr int QuietPollStride = 8;
-
 // Up to this length the skip tables skip too little to be worth a change of scan.
 constexpr int ShortPattern = 2;
 
@@ -276,20 +272,6 @@ struct WindowSource {
   }
 };
 
-// The once-per-window keyboard poll. Asking the keyboard costs more than scanning a window, so
-// while nothing is waiting only every few windows ask; that is the same as a key pressed a
-// moment later. As soon as a key waits, each window polls, and consumes keys, as it would.
-struct WindowPoll {
-  int sinceAsked = QuietPollStride;
-  bool EscapeStops() {
-    if (++sinceAsked < QuietPollStride) return false;
-    sinceAsked = 0;
-    if (!platform::KeyPressed()) return false;
-    sinceAsked = QuietPollStride;
-    return EscapePressed();
-  }
-};
-
 }  // namespace
 
 SearchOutcome SearchWindows(platform::DosFile& file, const SearchPattern& pattern, std::int64_t start, bool forward) {
@@ -297,12 +279,13 @@ SearchOutcome SearchWindows(platform::DosFile& file, const SearchPattern& patter
   const std::int64_t L = pattern.length;
   if (L <= 0) return outcome;
   WindowSource source(file);
-  WindowPoll poll;
   std::int64_t p = forward ? std::max<std::int64_t>(start, 0) : start;
   bool found = false;
   // Backwards a start of 0 still looks at the file's first byte.
   bool more = forward || p >= 0;
-  while (!found && !(outcome.stopped = poll.EscapeStops()) && more) {
+  // The keyboard is asked before every window, however large the reads behind them, so that
+  // Esc stops the search within one window.
+  while (!found && !(outcome.stopped = EscapePressed()) && more) {
     std::int64_t n = 0;
     if (forward) {
       const std::uint8_t* data = source.At(p, true, n);

@@ -67,6 +67,13 @@ void SetEntryTextWindow(const WindowRecord& w) {
   }
 }
 
+// A window that could not be shown left the text window of the one beneath it in force, and
+// that is the text window to give back when a window above it closes.
+const WindowRecord& ShownEntryAtOrBelow(const WindowStack& stack, int index) {
+  while (index > 0 && stack.entries[index].savedScreen == nullptr) --index;
+  return stack.entries[index];
+}
+
 void RestoreCursorOf(const WindowRecord& w) { platform::BiosSetCursorPos(0, w.cursorRow, w.cursorColumn); }
 
 std::uint8_t Clamp(std::uint8_t value, std::uint8_t high) {
@@ -178,7 +185,7 @@ void CloseWindow() {
     if (stack.hiddenAbove == 0) {
       const WindowRecord& top = stack.entries[stack.depth];
       platform::SetTextAttr(stack.hiddenAttribute);
-      SetEntryTextWindow(top);
+      SetEntryTextWindow(ShownEntryAtOrBelow(stack, stack.depth));
       RestoreCursorOf(top);
     }
     return;
@@ -197,7 +204,7 @@ void CloseWindow() {
 
   --stack.depth;
   const WindowRecord& top = stack.entries[stack.depth];
-  SetEntryTextWindow(top);
+  SetEntryTextWindow(ShownEntryAtOrBelow(stack, stack.depth));
   RestoreCursorOf(top);
 }
 

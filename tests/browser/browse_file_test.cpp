@@ -358,6 +358,23 @@ TEST_F(BrowseFileTest, QuilletVariantHasItsOwnKeysAndLeavesTheColumn) {
   EXPECT_EQ(platform::GetAdapterState().cursorColumn, 1);
 }
 
+// A line of 300 bytes is two lines in the viewer and three in the converter's browser.
+TEST_F(BrowseFileTest, EachVariantSplitsLongLinesAtItsOwnLength) {
+  struct SplitCase {
+    bool quillet;
+    const char* lines;
+    std::int64_t secondLinePos;
+  };
+  for (SplitCase c : {SplitCase{false, "# Lines = 3", 255}, SplitCase{true, "# Lines = 4", 132}}) {
+    SCOPED_TRACE(c.quillet);
+    SetBrowserVariant(c.quillet ? QuilletVariant : BrowseVariant);
+    call = BrowseCall();
+    Browse(std::string(300, 'x') + "\r\nend\r\n", {Ext(Scan::Down)});
+    EXPECT_EQ(Cells(1, 1, 11), c.lines);
+    EXPECT_EQ(call.cursorLinePos, c.secondLinePos);
+  }
+}
+
 TEST_F(BrowseFileTest, ReopensWhereItWasLeft) {
   Browse(NumberedLines(100), {Ext(Scan::PgDn), Ext(Scan::PgDn), Ext(Scan::Up), Ext(Scan::Right), Ext(Scan::Right)});
   const std::string screen = platform::ScreenText();
@@ -392,6 +409,23 @@ TEST_F(BrowseFileTest, StartsAtTheEndOrFallsBackToTheStart) {
   EXPECT_EQ(call.topLinePos, OffsetOfNumberedLine(40));
   EXPECT_EQ(call.cursorLinePos, OffsetOfNumberedLine(41));
   EXPECT_EQ(Cells(1, 30, 32), " 41");
+  // A row beyond the window is taken as its last row, and the line number follows the row.
+  struct RowCase {
+    std::int64_t topLinePos;
+    int topLine, cursorLine;
+    const char* header;  // the line number after Up
+  };
+  for (RowCase c : {RowCase{0, 1, 23, " 22"}, RowCase{OffsetOfNumberedLine(40), 40, 62, " 61"}}) {
+    SCOPED_TRACE(c.topLine);
+    call = BrowseCall();
+    call.topLinePos = c.topLinePos;
+    call.cursorRow = 30;
+    Browse(NumberedLines(100), {Ext(Scan::Up)});
+    EXPECT_EQ(call.cursorRow, 22);
+    EXPECT_EQ(call.topLinePos, OffsetOfNumberedLine(c.topLine));
+    EXPECT_EQ(call.cursorLinePos, OffsetOfNumberedLine(c.cursorLine - 1));
+    EXPECT_EQ(Cells(1, 30, 32), c.header);
+  }
 }
 
 TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
@@ -402,12 +436,14 @@ TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
   EXPECT_EQ(call.selectedLine.str(), "untouched");
   EXPECT_EQ(call.cursorLinePos, -5);
   EXPECT_NE(platform::ConsoleTranscript().find("Input file does not exist\n"), std::string::npos);
-  // An empty name without the picker returns quietly.
+  // An empty name without the picker says the same.
   platform::ClearConsoleTranscript();
   call.fileName = "";
+  call.exitKey = 0;
   call.Run();
   EXPECT_EQ(call.exitKey, 27);
-  EXPECT_EQ(platform::ConsoleTranscript(), "");
+  EXPECT_EQ(platform::ConsoleTranscript(), "Input file does not exist\n");
+  EXPECT_EQ(call.cursorLinePos, -5);
   // No memory for the index: the bell and the message, nothing read from the keyboard.
   testsupport::WriteFileBytes("f.txt", NumberedLines(3));
   call.fileName = "f.txt";
@@ -420,6 +456,20 @@ TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
   EXPECT_NE(platform::ConsoleTranscript().find("Not enough memory\n"), std::string::npos);
   EXPECT_EQ(platform::MemoryInUse(), 0u);
   EXPECT_EQ(call.cursorLinePos, -5);
+  // Memory runs out while the file is scanned: the index says so and the browser returns.
+  std::string lines;
+  for (int i = 0; i < 60000; ++i) lines += "x\n";
+  testsupport::WriteFileBytes("f.txt", lines);
+  platform::SetMemoryCapacity(100'000);
+  platform::ClearConsoleTranscript();
+  call.exitKey = 0;
+  call.Run();
+  EXPECT_EQ(call.exitKey, 27);
+  EXPECT_EQ(platform::BellCount(), bells + 2);
+  EXPECT_EQ(platform::ConsoleTranscript(), "Not enough memory.\n");
+  EXPECT_EQ(platform::MemoryInUse(), 0u);
+  EXPECT_EQ(call.cursorLinePos, -5);
+  EXPECT_EQ(call.selectedLine.str(), "untouched");
 }
 
 // The view operations the dialogs use, on a state of their own.
@@ -466,6 +516,13 @@ TEST_F(BrowseFileTest, RedrawHighlightsMarkedAndFoundBytes) {
     EXPECT_TRUE(RowAttrs(25, 1, 28, c.attr));
     EXPECT_EQ(platform::RowText(25).substr(28), Padded(KeyHint, 52));
     EXPECT_TRUE(RowAttrs(25, 29, 79, ColourBar));
+    if (c.mode == StatusFound) {
+      // Three highlighted blanks follow the hint, beyond an 80-column screen.
+      for (int column = 80; column <= 82; ++column) {
+        EXPECT_EQ(state->virtualScreen[24][column - 1].ch, ' ') << column;
+        EXPECT_EQ(state->virtualScreen[24][column - 1].attr, ColourBar) << column;
+      }
+    }
   }
   SetBrowserVariant(QuilletVariant);
   state->statusMode = StatusDumping;
@@ -473,6 +530,54 @@ TEST_F(BrowseFileTest, RedrawHighlightsMarkedAndFoundBytes) {
   EXPECT_EQ(platform::RowText(25).substr(0, 28), "*** Printing ***            ");
   platform::FileClose(state->file);
   FreeLineIndex(state->index);
+}
+
+// Every vertical movement from a given view: where the cursor and the top end, whether the found
+// highlight survives, and that the search starts at the cursor line afterwards.
+TEST_F(BrowseFileTest, VerticalMovesSwitchTheFoundHighlightOffOnlyWhenTheyScroll) {
+  struct MoveCase {
+    const char* name;
+    int topLine, row;  // the view before: L = topLine + row - 1
+    bool up;
+    std::int64_t n;
+    int toTop, toRow;
+    bool foundStays;
+  };
+  const std::vector<MoveCase> cases = {
+      {"start of file", 10, 5, true, 0, 1, 1, false},
+      {"up inside the window", 10, 5, true, 1, 10, 4, true},
+      {"up on the first row scrolls", 10, 1, true, 1, 9, 1, false},
+      {"up further than the lines above", 4, 2, true, 22, 1, 1, true},
+      {"end of file", 1, 5, false, 0, 78, 23, false},
+      {"down inside the window", 1, 5, false, 1, 1, 6, true},
+      {"down on the last row scrolls", 1, 23, false, 1, 2, 23, false},
+      {"page down past the last line", 70, 23, false, 22, 78, 23, true},
+      {"page down scrolls a page", 10, 23, false, 22, 32, 23, false},
+  };
+  testsupport::WriteFileBytes("f.txt", NumberedLines(100));
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = std::make_unique<BrowserState>();
+    state->top = 2;
+    state->bottom = 24;
+    ASSERT_TRUE(platform::FileOpenRead(state->file, "f.txt"));
+    ASSERT_TRUE(CreateLineIndex(state->index, 255));
+    ASSERT_TRUE(BuildLineIndex(state->index, state->file));
+    MoveTop(state->index, c.topLine - 1);
+    state->y = c.row;
+    state->lineNumber = c.topLine + c.row - 1;
+    state->found = true;
+    state->searchStart = -1;
+    if (c.up) MoveUp(*state, c.n);
+    else MoveDown(*state, c.n);
+    EXPECT_EQ(TopLinePosition(state->index), OffsetOfNumberedLine(c.toTop));
+    EXPECT_EQ(state->y, c.toRow);
+    EXPECT_EQ(state->lineNumber, c.toTop + c.toRow - 1);
+    EXPECT_EQ(state->found, c.foundStays);
+    EXPECT_EQ(state->searchStart, OffsetOfNumberedLine(c.toTop + c.toRow - 1));
+    platform::FileClose(state->file);
+    FreeLineIndex(state->index);
+  }
 }
 
 TEST_F(BrowseFileTest, LeadingZerosBecomeBlanks) {

@@ -104,12 +104,13 @@ TEST_F(PickerTest, WalksIntoSubdirectoriesAndBackUp) {
   const std::string dotdot = "..             <DIR>";
   const std::string deeper = "deeper         <DIR>";
   const std::string note = "note.txt             12 ";
+  // The first mask is the given name as typed; the walk names each directory in full.
   const std::vector<Step> steps = {
       {press_down, "sub/*.*", {dotdot, deeper, note}},
       {press_enter, "sub/*.*", {dotdot, deeper, note}},
-      {press_enter, "sub/deeper/*.*", {dotdot, "deep.txt              5 "}},
-      {press_enter, "sub/*.*", {dotdot, deeper, note}},
-      {press_esc, "*.*", {dotdot}},
+      {press_enter, cwd + "sub/deeper/*.*", {dotdot, "deep.txt              5 "}},
+      {press_enter, cwd + "sub/*.*", {dotdot, deeper, note}},
+      {press_esc, cwd + "*.*", {dotdot}},
   };
   for (const Step& step : steps) step.key();
 
@@ -122,7 +123,7 @@ TEST_F(PickerTest, WalksIntoSubdirectoriesAndBackUp) {
     SCOPED_TRACE("key " + std::to_string(i + 1));
     std::string header = RightTrimmed(log.Row(i, 1));
     ASSERT_GE(header.size(), 40u);
-    EXPECT_EQ(header.substr(40), "Directory : " + cwd + steps[i].title);
+    EXPECT_EQ(header.substr(40), "Directory : " + steps[i].title);
     int row = 2;
     for (const std::string& expected : steps[i].rows)
       EXPECT_EQ(log.Row(i, row++).substr(0, expected.size()), expected);
@@ -168,7 +169,7 @@ TEST_F(PickerTest, ANameWithADirectoryListsAndJoinsThatDirectory) {
   ASSERT_TRUE(Pick(fileName));
   EXPECT_EQ(fileName.str(), cwd + "sub/inner.txt");
   ASSERT_EQ(log.screens.size(), 2u);
-  EXPECT_EQ(RightTrimmed(log.Row(0, 1)).substr(40), "Directory : " + cwd + "sub/*.TXT");
+  EXPECT_EQ(RightTrimmed(log.Row(0, 1)).substr(40), "Directory : SUB\\*.TXT");
   EXPECT_EQ(log.Row(0, 2).substr(0, 15), "inner.txt      ");
   EXPECT_EQ(RightTrimmed(log.Row(0, 3)), "");
 }
@@ -363,32 +364,34 @@ TEST_F(PickerTest, FirstListingFollowsTheGivenName) {
   WriteFile("sub/c.txt", 1);
   WriteFile("sub/d.log", 1);
   const std::string sub = cwd + "sub/";
+  const std::string all = cwd + "*.*";
   struct Case {
-    std::string name, dir, pattern;
+    std::string name, dir, pattern, mask;  // mask: as the title shows it
   } cases[] = {
-      {"", cwd, "*.*"},
-      {"*.txt", cwd, "*.txt"},
-      {"*.xyz", cwd, "*.*"},  // matches nothing: all files here, not of the root
-      {"nofile", cwd, "*.*"},
-      {"a.txt", cwd, "a.txt"},
-      {"sub", sub, "*.*"},
-      {"sub/", sub, "*.*"},
-      {"sub/only-dirs", sub + "only-dirs/", "*.*"},  // holds no file
-      {"sub\\*.log", sub, "*.log"},
-      {"SUB/*.LOG", sub, "*.LOG"},
-      {"sub/*.xyz", sub, "*.*"},
-      {"C:sub\\*.txt", sub, "*.txt"},
-      {"c:*.dat", cwd, "*.dat"},
-      {"nodir/*.txt", cwd, "*.*"},
-      {"sub/../*.dat", cwd, "*.dat"},
-      {sub + "c.txt", sub, "c.txt"},
-      {sub + "gone.txt", cwd, "*.*"},
+      {"", cwd, "*.*", all},
+      {"*.txt", cwd, "*.txt", "*.txt"},
+      {"*.xyz", cwd, "*.*", all},  // matches nothing: all files here, not of the root
+      {"nofile", cwd, "*.*", all},
+      {"a.txt", cwd, "a.txt", "a.txt"},
+      {"sub", sub, "*.*", "sub/*.*"},
+      {"sub/", sub, "*.*", "sub/*.*"},
+      {"sub/only-dirs", sub + "only-dirs/", "*.*", "sub/only-dirs/*.*"},  // holds no file
+      {"sub\\*.log", sub, "*.log", "sub\\*.log"},
+      {"SUB/*.LOG", sub, "*.LOG", "SUB/*.LOG"},
+      {"sub/*.xyz", sub, "*.*", "sub/*.*"},
+      {"C:sub\\*.txt", sub, "*.txt", "C:sub\\*.txt"},
+      {"c:*.dat", cwd, "*.dat", "c:*.dat"},
+      {"nodir/*.txt", cwd, "*.*", all},
+      {"sub/../*.dat", cwd, "*.dat", "sub/../*.dat"},
+      {sub + "c.txt", sub, "c.txt", sub + "c.txt"},
+      {sub + "gone.txt", cwd, "*.*", all},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PickerPlace place = FirstPlace(ShortString(c.name), cwd);
     EXPECT_EQ(place.dir, c.dir);
     EXPECT_EQ(place.pattern, c.pattern);
+    EXPECT_EQ(place.mask, c.mask);
   }
 }
 

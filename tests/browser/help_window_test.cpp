@@ -68,8 +68,8 @@ std::vector<std::string> ExpectedTextArea(bool listsWordByte, const std::string&
       "",
       "",
       "",
-      version,
-      "Source and issues: the quillet project repository",
+      "",
+      "Version " + version + " - source and issues: the quillet project repository",
       "",
   };
   for (std::string& line : lines) line.resize(78, ' ');
@@ -94,7 +94,7 @@ TEST_F(HelpTest, ShowsTheKeysOfEachVariantUntilEsc) {
     const char* name;
     const BrowserVariant* variant;
     const char* version;
-  } cases[] = {{"browse", &BrowseVariant, "Version 1.05"}, {"quillet", &QuilletVariant, "Version 1.04"}};
+  } cases[] = {{"browse", &BrowseVariant, "1.05"}, {"quillet", &QuilletVariant, "1.04"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetBrowserVariant(*c.variant);

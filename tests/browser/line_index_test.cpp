@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,7 +73,11 @@ TEST_F(LineIndexTest, RecordsEveryLineWithTheBytesItCovers) {
       {"253 bytes fit with their pair", Repeat('x', 253) + "\r\n", 255, {255}},
       {"254 bytes and a lone LF", Repeat('x', 254) + "\nB\n", 255, {255, 2}},
       {"255 bytes and a lone LF", Repeat('x', 255) + "\nB\n", 255, {255, 1, 2}},
-      {"131 bytes, short split", Repeat('x', 131) + "\r\n", 132, {131, 2}},
+      // The short split counts the line's ordinary bytes; its terminator still fits the length.
+      {"131 bytes and a pair, short split", Repeat('x', 131) + "\r\n", 132, {133}},
+      {"132 bytes and a pair, short split", Repeat('x', 132) + "\r\n", 132, {134}},
+      {"133 bytes and a pair, short split", Repeat('x', 133) + "\r\nB\n", 132, {132, 3, 2}},
+      {"132 bytes and LF LF, short split", Repeat('x', 132) + "\n\n", 132, {133, 1}},
       {"510 bytes without terminator", Repeat('x', 510), 255, {255}},
   };
   for (const IndexCase& c : cases) {
@@ -239,7 +244,7 @@ TEST_F(LineIndexTest, ChunkingOfTheScanDoesNotChangeTheIndex) {
           LineSpan span = LinePosition(index, 0);
           EXPECT_EQ(span.position, covered);
           EXPECT_GE(span.length, 1);
-          EXPECT_LE(span.length, split);
+          EXPECT_LE(span.length, std::min(255, split + 2));
           covered += span.length;
           lengths.push_back(span.length);
           MoveTop(index, 1);

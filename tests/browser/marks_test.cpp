@@ -8,6 +8,7 @@
 #include "browser/browse_file.h"
 #include "browser/browser_variant.h"
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/headless_backend.h"
 #include "platform/keyboard.h"
@@ -36,6 +37,7 @@ std::string LinesOf(const std::string& text, int first, int last) {
 struct Screen {
   std::vector<std::string> rows;                 // [row - 1]
   std::vector<std::vector<std::uint8_t>> attrs;  // [row - 1][column - 1]
+  std::uint32_t bells = 0;                       // rung so far
   std::string At(int column, int row, std::size_t length) const {
     return rows[static_cast<std::size_t>(row - 1)].substr(static_cast<std::size_t>(column - 1), length);
   }
@@ -78,6 +80,7 @@ class MarksTest : public ::testing::Test {
       for (int column = 1; column <= 80; ++column) attrs.push_back(platform::CellAttr(column, row));
       screen.attrs.push_back(attrs);
     }
+    screen.bells = platform::BellCount();
     if (self->seen.size() == self->shrinkAtKey) std::filesystem::resize_file(self->browsed, self->shrinkTo);
     self->seen.push_back(screen);
   }
@@ -314,6 +317,7 @@ TEST_F(MarksTest, DialogTexts) {
   Keys("P");
   std::size_t printerName = Keys("\x1b");
   Keys("Dout.txt\r");
+  Keys("x");  // not an answer: the bell rings again before the next key
   std::size_t noMark = Keys("N");
   Keys("L");
   Keys("Dexists.txt\r");
@@ -330,25 +334,26 @@ TEST_F(MarksTest, DialogTexts) {
     std::size_t key;
     int left, top, width;
     std::uint8_t textAttr, frameAttr;
+    std::uint32_t bells;            // rung while the window waited for its key
     std::vector<std::string> rows;  // from the top frame row to the bottom one
   };
   const Window windows[] = {
-      {"dump name", dumpName, 1, 1, 80, 0x5E, 0x5F,
+      {"dump name", dumpName, 1, 1, 80, 0x5E, 0x5F, 0,
        {FrameTop(80, "Enter file name"), FrameLine(80, ""), FrameLine(80, " Enter file name    : " + blankField),
         FrameLine(80, ""), FrameBottom(80)}},
-      {"printer name", printerName, 1, 1, 80, 0x5E, 0x5F,
+      {"printer name", printerName, 1, 1, 80, 0x5E, 0x5F, 0,
        {FrameTop(80, "Enter printer name"), FrameLine(80, ""),
         FrameLine(80, " Enter Printer name : PRN\x11" + std::string(52, ' ')), FrameLine(80, ""), FrameBottom(80)}},
-      {"no mark", noMark, 15, 2, 57, 0x2F, 0x24,
+      {"no mark", noMark, 15, 2, 57, 0x2F, 0x24, 1,
        {FrameTop(57, "Warning."), FrameLine(57, ""), FrameLine(57, " No lines were marked !"),
         FrameLine(57, " Do you wish to dump the complete file ( Y/N ) ? "), FrameLine(57, ""), FrameBottom(57)}},
-      {"file exists", exists, 15, 2, 57, 0x2F, 0x24,
+      {"file exists", exists, 15, 2, 57, 0x2F, 0x24, 1,
        {FrameTop(57, "Warning."), FrameLine(57, ""), FrameLine(57, " File already exists !"),
         FrameLine(57, " Do you wish to Overwrite/Cancel/Append ( O/C/A ) ? "), FrameLine(57, ""), FrameBottom(57)}},
-      {"open error", openError, 3, 3, 68, 0x4E, 0x24,
+      {"open error", openError, 3, 3, 68, 0x4E, 0x24, 1,
        {FrameTop(68, "Error !"), FrameLine(68, ""), FrameLine(68, " Error opening log file -> nodir/out.txt"),
         FrameLine(68, " Press any key."), FrameLine(68, ""), FrameBottom(68)}},
-      {"printer open error", printerError, 3, 3, 68, 0x4E, 0x24,
+      {"printer open error", printerError, 3, 3, 68, 0x4E, 0x24, 1,
        {FrameTop(68, "Error !"), FrameLine(68, ""), FrameLine(68, " Error opening printer file -> nodir/prn"),
         FrameLine(68, " Press any key."), FrameLine(68, ""), FrameBottom(68)}},
   };
@@ -361,6 +366,7 @@ TEST_F(MarksTest, DialogTexts) {
     }
     EXPECT_EQ(screen.Attr(w.left, w.top), w.frameAttr);
     EXPECT_EQ(screen.Attr(w.left + 1, w.top + 2), w.textAttr);
+    EXPECT_EQ(screen.bells - Before(w.key - 1).bells, w.bells);
   }
   EXPECT_EQ(Before(dumpName).Attr(24, 3), 0x1E);  // the input field keeps its own colours
 }
@@ -410,6 +416,7 @@ TEST_F(MarksTest, WriteErrorAndFullDiskShowTheirWindowsAndTheBrowserGoesOn) {
       EXPECT_EQ(screen.At(2, row, c.rows[i].size()), c.rows[i]) << "row " << row;
     }
     EXPECT_EQ(screen.Attr(3, top + 2 - (c.fault.errorCode ? 0 : 1)), 0x4B);
+    EXPECT_EQ(screen.bells, Before(window - 1).bells) << "these windows ring no bell";
     EXPECT_EQ(screen.At(1, 25, 28), c.quillet ? "*** Printing ***            " : "*** Dumping/Printing ***    ");
     EXPECT_EQ(screen.Attr(1, 25), Highlight | 0x80);
     ExpectNothingHighlighted(Before(down));

@@ -111,11 +111,25 @@ struct ScanCase {
   bool forward;
 };
 
-SearchOutcome RunScan(const ScanCase& c, int keysBeforeEsc) {
+// An Esc typed while the search runs: the keyboard reports it from its nth question on.
+platform::Backend scanBackend;
+int keyboardQuestions = 0, escTypedAtQuestion = 0;
+bool EscTypedDuringScan() { return ++keyboardQuestions >= escTypedAtQuestion && scanBackend.keyWaiting(); }
+
+SearchOutcome RunScan(const ScanCase& c, int keysBeforeEsc, int escTypedAt = 0) {
   platform::StartHeadless();
   if (keysBeforeEsc >= 0) {
     platform::PushKeys(std::string(static_cast<std::size_t>(keysBeforeEsc), 'x'));
     platform::PushKeys("\x1b");
+  }
+  if (escTypedAt > 0) {
+    platform::PushKeys("\x1b");
+    scanBackend = platform::CurrentBackend();
+    platform::Backend backend = scanBackend;
+    backend.keyWaiting = EscTypedDuringScan;
+    platform::SetBackend(backend);
+    keyboardQuestions = 0;
+    escTypedAtQuestion = escTypedAt;
   }
   platform::DosFile file;
   EXPECT_TRUE(platform::FileOpenRead(file, "scan.txt"));
@@ -157,6 +171,8 @@ TEST(SearchScan, FindsWhatWindowByWindowReadingFindsAndPollsAsOften) {
       {"backwards from near the end", Plant(base, 39995, "abXab"), "abXab", true, 39999, false},
       {"backwards at the first byte from 5", Plant(base, 0, "abXab"), "abXab", true, 5, false},
       {"backwards nothing", base, "ABxAB", false, 30000, false},
+      {"backwards any case passes a high letter of the other case",
+       Plant(Plant(base, 700, "a\xC4" "B"), 20000, "a\xE4" "b"), "A\xC4" "b", false, 30000, false},
       {"backwards far in a large file", Plant(big, 7, "abXab"), "abXab", true, 3'499'000, false},
       {"backwards in a file shorter than the text", "abc", "abcd", true, 2, false},
   };
@@ -188,6 +204,12 @@ TEST(SearchScan, FindsWhatWindowByWindowReadingFindsAndPollsAsOften) {
     EXPECT_FALSE(escTooLate.stopped);
     EXPECT_EQ(escTooLate.found, plain.found);
     EXPECT_EQ(platform::KeysLeft(), 1u);
+
+    // Esc typed during the search, however far the reads have gone ahead: the last window's
+    // poll sees it and nothing is found.
+    const SearchOutcome escDuringSearch = RunScan(c, -1, plain.polls);
+    EXPECT_TRUE(escDuringSearch.stopped);
+    EXPECT_FALSE(escDuringSearch.found);
   }
 }
 

@@ -356,6 +356,31 @@ TEST(WindowStack, LowMemoryWindowIsPushedButNotShown) {
   CloseAll();
 }
 
+// A window that could not be shown sends its output to the window beneath; a smaller window
+// opened over it and closed again must not change that.
+TEST(WindowStack, WindowOverAnUnshownOneGivesBackTheWindowBeneath) {
+  Start();
+  OpenPlain(5, 3, 60, 12, "Outer");
+  platform::SetMemoryCapacity(platform::MemoryInUse() + 808);
+  OpenPlain(20, 1, 76, 5, "Not shown");
+  ASSERT_EQ(TheWindowStack().entries[2].savedScreen, nullptr);
+  platform::GotoXY(7, 3);
+  MachineState before = MachineState::Take();
+
+  OpenPlain(30, 14, 40, 16, "Small");  // 2 x 13 x 4 x 2 bytes fit
+  ASSERT_EQ(TheWindowStack().depth, 3);
+  ASSERT_NE(TheWindowStack().entries[3].savedScreen, nullptr);
+  CloseWindow();
+  ExpectSameState(before, MachineState::Take());
+  ExpectTextWindow(6, 4, 59, 11);
+
+  CloseWindow();
+  ExpectTextWindow(6, 4, 59, 11);
+  platform::ResetMemoryCapacity();
+  CloseAll();
+  ExpectTextWindow(1, 1, 80, 25);
+}
+
 TEST(WindowStack, SavedScreenNeedsMoreThanAHundredSpareBytes) {
   for (std::uint64_t spare : {808u, 809u, 840u}) {
     SCOPED_TRACE(spare);
