@@ -78,6 +78,19 @@ void LineFeed(int& row) {
   }
 }
 
+// Takes back the last echoed character, also when the echo had wrapped onto a new row.
+void EraseBack() {
+  const Console& c = TheConsole();
+  int column, row;
+  CursorAbsolute(column, row);
+  if (column > c.window.left) {
+    ConsoleWrite("\b \b");
+  } else if (row > c.window.top) {
+    PutCell(c.window.right, row - 1, ' ', c.attr);
+    SetCursorAbsolute(c.window.right, row - 1);
+  }
+}
+
 }  // namespace
 
 void InitConsole() {
@@ -190,7 +203,7 @@ std::string ConsoleReadLine(std::size_t maxLength) {
     if (k == 8) {
       if (!line.empty()) {
         line.pop_back();
-        ConsoleWrite("\b \b");
+        EraseBack();
       }
       continue;
     }

@@ -63,8 +63,12 @@ bool OpenPrinter(DosFile& f) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  // Its messages would land on the full-screen display, over cells the drawing believes unchanged.
   int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (devnull >= 0) posix_spawn_file_actions_adddup2(&actions, devnull, 1);
+  if (devnull >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, devnull, 1);
+    posix_spawn_file_actions_adddup2(&actions, devnull, 2);
+  }
   std::string cmd = printerCommand;
   char shell[] = "/bin/sh", dashC[] = "-c";
   char* argv[] = {shell, dashC, cmd.data(), nullptr};
@@ -88,7 +92,9 @@ bool OpenWith(DosFile& f, std::string_view name, int flags) {
   f.name = std::string(name);
   if (name.empty()) return Fail(f, IoFileNotFound, false);
   std::string path = ResolveDosPath(name);
-  int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+  // Opening a pipe for reading would wait for a writer; it is refused below anyway.
+  const bool reading = (flags & O_CREAT) == 0;
+  int fd = open(path.c_str(), flags | O_CLOEXEC | (reading ? O_NONBLOCK : 0), 0666);
   if (fd < 0) {
     int code = IoCodeFromErrno(errno);
     // DOS tells a missing directory from a missing file.
@@ -100,10 +106,13 @@ bool OpenWith(DosFile& f, std::string_view name, int flags) {
     return Fail(f, code, false);
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  // Only plain files are files here: a device or pipe has no size and may never end, so the
+  // whole of it would be read into memory.
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (reading && !S_ISREG(st.st_mode))) {
     close(fd);
     return Fail(f, IoAccessDenied, false);
   }
+  if (reading) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   f.fd = fd;
   lastResult = IoOk;
   return true;
@@ -168,6 +177,12 @@ bool FileErase(std::string_view name) {
 
 bool FileRename(std::string_view from, std::string_view to) {
   std::string a = ResolveDosPath(from), b = ResolveDosPath(to);
+  // Replacing a file is fine; replacing a device or pipe (a listing sent to /dev/null) is not.
+  struct stat st;
+  if (lstat(b.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    lastResult = IoAccessDenied;
+    return false;
+  }
   if (rename(a.c_str(), b.c_str()) != 0) {
     lastResult = IoCodeFromErrno(errno);
     return false;
@@ -281,7 +296,10 @@ bool FileReadLine(DosFile& f, std::string& line) {
     if (c == '\r') {
       if (f.linePos >= f.lineBuffer.size() && !f.atEof) {
         char next;
-        ssize_t n = read(f.fd, &next, 1);
+        ssize_t n;
+        do n = read(f.fd, &next, 1);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) return Fail(f, IoDiskReadError, true);
         if (n == 1) {
           f.lineBuffer.assign(1, next);
           f.linePos = 0;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/cp437.h"
+
 namespace platform {
 
 std::string_view IoErrorPhrase(int code) {
@@ -64,7 +66,7 @@ int IoCodeFromErrno(int err) {
     case 0: return IoOk;
     case ENOENT: return IoFileNotFound;
     case ENOTDIR: return IoPathNotFound;
-    case ENAMETOOLONG: return IoPathNotFound;
+    case ENAMETOOLONG: case ELOOP: return IoPathNotFound;
     case EACCES: case EPERM: case EISDIR: case EEXIST: case ETXTBSY: return IoAccessDenied;
     case EROFS: return 150;
     case EMFILE: case ENFILE: return IoTooManyOpenFiles;
@@ -104,8 +106,15 @@ void FatalIoError(int code, std::string_view fileName) {
   if (fatalHandler) fatalHandler(code, fileName);
   RunShutdownHook();
   std::string phrase(IoErrorPhrase(code));
-  std::fprintf(stderr, "Runtime error %d%s%s%s%.*s\n", code, phrase.empty() ? "" : ": ", phrase.c_str(),
-               fileName.empty() ? "" : " on file ", static_cast<int>(fileName.size()), fileName.data());
+  // A name may hold control bytes; on a terminal they would act instead of being read.
+  std::string name;
+  for (char c : fileName) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F) AppendUtf8(name, Cp437Glyph(byte));
+    else name += c;
+  }
+  std::fprintf(stderr, "Runtime error %d%s%s%s%s\n", code, phrase.empty() ? "" : ": ", phrase.c_str(),
+               name.empty() ? "" : " on file ", name.c_str());
   std::fflush(stderr);
   std::_Exit(code & 0xFF ? code & 0xFF : 1);
 }

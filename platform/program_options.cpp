@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,13 +91,26 @@ PlatformOptions ParseProgramOptions(int argc, char** argv, const ProgramInfo& in
       case ':':
         UsageError(info, std::string("option '") + argv[optind - 1] + "' needs a value");
       default: {
+        // A short option may sit inside a group ("-xy"), so the argument is not its name.
         std::string opt = optind - 1 < argc ? argv[optind - 1] : "?";
-        if (optopt && optopt < 256 && opt.size() > 2) opt = std::string("-") + static_cast<char>(optopt);
+        if (optopt > 0 && optopt < 256) opt = std::string("-") + static_cast<char>(optopt);
         UsageError(info, "unknown option '" + opt + "'");
       }
     }
   }
-  for (int i = optind; i < argc; ++i) result.params.emplace_back(argv[i]);
+  // Options stop at the first file name; one written after it would otherwise be taken for a
+  // file name, and a program with an optional output name would write to a file called "--help".
+  bool optionsEnded = optind > 1 && std::string(argv[optind - 1]) == "--";
+  for (int i = optind; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!optionsEnded && i > optind && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && i > optind && arg.size() > 1 && arg[0] == '-')
+      UsageError(info, "option '" + arg + "' must come before the file name");
+    result.params.push_back(arg);
+  }
   if (info.maxParams >= 0 && static_cast<int>(result.params.size()) > info.maxParams)
     UsageError(info, info.maxParams == 0 ? "takes no file names" : "too many file names");
   SetCommandLine(argc > 0 ? argv[0] : info.name, result.params);

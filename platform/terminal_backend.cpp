@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,14 @@ struct TerminalState {
   const char* resetCursorStyle = nullptr;
   std::terminate_handler previousTerminate = nullptr;
   bool exitHandlerInstalled = false;
+
+  // For a signal that arrives while the program is inside the allocator or the terminal
+  // library, where the ordinary way out could wait for ever: the terminal as it was found,
+  // and the bytes that leave the full-screen mode.
+  termios original = {};
+  bool haveOriginal = false;
+  char emergencyReset[256] = {};
+  std::size_t emergencyLength = 0;
 };
 
 TerminalState term;
@@ -322,10 +331,46 @@ void Shutdown() {
   UseNullBackend();
 }
 
+volatile std::sig_atomic_t caughtSignal = 0;
+
+// Only calls that are safe in a signal handler: the signal's own handler is stuck.
+void OnStuck(int) {
+  if (term.emergencyLength > 0) {
+    ssize_t ignored = write(STDOUT_FILENO, term.emergencyReset, term.emergencyLength);
+    (void)ignored;
+  }
+  if (term.haveOriginal) tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
+  const int signal = caughtSignal;
+  std::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(signal);
+  _exit(128 + signal);
+}
+
 void OnSignal(int signal) {
+  caughtSignal = signal;
+  // The ordinary restore draws and allocates; should the signal have come in the middle of
+  // either, it waits on a lock that is never released. The alarm then ends the program anyway.
+  std::signal(SIGALRM, OnStuck);
+  alarm(1);
   RunShutdownHook();
+  alarm(0);
   std::signal(signal, SIG_DFL);
   std::raise(signal);
+}
+
+void AppendEmergency(const char* capability) {
+  const char* value = Capability(capability);
+  if (value == nullptr) return;
+  const std::size_t length = std::strlen(value);
+  // Padding and parameters are for the library; plain strings are all that is wanted here.
+  if (std::strchr(value, '$') != nullptr || std::strchr(value, '%') != nullptr) return;
+  if (term.emergencyLength + length >= sizeof term.emergencyReset) return;
+  std::memcpy(term.emergencyReset + term.emergencyLength, value, length);
+  term.emergencyLength += length;
 }
 
 void HandleSignals(void (*handler)(int)) {
@@ -361,6 +406,7 @@ bool StartTerminal() {
     std::fputs("The terminal type is not set (TERM is empty).\n", stderr);
     return false;
   }
+  term.haveOriginal = tcgetattr(STDIN_FILENO, &term.original) == 0;
   // Ours come first, so that the terminal library leaves these signals to us.
   HandleSignals(OnSignal);
   term.screen = newterm(nullptr, stdout, stdin);
@@ -392,6 +438,8 @@ bool StartTerminal() {
   term.nextPair = 1;
   term.setCursorStyle = Capability("Ss");
   term.resetCursorStyle = Capability("Se");
+  term.emergencyLength = 0;
+  for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup", "Se"}) AppendEmergency(capability);
   term.cursorLook = -1;
   term.redrawAll = true;
   term.shownColumns = -1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -40,10 +41,16 @@ TEST_F(DosFiles, NamesResolveLikeDos) {
 
 TEST_F(DosFiles, OpenFailuresGiveDosCodes) {
   mkdir("adir", 0755);
+  WriteFileBytes("afile", "x");
+  ASSERT_EQ(symlink("loop", "loop"), 0);
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
   struct Case {
     const char* name;
     int code;
-  } cases[] = {{"nothere.txt", IoFileNotFound}, {"nodir/x.txt", IoPathNotFound}, {"adir", IoAccessDenied}, {"", IoFileNotFound}};
+  } cases[] = {{"nothere.txt", IoFileNotFound}, {"nodir/x.txt", IoPathNotFound}, {"adir", IoAccessDenied},
+               {"", IoFileNotFound},          {"afile/x.txt", IoPathNotFound}, {"loop", IoPathNotFound},
+               // Devices and pipes never end: reading one would never finish.
+               {"/dev/zero", IoAccessDenied}, {"pipe", IoAccessDenied}};
   for (const Case& c : cases) {
     DosFile f;
     EXPECT_FALSE(FileOpenRead(f, c.name)) << c.name;
@@ -121,6 +128,21 @@ TEST_F(DosFiles, ClosedFileIsNotOpen) {
   std::size_t n;
   EXPECT_FALSE(FileBlockRead(f, &c, 1, n));
   EXPECT_EQ(IoResult(), IoFileNotOpen);
+}
+
+TEST_F(DosFiles, RenameReplacesFilesButNotPipesOrDevices) {
+  WriteFileBytes("new.txt", "new");
+  WriteFileBytes("old.txt", "old");
+  ASSERT_TRUE(FileRename("NEW.TXT", "old.txt"));
+  EXPECT_EQ(ReadFileBytes("old.txt"), "new");
+  EXPECT_FALSE(testsupport::PathExists("new.txt"));
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  EXPECT_FALSE(FileRename("old.txt", "pipe"));
+  EXPECT_EQ(IoResult(), IoAccessDenied);
+  struct stat st;
+  ASSERT_EQ(lstat("pipe", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(ReadFileBytes("old.txt"), "new");
 }
 
 TEST_F(DosFiles, PrinterSendsToTheSpoolerCommand) {

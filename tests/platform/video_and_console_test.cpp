@@ -113,6 +113,21 @@ TEST(Console, TranscriptKeepsFullScreenLinesSinceTheLastInput) {
   EXPECT_EQ(ConsoleTranscript(), "Input file does not exist\n");
 }
 
+// A typed line that wraps is taken back across the row boundary.
+TEST(Console, ReadLineBackspaceCrossesAWrap) {
+  StartHeadless();
+  SetTextWindow(11, 3, 20, 6);
+  ClrScr();
+  ConsoleWrite("Name : ");
+  PushKeys("abcdef\b\b\bXY\r");
+  EXPECT_EQ(ConsoleReadLine(), "abcXY");
+  EXPECT_EQ(RowText(3).substr(10, 10), "Name : abc");
+  EXPECT_EQ(RowText(4).substr(10, 10), "XY        ");
+  PushKeys("0123456789\b\b\r");
+  EXPECT_EQ(ConsoleReadLine(), "01234567");
+  EXPECT_EQ(RowText(5).substr(10, 10), "01234567  ");
+}
+
 TEST(Keyboard, ExtendedKeysArriveAsZeroThenScan) {
   StartHeadless();
   PushExtended(Scan::F1);

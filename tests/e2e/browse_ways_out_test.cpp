@@ -1,0 +1,76 @@
+// The real browse leaving a terminal: a file whose reading fails, and the signals that end it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "e2e/pty_session.h"
+#include "support/test_support.h"
+
+namespace {
+
+// A file that opens but cannot be read: the first page of a process's own memory is never
+// mapped, so reading it fails with an I/O error.
+bool UnreadableFileWorks() {
+  const int fd = open("/proc/self/mem", O_RDONLY);
+  if (fd < 0) return false;
+  char byte;
+  const bool fails = read(fd, &byte, 1) < 0;
+  close(fd);
+  return fails;
+}
+
+TEST(BrowseWaysOut, ReadErrorEndsWithItsNumberAndAReadableMessage) {
+  if (!UnreadableFileWorks()) GTEST_SKIP() << "no file here whose reading fails";
+  testsupport::ScopedTempDir dir;
+  // A name with a terminal command in it is told, not obeyed.
+  const std::string trap = "t\x1B]0;taken\x07.txt";
+  ASSERT_EQ(symlink("/proc/self/mem", trap.c_str()), 0);
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"/proc/self/mem", "/proc/self/mem"},
+      {trap, "t\u2190]0;taken\u2022.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    e2e::PtySession s;
+    e2e::PtyOptions options;
+    options.cwd = dir.path;
+    ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {c.name}, options));
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 100);
+    EXPECT_FALSE(s.AltScreen());
+    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_TRUE(s.WaitForText("Runtime error 100: Disk read error on file " + c.shown, 1000)) << s.Dump();
+    EXPECT_EQ(s.Output().find("\x1B]0;"), std::string::npos);
+  }
+}
+
+TEST(BrowseWaysOut, SignalsRestoreTheTerminal) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes("f.txt", "some text\r\n");
+    e2e::PtySession s;
+    e2e::PtyOptions options;
+    options.cwd = dir.path;
+    ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {"f.txt"}, options));
+    ASSERT_TRUE(s.WaitForText("some text")) << s.Dump();
+    ASSERT_TRUE(s.AltScreen());
+    s.Signal(signal);
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+    EXPECT_TRUE(status.signalled);
+    EXPECT_EQ(status.signal, signal);
+    EXPECT_FALSE(s.AltScreen()) << s.Dump();
+    EXPECT_TRUE(s.CursorVisible());
+  }
+}
+
+}  // namespace

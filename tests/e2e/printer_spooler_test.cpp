@@ -1,0 +1,35 @@
+// The printer in a real terminal: what the spooler says does not land on the program's screen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/pty_session.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(PrinterSpooler, ItsComplaintsStayOffTheScreen) {
+  testsupport::ScopedTempDir dir;
+  testsupport::WriteFileBytes("lp", "#!/bin/sh\ncat > taken\necho 'lp: no default destination' >&2\nexit 1\n");
+  testsupport::RunCommand("chmod +x lp");
+  testsupport::WriteFileBytes("F.TXT", "one\r\ntwo\r\n");
+  e2e::PtySession s;
+  e2e::PtyOptions options;
+  options.cwd = dir.path;
+  options.env = {"PATH=" + dir.path + ":/usr/bin:/bin"};
+  ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {"F.TXT"}, options));
+  ASSERT_TRUE(s.WaitForText("# Lines = 2")) << s.Dump();
+  s.Send("L");
+  s.Send("P");
+  ASSERT_TRUE(s.WaitForText("Enter Printer name : PRN")) << s.Dump();
+  s.Send("\r");
+  ASSERT_TRUE(s.WaitUntil([] { return testsupport::ReadFileBytes("taken").size() == 6; })) << s.Dump();
+  ASSERT_TRUE(s.WaitForText("F1 = Help")) << s.Dump();
+  s.Send("\x1b");
+  e2e::ExitStatus status;
+  ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+  // Anything it wrote would have gone over cells the screen's drawing believes are unchanged.
+  EXPECT_EQ(s.Output().find("no default destination"), std::string::npos) << s.Dump();
+}
+
+}  // namespace
