@@ -102,8 +102,7 @@ struct ListingWriter {
 std::string DirectoryLine(std::string_view name) { return ListingLine(name, "<DIR>"); }
 
 std::string FileLine(const platform::SearchRec& rec) {
-  platform::DateTime when = platform::UnpackTime(rec.time);
-  if (rec.second / 2 == when.sec / 2) when.sec = rec.second;
+  const platform::DateTime& when = rec.when;
   return ListingLine(rec.name, SizeText(rec.size) + " " + DigitsOf(when.day, 2) + "/" + DigitsOf(when.month, 2) +
                                    "/" + DigitsOf(when.year, 4) + " " + DigitsOf(when.hour, 2) + ":" +
                                    DigitsOf(when.min, 2) + ":" + DigitsOf(when.sec, 2) + " " + FlagsText(rec.attr));

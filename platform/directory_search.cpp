@@ -69,7 +69,7 @@ int Advance(SearchRec& rec) {
     dt.min = static_cast<std::uint16_t>(t.tm_min);
     dt.sec = static_cast<std::uint16_t>(t.tm_sec);
     rec.time = PackTime(dt);
-    rec.second = static_cast<std::uint8_t>(t.tm_sec);
+    rec.when = dt;
     return IoOk;
   }
   return IoNoMoreFiles;
@@ -86,43 +86,68 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return MatchFrom(pattern, 0, name, 0);
 }
 
-int FindFirst(std::string_view mask, std::uint8_t attrMask, SearchRec& rec) {
-  rec = SearchRec{};
-  rec.attrMask = attrMask;
-  std::string m(mask);
-  for (char& c : m)
-    if (c == '\\') c = '/';
-  if (m.size() >= 2 && std::isalpha(static_cast<unsigned char>(m[0])) && m[1] == ':') m.erase(0, 2);
-  std::size_t slash = m.rfind('/');
-  std::string dirPart = slash == std::string::npos ? "" : m.substr(0, slash + 1);
-  std::string pattern = slash == std::string::npos ? m : m.substr(slash + 1);
-  std::string dir = dirPart.empty() ? "" : ResolveDosPath(dirPart);
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  rec.directory = dir;
-  if (pattern.empty()) return IoFileNotFound;
+namespace {
 
+// The names in dir that match the pattern, "." and ".." first as DOS gives them, then the
+// directory's own order. False when the directory cannot be read.
+bool MatchingNames(const std::string& dir, const std::string& pattern, std::vector<std::string>& ordered) {
+  ordered.clear();
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return IoPathNotFound;
-  std::vector<std::string> names;
+  if (!d) return false;
   bool root = false;
   {
     char real[4096];
     std::string abs = dir.empty() ? "." : dir;
     if (realpath(abs.c_str(), real) && std::string(real) == "/") root = true;
   }
+  std::vector<std::string> names;
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (root && (name == "." || name == "..")) continue;  // a root directory lists neither
     if (WildcardMatch(pattern, name)) names.push_back(name);
   }
   closedir(d);
-  // "." and ".." first, as DOS gives them, then the directory's own order.
-  std::vector<std::string> ordered;
   for (const char* dot : {".", ".."})
     for (const std::string& n : names)
       if (n == dot) ordered.push_back(n);
   for (const std::string& n : names)
     if (n != "." && n != "..") ordered.push_back(n);
+  return true;
+}
+
+void SplitMask(const std::string& m, std::string& dir, std::string& pattern) {
+  std::size_t slash = m.rfind('/');
+  dir = slash == std::string::npos ? "" : m.substr(0, slash + 1);
+  pattern = slash == std::string::npos ? m : m.substr(slash + 1);
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+}
+
+}  // namespace
+
+int FindFirst(std::string_view mask, std::uint8_t attrMask, SearchRec& rec) {
+  rec = SearchRec{};
+  rec.attrMask = attrMask;
+  std::string dir, pattern;
+  std::vector<std::string> ordered;
+
+  // A Linux name may hold a backslash or a colon: a mask that matches as it stands is taken so.
+  SplitMask(std::string(mask), dir, pattern);
+  bool literal = !pattern.empty() && MatchingNames(dir, pattern, ordered) && !ordered.empty();
+  if (!literal) {
+    std::string m(mask);
+    for (char& c : m)
+      if (c == '\\') c = '/';
+    if (m.size() >= 2 && std::isalpha(static_cast<unsigned char>(m[0])) && m[1] == ':') m.erase(0, 2);
+    SplitMask(m, dir, pattern);
+    if (!dir.empty()) dir = ResolveDosPath(dir);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (pattern.empty()) {
+      rec.directory = dir;
+      return IoFileNotFound;
+    }
+    if (!MatchingNames(dir, pattern, ordered)) return IoPathNotFound;
+  }
+  rec.directory = dir;
   rec.pending.assign(ordered.rbegin(), ordered.rend());
   int r = Advance(rec);
   return r == IoNoMoreFiles ? IoFileNotFound : r;

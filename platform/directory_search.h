@@ -17,20 +17,21 @@ enum FileAttribute : std::uint8_t {
   AttrAnyFile = 0x3F,
 };
 
+struct DateTime {
+  std::uint16_t year = 0, month = 0, day = 0, hour = 0, min = 0, sec = 0;
+};
+
 struct SearchRec {
   std::string name;
   std::uint8_t attr = 0;
   std::int64_t size = 0;
   std::uint32_t time = 0;  // packed DOS date (high word) and time (low word)
-  std::uint8_t second = 0; // the time's own second; the packed form keeps even seconds only
+  // The time itself: the packed form keeps even seconds and the years 1980 to 2107 only.
+  DateTime when;
   // Search state.
   std::vector<std::string> pending;
   std::string directory;
   std::uint8_t attrMask = 0;
-};
-
-struct DateTime {
-  std::uint16_t year = 0, month = 0, day = 0, hour = 0, min = 0, sec = 0;
 };
 
 // DOS wildcard match without regard to case: "*.*" matches every name, "?" one character.

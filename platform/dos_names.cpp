@@ -46,6 +46,8 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
 
 std::string ResolveDosPath(std::string_view dosName) {
   std::string name(dosName);
+  // A Linux name may hold a backslash or a colon: one that exists as it stands is taken so.
+  if (!name.empty() && Exists(name)) return name;
   if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') name.erase(0, 2);
   for (char& c : name)
     if (c == '\\') c = '/';

@@ -430,13 +430,14 @@ TEST(PickerPaths, DirectoriesStayAbsoluteWithATrailingSlash) {
 }
 
 platform::SearchRec Entry(const std::string& name, std::int64_t size, std::uint8_t attr, platform::DateTime when,
-                          std::uint8_t second) {
+                          std::uint16_t second) {
   platform::SearchRec rec;
   rec.name = name;
   rec.size = size;
   rec.attr = attr;
+  when.sec = second;
   rec.time = platform::PackTime(when);
-  rec.second = second;
+  rec.when = when;
   return rec;
 }
 
@@ -449,7 +450,10 @@ TEST(ListingLines, LayoutOfFileAndDirectoryLines) {
     std::string line;
   } cases[] = {
       {Entry("REPORT.TXT", 1234, platform::AttrArchive, dec7, 9), "REPORT.TXT         1234 07/12/1996 14:05:09 /A"},
-      {Entry("REPORT.TXT", 1234, 0, dec7, 0), "REPORT.TXT         1234" + stamp},
+      {Entry("REPORT.TXT", 1234, 0, dec7, 8), "REPORT.TXT         1234" + stamp},
+      // Dates the packed form cannot hold are shown as they are.
+      {Entry("OLD.TXT", 7, 0, {1975, 6, 15, 9, 30, 0}, 1), "OLD.TXT               7 15/06/1975 09:30:01 "},
+      {Entry("NEW.TXT", 7, 0, {2110, 1, 2, 3, 4, 0}, 5), "NEW.TXT               7 02/01/2110 03:04:05 "},
       {Entry("A", 0, 0, start, 0), "A                     0 01/01/1980 00:00:00 "},
       {Entry("ALL.SYS", 99999999, 0x3F, dec7, 8), "ALL.SYS        99999999" + stamp + "/R/H/S/V/D/A"},
       {Entry("big.iso", 4700000000, platform::AttrReadOnly, dec7, 8), "big.iso        4700000000" + stamp + "/R"},

@@ -24,6 +24,8 @@ TEST_F(DosFiles, NamesResolveLikeDos) {
   mkdir("Sub/deeper", 0755);
   WriteFileBytes("debu_zep.log", "x");
   WriteFileBytes("Sub/deeper/Data.TXT", "y");
+  WriteFileBytes("odd\\name.txt", "z");  // a Linux name holding a backslash
+  WriteFileBytes("C:notes", "z");
   struct Case {
     const char* dosName;
     const char* expected;
@@ -35,6 +37,8 @@ TEST_F(DosFiles, NamesResolveLikeDos) {
       {"c:sub/deeper/DATA.TXT", "Sub/deeper/Data.TXT"},
       {"missing.txt", "missing.txt"},
       {"SUB\\missing.txt", "Sub/missing.txt"},
+      {"odd\\name.txt", "odd\\name.txt"},
+      {"C:notes", "C:notes"},
   };
   for (const Case& c : cases) EXPECT_EQ(ResolveDosPath(c.dosName), c.expected) << c.dosName;
 }

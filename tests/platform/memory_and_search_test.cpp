@@ -60,6 +60,11 @@ TEST(DirectorySearch, AttributeMaskAndEntries) {
   EXPECT_EQ(names("*.*", AttrHidden), (std::set<std::string>{"a.txt", ".secret"}));
   EXPECT_EQ(names("*.*", AttrDirectory), (std::set<std::string>{".", "..", "sub", "a.txt"}));
   EXPECT_EQ(names("sub\\*.*", AttrDirectory), (std::set<std::string>{".", ".."}));
+  // Names that hold a backslash are found as they stand, inside such a directory too.
+  mkdir("back\\slash", 0755);
+  testsupport::WriteFileBytes("back\\slash/in.txt", "1");
+  EXPECT_EQ(names("back\\slash", AttrDirectory), (std::set<std::string>{"back\\slash"}));
+  EXPECT_EQ(names(dir.path + "/back\\slash/*.*", 0), (std::set<std::string>{"in.txt"}));
 
   SearchRec rec;
   ASSERT_EQ(FindFirst("A.TXT", 0x2F, rec), 0);
