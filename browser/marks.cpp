@@ -189,6 +189,17 @@ bool OpenOutputNew(DumpOutput& output, const ShortString& name) {
   return true;
 }
 
+void ShowWriteError(int e) {
+  Open(WriteErrorWindow);
+  platform::ConsoleWriteLn();
+  platform::ConsoleWrite(" Write error = ");
+  platform::ConsoleWrite(std::to_string(e));
+  platform::ConsoleWriteLn(" occured. Please correct and try again.");
+  platform::ConsoleWrite(" Press any key.");
+  WaitForKey();
+  CloseWindow();
+}
+
 bool WriteOutputBlock(DumpOutput& output, const void* buffer, std::size_t count) {
   if (count == 0) return true;  // nothing to write; no zero-length write reaches the file
   platform::ClearIoResult();
@@ -196,14 +207,7 @@ bool WriteOutputBlock(DumpOutput& output, const void* buffer, std::size_t count)
   platform::FileBlockWrite(output.file, buffer, count, written);
   int e = platform::IoResult() & 0xFF;
   if (e != 0) {
-    Open(WriteErrorWindow);
-    platform::ConsoleWriteLn();
-    platform::ConsoleWrite(" Write error = ");
-    platform::ConsoleWrite(std::to_string(e));
-    platform::ConsoleWriteLn(" occured. Please correct and try again.");
-    platform::ConsoleWrite(" Press any key.");
-    WaitForKey();
-    CloseWindow();
+    ShowWriteError(e);
     CloseOutput(output);
     return false;
   }
@@ -265,7 +269,13 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
   bool ok = CopyRange(state, output, first, last);
   if (!toFile && ok) {
     const std::uint8_t formFeed = FormFeed;
-    WriteOutputBlock(output, &formFeed, 1);
+    ok = WriteOutputBlock(output, &formFeed, 1);
+  }
+  if (ok && output.open) {
+    // The last bytes may fail only when the output is closed (a spooler that gives up).
+    platform::FileClose(output.file);
+    output.open = false;
+    if (int e = platform::IoResult() & 0xFF; e != 0) ShowWriteError(e);
   }
   CloseOutput(output);
   ClearMarks(state);

@@ -152,12 +152,17 @@ bool FileCreateNew(DosFile& f, std::string_view name) { return OpenWith(f, name,
 bool FileIsOpen(const DosFile& f) { return f.fd >= 0; }
 
 void FileClose(DosFile& f) {
-  if (f.fd >= 0) close(f.fd);
+  int result = IoOk;
+  if (f.fd >= 0 && close(f.fd) != 0 && errno != EINTR) result = IoDiskWriteError;
   if (f.printerPid > 0) {
+    // A spooler that took the bytes but then failed must not look like a printout.
     int status = 0;
-    while (waitpid(f.printerPid, &status, 0) < 0 && errno == EINTR) {
+    pid_t r;
+    while ((r = waitpid(f.printerPid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (r < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) result = IoDeviceWriteFault;
   }
+  lastResult = result;
   f.fd = -1;
   f.printerPid = -1;
   f.lineBuffer.clear();

@@ -24,6 +24,9 @@ TEST(PrinterSpooler, ItsComplaintsStayOffTheScreen) {
   ASSERT_TRUE(s.WaitForText("Enter Printer name : PRN")) << s.Dump();
   s.Send("\r");
   ASSERT_TRUE(s.WaitUntil([] { return testsupport::ReadFileBytes("taken").size() == 6; })) << s.Dump();
+  // A spooler that fails after taking the bytes is a failed printout, not a silent success.
+  ASSERT_TRUE(s.WaitForText("Write error = 160 occured")) << s.Dump();
+  s.Send(" ");
   ASSERT_TRUE(s.WaitForText("F1 = Help")) << s.Dump();
   s.Send("\x1b");
   e2e::ExitStatus status;
