@@ -6,6 +6,21 @@
 #include "platform/directory_search.h"
 #include "toolkit/window_stack.h"
 
+namespace {
+
+// A command-line name longer than a file name holds would be cut and name something else: the
+// name from the current directory is taken when only that fits; empty when neither fits.
+std::string NameThatFits(const std::string& name) {
+  if (name.size() <= ShortString::MaxLength) return name;
+  const std::string here = platform::GetCurrentDir();
+  const std::string prefix = here == "/" ? here : here + "/";
+  if (name.compare(0, prefix.size(), prefix) == 0 && name.size() - prefix.size() <= ShortString::MaxLength)
+    return name.substr(prefix.size());
+  return {};
+}
+
+}  // namespace
+
 int BrowseMain() {
   platform::InitConsole();
   InitWindowStack(1, 1, 80, 25);
@@ -20,7 +35,13 @@ int BrowseMain() {
     platform::ConsoleWrite("Give Filename : ");
     fileName = ShortString(platform::ConsoleReadLine());
   } else {
-    fileName = ShortString(platform::ParamStr(1));
+    std::string name = NameThatFits(platform::ParamStr(1));
+    if (name.empty()) {
+      platform::ConsoleWriteLn("File name too long");
+      platform::ClrScr();
+      return 0;
+    }
+    fileName = ShortString(name);
   }
   ShortString title = fileName;
   BrowseFile(1, 1, 80, 25, fileName, 1, 1, 0, selectedLine, cursorLinePos, title, 1, topLinePos, cursorColumn,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -634,6 +635,50 @@ TEST_F(BrowseFileTest, BrowseProgramTakesTheNameFromTheCommandLineOrThePrompt) {
     std::string blank;
     for (int row = 0; row < 25; ++row) blank += std::string(80, ' ') + "\n";
     EXPECT_EQ(platform::ScreenText(), blank);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A name given on the command line may be longer than the browser's file name can hold.
+TEST_F(BrowseFileTest, BrowseProgramOpensAFileWhoseFullNameIsLongerThanANameHolds) {
+  // Deep enough that the full name passes 255 characters while the name from here stays short.
+  std::string nested;
+  for (int level = 0; level < 4; ++level) {
+    nested += std::string(60, static_cast<char>('a' + level)) + "/";
+    std::filesystem::create_directory(nested);
+  }
+  testsupport::WriteFileBytes(nested + "f.txt", NumberedLines(3));
+  const std::string full = platform::GetCurrentDir() + "/" + nested + "f.txt";
+  ASSERT_GT(full.size(), ShortString::MaxLength);
+  ASSERT_LE(nested.size() + 5, ShortString::MaxLength);
+
+  struct LongCase {
+    const char* name;
+    std::string param;
+    std::string header;  // the header row while browsing; empty: nothing is browsed
+  };
+  const std::vector<LongCase> cases = {
+      {"full name", full, Padded("# Lines = 3         Line # = 1          " + nested.substr(0, 40), 80)},
+      {"no shorter name", "./" + nested + "../" + nested.substr(nested.find('/') + 1) + "f.txt", ""},
+  };
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::StartHeadless();
+    platform::ClearConsoleTranscript();
+    platform::SetCommandLine("browse", {c.param});
+    std::string header;
+    platform::SetKeyObserver(NoteHeader, &header);
+    platform::PushKeys("\x1b");
+    EXPECT_EQ(BrowseMain(), 0);
+    platform::SetKeyObserver(nullptr, nullptr);
+    EXPECT_EQ(header, c.header);
+    if (c.header.empty()) {
+      EXPECT_NE(platform::ConsoleTranscript().find("File name too long"), std::string::npos);
+      EXPECT_EQ(platform::KeysLeft(), 1u);  // neither a view nor the picker took the Esc
+    }
   }
 }
 
