@@ -79,4 +79,30 @@ TEST(BrowseDump, PrintoutReachesTheSpoolerWithAFormFeed) {
   EXPECT_EQ(ReadFileBytes("printed"), Lines.substr(8, 24) + "\f");
 }
 
+// A printer that keeps the program waiting: the terminal must show that the printout is under
+// way, not the question answered before it.
+TEST(BrowseDump, StatusRowTellsOfAPrintoutThatTakesItsTime) {
+  BrowseRun run;
+  // The spooler waits (at most five seconds) until the test lets it go on.
+  WriteFileBytes("lp", "#!/bin/sh\ni=0\nwhile [ ! -f go ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+                       "cat > printed\n");
+  testsupport::RunCommand("chmod +x lp");
+  run.Start({"PATH=" + run.dir.path + ":/usr/bin:/bin"});
+  run.session.Send("P");
+  ASSERT_TRUE(run.session.WaitForText("Enter Printer name : PRN")) << run.session.Dump();
+  run.session.Send("\r");
+  ASSERT_TRUE(run.session.WaitForText("( Y/N ) ?")) << run.session.Dump();
+  run.session.Send("y");
+  const bool shown = run.session.WaitForText("*** Dumping/Printing ***", 3000);
+  const std::string screen = run.session.Dump();
+  const e2e::Cell status = run.session.CellAt(5, 25);
+  WriteFileBytes("go", "");
+  ASSERT_TRUE(shown) << screen;
+  EXPECT_TRUE(status.blink) << screen;
+  EXPECT_EQ(screen.find("( Y/N ) ?"), std::string::npos) << screen;
+  ASSERT_TRUE(run.session.WaitUntil([] { return ReadFileBytes("printed").size() == Lines.size() + 1; }))
+      << run.session.Dump();
+  run.Finish();
+}
+
 }  // namespace
