@@ -492,6 +492,8 @@ TEST(ListingLines, LayoutOfFileAndDirectoryLines) {
       {Entry("fifteen_chars_x", 5, 0, dec7, 8), "fifteen_chars_x        5" + stamp},
       {Entry("a name of many characters", 5, 0, dec7, 8), "a name of many characters        5" + stamp},
       {Entry("two\nlines\r", 5, 0, dec7, 8), "two?lines?            5" + stamp},
+      // Characters whose glyph is the line-break byte must not break the line either.
+      {Entry("a\xE2\x99\xAA" "b\xE2\x97\x99" "c", 5, 0, dec7, 8), "a?b?c                 5" + stamp},
       // The screen's code page shows what it can of a UTF-8 name; other bytes stay as they are.
       {Entry("caf\xC3\xA9.txt", 5, 0, dec7, 8), "caf\x82.txt              5" + stamp},
       {Entry("\xE6\x97\xA5\xE6\x9C\xAC.txt", 5, 0, dec7, 8), "??.txt                5" + stamp},
