@@ -5,6 +5,7 @@
 #include <random>
 #include <string_view>
 
+#include "platform/directory_search.h"
 #include "platform/dos_files.h"
 #include "platform/io_result.h"
 #include "platform/memory_blocks.h"
@@ -91,7 +92,22 @@ bool WriteListingLine(platform::DosFile& file, const ShortString& text, int& cod
   return false;
 }
 
+// Creating over a write-protected listing is refused; the rename that puts the new listing in
+// place would not be, so it is refused here the same way.
+bool IsReadOnlyFile(const std::string& name) {
+  if (name.find_first_of("*?") != std::string::npos) return false;
+  platform::SearchRec rec;
+  constexpr std::uint8_t Files = platform::AttrAnyFile & ~platform::AttrDirectory;
+  bool found = platform::FindFirst(name, Files, rec) == 0;
+  platform::ClearIoResult();
+  return found && (rec.attr & platform::AttrReadOnly);
+}
+
 int WriteListing(const std::string& txtName, const LogContents& log, const std::uint8_t* data) {
+  if (IsReadOnlyFile(txtName)) {
+    Complain(txtName, "cannot create", platform::IoAccessDenied);
+    return StatusOf(platform::IoAccessDenied);
+  }
   std::string tempName;
   platform::DosFile out;
   if (!CreateBeside(out, txtName, tempName)) {

@@ -240,6 +240,21 @@ TEST(DebugLogProgram, UnwritableTargetIsReportedAndLeavesNothingBehind) {
   EXPECT_TRUE(std::filesystem::is_empty("debu_zep.txt"));
 }
 
+// A write-protected listing is not replaced, as creating over it would be refused.
+TEST(DebugLogProgram, AReadOnlyListingIsLeftAlone) {
+  testsupport::ScopedTempDir dir;
+  WriteFileBytes("debu_zep.log", MakeLog("A"));
+  WriteFileBytes("debu_zep.txt", Earlier);
+  std::filesystem::permissions("debu_zep.txt", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  std::set<std::string> before = DirectoryEntries();
+  CommandResult r = RunDebugLog();
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.err.find("debu_zep.txt"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFileBytes("debu_zep.txt"), Earlier);
+  EXPECT_EQ(DirectoryEntries(), before);
+}
+
 TEST(DebugLogProgram, HelpVersionAndTooManyNames) {
   testsupport::ScopedTempDir dir;
   CommandResult help = RunDebugLog("--help");
