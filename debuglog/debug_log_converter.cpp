@@ -61,16 +61,20 @@ bool ReadExactly(platform::DosFile& file, void* buffer, std::size_t count) {
 }
 
 // The listing is first written under a fresh name in the target's directory, so that a
-// failed write never leaves a half listing where a good one was. The name ends in the
-// target's own name.
+// failed write never leaves a half listing where a good one was. The name ends in as much of
+// the target's own name as fits.
 std::string FreshNameBeside(const std::string& target) {
   std::size_t slash = target.find_last_of("/\\");
   std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   static std::mt19937_64 generator{std::random_device{}()};
   std::uint64_t tag = generator();
-  return directory + "~" + LongToHex8(static_cast<std::int32_t>(tag >> 32)).str() +
-         LongToHex8(static_cast<std::int32_t>(tag & 0xFFFFFFFFu)).str() + "." + base;
+  std::string prefix = "~" + LongToHex8(static_cast<std::int32_t>(tag >> 32)).str() +
+                       LongToHex8(static_cast<std::int32_t>(tag & 0xFFFFFFFFu)).str() + ".";
+  // A name may have 255 bytes; the fresh one must fit wherever the target's fits.
+  constexpr std::size_t LongestName = 255;
+  if (prefix.size() + base.size() > LongestName) base.resize(LongestName - prefix.size());
+  return directory + prefix + base;
 }
 
 // Creates the fresh file exclusively, so that nothing planted under its name is written through.

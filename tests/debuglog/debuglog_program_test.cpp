@@ -240,6 +240,17 @@ TEST(DebugLogProgram, UnwritableTargetIsReportedAndLeavesNothingBehind) {
   EXPECT_TRUE(std::filesystem::is_empty("debu_zep.txt"));
 }
 
+// The fresh name the listing is first written under must fit wherever the target's name fits.
+TEST(DebugLogProgram, ATargetWithTheLongestNameIsWritten) {
+  testsupport::ScopedTempDir dir;
+  WriteFileBytes("debu_zep.log", MakeLog("A"));
+  const std::string target(255, 'L');
+  CommandResult r = RunDebugLog("debu_zep.log " + target);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(target), Header + "41  A    065\r\n");
+  EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"debu_zep.log", target}));
+}
+
 // A write-protected listing is not replaced, as creating over it would be refused.
 TEST(DebugLogProgram, AReadOnlyListingIsLeftAlone) {
   testsupport::ScopedTempDir dir;
