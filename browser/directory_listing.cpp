@@ -17,7 +17,8 @@ constexpr std::size_t LongestLine = 130;
 
 // Names on disk are UTF-8 as a rule, the screen shows code page 437: each character becomes its
 // glyph's byte, or "?" when the code page has none; bytes that are not UTF-8 stay as they are.
-// A line break in a name would split the line, so it shows as "?" too.
+// A line break in a name, or a character whose glyph is a line-break byte, would split the
+// line, so it shows as "?" too.
 std::string ShownName(std::string_view name) {
   std::string shown;
   for (std::size_t i = 0; i < name.size();) {
@@ -35,9 +36,10 @@ std::string ShownName(std::string_view name) {
       continue;
     }
     std::uint8_t byte = '?';
-    if (ch == '\r' || ch == '\n') byte = '?';
-    else if (length == 1) byte = lead;
+    if (length == 1) byte = lead;
     else if (!platform::Cp437FromUnicode(ch, byte)) byte = '?';
+    // The glyphs of the line-break bytes, too, would split the line.
+    if (byte == '\r' || byte == '\n') byte = '?';
     shown += static_cast<char>(byte);
     i += length;
   }

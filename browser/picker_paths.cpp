@@ -5,6 +5,7 @@
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSlash(char c) { return c == '/'; }
 
 bool HasDrivePrefix(std::string_view name) {
   if (name.size() < 2 || name[1] != ':') return false;
@@ -12,11 +13,13 @@ bool HasDrivePrefix(std::string_view name) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-void AddComponents(std::vector<std::string>& components, std::string_view path) {
+// Typed names separate with either character; a directory the system gave us only with "/",
+// since a backslash is an ordinary character of its names.
+void AddComponents(std::vector<std::string>& components, std::string_view path, bool (*separates)(char)) {
   std::size_t i = 0;
   while (i <= path.size()) {
     std::size_t j = i;
-    while (j < path.size() && !IsSeparator(path[j])) ++j;
+    while (j < path.size() && !separates(path[j])) ++j;
     std::string_view component = path.substr(i, j - i);
     if (component == "..") {
       if (!components.empty()) components.pop_back();
@@ -44,14 +47,14 @@ std::string DirectoryWithSlash(std::string_view path) {
 std::string JoinDirectory(std::string_view dir, std::string_view part) {
   if (HasDrivePrefix(part)) part.remove_prefix(2);
   std::vector<std::string> components;
-  if (part.empty() || !IsSeparator(part.front())) AddComponents(components, dir);
-  AddComponents(components, part);
+  if (part.empty() || !IsSeparator(part.front())) AddComponents(components, dir, IsSlash);
+  AddComponents(components, part, IsSeparator);
   return FromComponents(components);
 }
 
 std::string ParentDirectory(std::string_view dir) {
   std::vector<std::string> components;
-  AddComponents(components, dir);
+  AddComponents(components, dir, IsSlash);
   if (!components.empty()) components.pop_back();
   return FromComponents(components);
 }

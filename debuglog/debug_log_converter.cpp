@@ -5,6 +5,7 @@
 #include <random>
 #include <string_view>
 
+#include "platform/directory_search.h"
 #include "platform/dos_files.h"
 #include "platform/io_result.h"
 #include "platform/memory_blocks.h"
@@ -60,16 +61,20 @@ bool ReadExactly(platform::DosFile& file, void* buffer, std::size_t count) {
 }
 
 // The listing is first written under a fresh name in the target's directory, so that a
-// failed write never leaves a half listing where a good one was. The name ends in the
-// target's own name.
+// failed write never leaves a half listing where a good one was. The name ends in as much of
+// the target's own name as fits.
 std::string FreshNameBeside(const std::string& target) {
   std::size_t slash = target.find_last_of("/\\");
   std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   static std::mt19937_64 generator{std::random_device{}()};
   std::uint64_t tag = generator();
-  return directory + "~" + LongToHex8(static_cast<std::int32_t>(tag >> 32)).str() +
-         LongToHex8(static_cast<std::int32_t>(tag & 0xFFFFFFFFu)).str() + "." + base;
+  std::string prefix = "~" + LongToHex8(static_cast<std::int32_t>(tag >> 32)).str() +
+                       LongToHex8(static_cast<std::int32_t>(tag & 0xFFFFFFFFu)).str() + ".";
+  // A name may have 255 bytes; the fresh one must fit wherever the target's fits.
+  constexpr std::size_t LongestName = 255;
+  if (prefix.size() + base.size() > LongestName) base.resize(LongestName - prefix.size());
+  return directory + prefix + base;
 }
 
 // Creates the fresh file exclusively, so that nothing planted under its name is written through.
@@ -91,7 +96,22 @@ bool WriteListingLine(platform::DosFile& file, const ShortString& text, int& cod
   return false;
 }
 
+// Creating over a write-protected listing is refused; the rename that puts the new listing in
+// place would not be, so it is refused here the same way.
+bool IsReadOnlyFile(const std::string& name) {
+  if (name.find_first_of("*?") != std::string::npos) return false;
+  platform::SearchRec rec;
+  constexpr std::uint8_t Files = platform::AttrAnyFile & ~platform::AttrDirectory;
+  bool found = platform::FindFirst(name, Files, rec) == 0;
+  platform::ClearIoResult();
+  return found && (rec.attr & platform::AttrReadOnly);
+}
+
 int WriteListing(const std::string& txtName, const LogContents& log, const std::uint8_t* data) {
+  if (IsReadOnlyFile(txtName)) {
+    Complain(txtName, "cannot create", platform::IoAccessDenied);
+    return StatusOf(platform::IoAccessDenied);
+  }
   std::string tempName;
   platform::DosFile out;
   if (!CreateBeside(out, txtName, tempName)) {

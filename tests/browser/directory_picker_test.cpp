@@ -135,6 +135,33 @@ TEST_F(PickerTest, WalksIntoSubdirectoriesAndBackUp) {
   EXPECT_FALSE(testsupport::PathExists("Browse.$$$"));
 }
 
+// A directory name that holds a backslash is one directory, on the way in and on the way out.
+TEST_F(PickerTest, ADirectoryWithABackslashInItsNameIsLeftByDotDot) {
+  fs::create_directories("b\\s/deeper");
+  WriteFile("b\\s/deeper/deep.txt", 1);
+  WriteFile("top.txt", 1);
+  platform::PushExtended(Down);
+  platform::PushKeys("\r");  // into b\s
+  platform::PushExtended(Down);
+  platform::PushKeys("\r");  // into deeper
+  platform::PushKeys("\r");  // ".." back to b\s
+  platform::PushKeys("\r");  // ".." back to the start
+  platform::PushExtended(Down);
+  platform::PushExtended(Down);
+  platform::PushKeys("\r");  // top.txt
+
+  ShortString fileName;
+  ASSERT_TRUE(Pick(fileName));
+  EXPECT_EQ(fileName.str(), cwd + "top.txt");
+  EXPECT_EQ(platform::BellCount(), 0u);
+  // The screen before each key.
+  const std::string titles[] = {cwd, cwd, cwd + "b\\s/", cwd + "b\\s/", cwd + "b\\s/deeper/", cwd + "b\\s/",
+                                cwd, cwd, cwd};
+  ASSERT_EQ(log.screens.size(), std::size(titles));
+  for (std::size_t i = 0; i < std::size(titles); ++i)
+    EXPECT_EQ(RightTrimmed(log.Row(i, 1)).substr(40), "Directory : " + titles[i] + "*.*") << "screen " << i;
+}
+
 TEST_F(PickerTest, ChoosingAFileGivesItsFullPath) {
   fs::create_directory("sub");
   WriteFile("top.txt", 1234);
@@ -405,13 +432,16 @@ TEST(PickerPaths, DirectoriesStayAbsoluteWithATrailingSlash) {
       {"/a/b/", "..", "/a/"},          {"/a/", "../../..", "/"},       {"/a/b/", "/x//y", "/x/y/"},
       {"/a/b/", "\\x", "/x/"},         {"/a/b/", "D:", "/a/b/"},       {"/a/b/", "D:\\x\\", "/x/"},
       {"/a/b/", "./c/./", "/a/b/c/"},  {"/", "..", "/"},
+      {"/a/b\\c/", "", "/a/b\\c/"},    {"/a/b\\c/", "d\\e", "/a/b\\c/d/e/"}, {"/a/b\\c/", "..", "/a/"},
   };
   for (const Case& c : joins) EXPECT_EQ(JoinDirectory(c.dir, c.part), c.joined) << c.dir << " + " << c.part;
 
   struct Parent {
     const char* dir;
     const char* parent;
-  } parents[] = {{"/home/user/", "/home/"}, {"/home/", "/"}, {"/", "/"}};
+  } parents[] = {{"/home/user/", "/home/"}, {"/home/", "/"}, {"/", "/"},
+                 // a real directory's name may hold a backslash: only "/" separates
+                 {"/a/b\\c/", "/a/"}, {"/a/b\\c/d/", "/a/b\\c/"}};
   for (const Parent& p : parents) EXPECT_EQ(ParentDirectory(p.dir), p.parent) << p.dir;
 
   struct Split {
@@ -462,6 +492,8 @@ TEST(ListingLines, LayoutOfFileAndDirectoryLines) {
       {Entry("fifteen_chars_x", 5, 0, dec7, 8), "fifteen_chars_x        5" + stamp},
       {Entry("a name of many characters", 5, 0, dec7, 8), "a name of many characters        5" + stamp},
       {Entry("two\nlines\r", 5, 0, dec7, 8), "two?lines?            5" + stamp},
+      // Characters whose glyph is the line-break byte must not break the line either.
+      {Entry("a\xE2\x99\xAA" "b\xE2\x97\x99" "c", 5, 0, dec7, 8), "a?b?c                 5" + stamp},
       // The screen's code page shows what it can of a UTF-8 name; other bytes stay as they are.
       {Entry("caf\xC3\xA9.txt", 5, 0, dec7, 8), "caf\x82.txt              5" + stamp},
       {Entry("\xE6\x97\xA5\xE6\x9C\xAC.txt", 5, 0, dec7, 8), "??.txt                5" + stamp},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -109,6 +110,44 @@ TEST(DebugLogProgram, ByteNamesAtTheBordersOfTheTableInBothColumns) {
   EXPECT_EQ(ReadFileBytes("debu_zep.txt"), expected);
 }
 
+// The listing of one byte, written out from the naming rules themselves.
+std::string ReferenceLine(unsigned value, bool sent) {
+  static const char* const controls[] = {
+      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS ", "HT ", "LF ",
+      "VT ", "FF ", "CR ", "SO ", "SI ", "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+      "SYN", "ETB", "CAN", "EM ", "SUB", "ESC", "FS ", "GS ", "RS ", "US "};
+  unsigned named = value >= 128 && value <= 160 ? value - 128 : value;
+  std::string name;
+  if (named < 32) name = controls[named];
+  else if (named == 32) name = "SP ";
+  else if (value == 127 || value == 255) name = "DEL";
+  else name = std::string(1, static_cast<char>(value)) + "  ";
+  char hex[3], decimal[4];
+  std::snprintf(hex, sizeof hex, "%02X", value);
+  std::snprintf(decimal, sizeof decimal, "%03u", value);
+  return (sent ? TxIndent : std::string()) + hex + "  " + name + "  " + decimal + "\r\n";
+}
+
+TEST(DebugLogProgram, EveryByteValueInBothDirections) {
+  // Every value received, then every value sent, then all of them again under a bitmap
+  // that alternates in odd patterns, so that no bit is read from the wrong place.
+  std::string data;
+  for (int round = 0; round < 3; ++round)
+    for (unsigned v = 0; v < 256; ++v) data.push_back(static_cast<char>(v));
+  std::vector<std::uint8_t> bitmap(data.size() / 8, 0);
+  for (std::size_t i = 256; i < 512; ++i) bitmap[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+  for (std::size_t i = 512; i < data.size(); ++i) bitmap[i / 8] = static_cast<std::uint8_t>(0x5Au ^ (i / 8));
+
+  testsupport::ScopedTempDir dir;
+  WriteFileBytes("debu_zep.log", MakeLog(data, bitmap));
+  CommandResult r = RunDebugLog();
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expected = Header;
+  for (std::size_t i = 0; i < data.size(); ++i)
+    expected += ReferenceLine(static_cast<std::uint8_t>(data[i]), (bitmap[i / 8] >> (i % 8)) & 1u);
+  EXPECT_EQ(ReadFileBytes("debu_zep.txt"), expected);
+}
+
 TEST(DebugLogProgram, FullCountOfDataBytes) {
   testsupport::ScopedTempDir dir;
   std::string data(65535, 'x');
@@ -199,6 +238,32 @@ TEST(DebugLogProgram, UnwritableTargetIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(DirectoryEntries(), before);
   }
   EXPECT_TRUE(std::filesystem::is_empty("debu_zep.txt"));
+}
+
+// The fresh name the listing is first written under must fit wherever the target's name fits.
+TEST(DebugLogProgram, ATargetWithTheLongestNameIsWritten) {
+  testsupport::ScopedTempDir dir;
+  WriteFileBytes("debu_zep.log", MakeLog("A"));
+  const std::string target(255, 'L');
+  CommandResult r = RunDebugLog("debu_zep.log " + target);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(target), Header + "41  A    065\r\n");
+  EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"debu_zep.log", target}));
+}
+
+// A write-protected listing is not replaced, as creating over it would be refused.
+TEST(DebugLogProgram, AReadOnlyListingIsLeftAlone) {
+  testsupport::ScopedTempDir dir;
+  WriteFileBytes("debu_zep.log", MakeLog("A"));
+  WriteFileBytes("debu_zep.txt", Earlier);
+  std::filesystem::permissions("debu_zep.txt", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  std::set<std::string> before = DirectoryEntries();
+  CommandResult r = RunDebugLog();
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.err.find("debu_zep.txt"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFileBytes("debu_zep.txt"), Earlier);
+  EXPECT_EQ(DirectoryEntries(), before);
 }
 
 TEST(DebugLogProgram, HelpVersionAndTooManyNames) {
