@@ -6,7 +6,6 @@
 
 #include "browser/browse_file.h"
 #include "browser/browser_variant.h"
-#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/io_result.h"
 #include "platform/keyboard.h"
@@ -267,9 +266,6 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
 
   state.statusMode = StatusDumping;
   ShowStatus(state);
-  // The copy asks nothing of the keyboard, and a slow printer or disk can hold it up for long:
-  // the screen must say so now, not show the question answered before.
-  if (const auto present = platform::CurrentBackend().present) present();
   bool ok = CopyRange(state, output, first, last);
   if (!toFile && ok) {
     const std::uint8_t formFeed = FormFeed;

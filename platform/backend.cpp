@@ -1,5 +1,7 @@
 #include "platform/backend.h"
 
+#include <chrono>
+
 namespace platform {
 
 namespace {
@@ -14,6 +16,15 @@ Backend& Current() {
   return backend;
 }
 }  // namespace
+
+void RefreshScreen(bool now) {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point last;
+  Clock::time_point t = Clock::now();
+  if (!now && t - last < std::chrono::milliseconds(50)) return;
+  last = t;
+  if (Current().present) Current().present();
+}
 
 void SetBackend(const Backend& backend) { Current() = backend; }
 const Backend& CurrentBackend() { return Current(); }

@@ -18,6 +18,10 @@ struct Backend {
   void (*shutdown)() = nullptr;                  // restore what the back end changed
 };
 
+// Shows the screen during long work that reads no key (a dump, a printout, a big scan): at once,
+// or when the last such refresh is older than a twentieth of a second.
+void RefreshScreen(bool now = false);
+
 void SetBackend(const Backend& backend);
 const Backend& CurrentBackend();
 

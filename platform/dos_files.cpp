@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/backend.h"
 #include "platform/dos_names.h"
 #include "platform/io_result.h"
 
@@ -155,6 +156,7 @@ void FileClose(DosFile& f) {
   int result = IoOk;
   if (f.fd >= 0 && close(f.fd) != 0 && errno != EINTR) result = IoDiskWriteError;
   if (f.printerPid > 0) {
+    RefreshScreen(true);  // a slow spooler may keep us here: the screen must say what runs
     // A spooler that took the bytes but then failed must not look like a printout.
     int status = 0;
     pid_t r;
@@ -233,6 +235,7 @@ bool FileEof(DosFile& f) {
 bool FileBlockRead(DosFile& f, void* buffer, std::size_t count, std::size_t& got) {
   got = 0;
   if (!RequireOpen(f)) return false;
+  RefreshScreen();
   auto* out = static_cast<char*>(buffer);
   // Bytes already buffered by line reading come first.
   while (got < count && f.linePos < f.lineBuffer.size()) out[got++] = f.lineBuffer[f.linePos++];
@@ -252,6 +255,7 @@ bool FileBlockRead(DosFile& f, void* buffer, std::size_t count, std::size_t& got
 bool FileBlockWrite(DosFile& f, const void* buffer, std::size_t count, std::size_t& written) {
   written = 0;
   if (!RequireOpen(f)) return false;
+  RefreshScreen();
   std::size_t allowed = count;
   if (FaultApplies(f)) {
     if (writeFault.errorCode != 0) return Fail(f, writeFault.errorCode, true);
