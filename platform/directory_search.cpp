@@ -195,7 +195,8 @@ int ParamCount() { return static_cast<int>(programParams.size()); }
 std::string ParamStr(int index) {
   if (index == 0) return ProgramPath();
   if (index < 1 || index > ParamCount()) return {};
-  return programParams[static_cast<std::size_t>(index - 1)];
+  // Shown on the screen as code page 437, like every text the programs hold.
+  return Utf8ToDosText(programParams[static_cast<std::size_t>(index - 1)]);
 }
 std::string ProgramPath() {
   char buf[4096];

@@ -169,3 +169,29 @@ TEST(IoErrorPhrases, KnownAndUnknownCodes) {
   EXPECT_EQ(IoErrorPhrase(7), "");
   EXPECT_EQ(IoErrorPhrase(0), "");
 }
+
+TEST_F(DosFiles, TypedCodePage437NamesFindUtf8Names) {
+  WriteFileBytes("\xc3\xa9t\xc3\xa9.txt", "u");  // "été.txt" on the disk
+  struct Case {
+    const char* dosName;
+    const char* expected;
+  } cases[] = {
+      {"\x82t\x82.txt", "\xc3\xa9t\xc3\xa9.txt"},   // as typed: code page 437
+      {"\x90T\x90.TXT", "\xc3\xa9t\xc3\xa9.txt"},   // capital E acute: no case match beyond ASCII
+      {"\xc3\xa9t\xc3\xa9.txt", "\xc3\xa9t\xc3\xa9.txt"},
+  };
+  EXPECT_EQ(ResolveDosPath(cases[0].dosName), cases[0].expected);
+  EXPECT_NE(ResolveDosPath(cases[1].dosName), cases[1].expected) << "only ASCII letters fold";
+  EXPECT_EQ(ResolveDosPath(cases[2].dosName), cases[2].expected);
+
+  EXPECT_EQ(Utf8ToDosText("\xc3\xa9t\xc3\xa9.txt"), "\x82t\x82.txt");
+  EXPECT_EQ(Utf8ToDosText("plain.txt"), "plain.txt");
+  // A character without a glyph, or one whose glyph is a control byte, keeps the whole text as it is.
+  EXPECT_EQ(Utf8ToDosText("\xe4\xb8\xad.txt"), "\xe4\xb8\xad.txt");
+  EXPECT_EQ(Utf8ToDosText("a\xe2\x99\xaa.txt"), "a\xe2\x99\xaa.txt");
+  EXPECT_EQ(Utf8ToDosText("bad\xff"), "bad\xff");
+  EXPECT_EQ(DosTextToUtf8("\x82t\x82"), "\xc3\xa9t\xc3\xa9");
+
+  DosFile f;
+  EXPECT_TRUE(FileOpenRead(f, "\x82t\x82.txt"));
+}
