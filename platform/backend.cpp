@@ -17,14 +17,19 @@ Backend& Current() {
 }
 }  // namespace
 
+namespace {
+using Clock = std::chrono::steady_clock;
+Clock::time_point lastShown;
+}  // namespace
+
 void RefreshScreen(bool now) {
-  using Clock = std::chrono::steady_clock;
-  static Clock::time_point last;
   Clock::time_point t = Clock::now();
-  if (!now && t - last < std::chrono::milliseconds(50)) return;
-  last = t;
+  if (!now && t - lastShown < std::chrono::milliseconds(50)) return;
+  lastShown = t;
   if (Current().present) Current().present();
 }
+
+void MarkScreenShown() { lastShown = Clock::now(); }
 
 void SetBackend(const Backend& backend) { Current() = backend; }
 const Backend& CurrentBackend() { return Current(); }

@@ -21,6 +21,8 @@ struct Backend {
 // Shows the screen during long work that reads no key (a dump, a printout, a big scan): at once,
 // or when the last such refresh is older than a twentieth of a second.
 void RefreshScreen(bool now = false);
+// The back end showed the screen anyway (it does before it waits for a key).
+void MarkScreenShown();
 
 void SetBackend(const Backend& backend);
 const Backend& CurrentBackend();

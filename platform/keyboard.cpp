@@ -17,6 +17,7 @@ std::uint8_t ReadKey() {
     return pendingScan;
   }
   DosKey k = CurrentBackend().readKey();
+  MarkScreenShown();
   if (k.ch == 0) {
     scanPending = true;
     pendingScan = k.scan;
