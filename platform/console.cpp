@@ -29,21 +29,15 @@ bool OnFullScreen() {
 // Cells are addressed with the BIOS column count, as on the hardware; anything that would
 // fall outside video memory is dropped.
 void PutCell(int column, int row, std::uint8_t ch, std::uint8_t attr) {
-  AdapterState s = GetAdapterState();
-  if (column < 1 || row < 1) return;
-  long offset = (static_cast<long>(row - 1) * s.columns + (column - 1)) * 2;
-  if (offset < 0 || offset + 1 >= static_cast<long>(VideoMemoryBytes)) return;
-  std::uint8_t* mem = ActiveVideoMemory();
-  mem[offset] = ch;
-  mem[offset + 1] = attr;
+  if (std::uint8_t* cell = CellAt(column, row)) {
+    cell[0] = ch;
+    cell[1] = attr;
+  }
 }
 
 ScreenCell GetCell(int column, int row) {
-  AdapterState s = GetAdapterState();
-  long offset = (static_cast<long>(row - 1) * s.columns + (column - 1)) * 2;
-  if (column < 1 || row < 1 || offset + 1 >= static_cast<long>(VideoMemoryBytes)) return {};
-  const std::uint8_t* mem = ActiveVideoMemory();
-  return ScreenCell{mem[offset], mem[offset + 1]};
+  const std::uint8_t* cell = CellAt(column, row);
+  return cell ? ScreenCell{cell[0], cell[1]} : ScreenCell{};
 }
 
 void ScrollUp() {

@@ -65,17 +65,13 @@ void SetKeyObserver(KeyObserver fn, void* context) {
 }
 
 std::uint8_t CellChar(int column, int row) {
-  AdapterState s = GetAdapterState();
-  long offset = (static_cast<long>(row - 1) * s.columns + (column - 1)) * 2;
-  if (column < 1 || row < 1 || offset + 1 >= static_cast<long>(VideoMemoryBytes)) return 0;
-  return ActiveVideoMemory()[offset];
+  const std::uint8_t* cell = CellAt(column, row);
+  return cell ? cell[0] : 0;
 }
 
 std::uint8_t CellAttr(int column, int row) {
-  AdapterState s = GetAdapterState();
-  long offset = (static_cast<long>(row - 1) * s.columns + (column - 1)) * 2;
-  if (column < 1 || row < 1 || offset + 1 >= static_cast<long>(VideoMemoryBytes)) return 0;
-  return ActiveVideoMemory()[offset + 1];
+  const std::uint8_t* cell = CellAt(column, row);
+  return cell ? cell[1] : 0;
 }
 
 std::string RowText(int row) {

@@ -108,6 +108,13 @@ std::uint8_t* VideoMemory(std::uint16_t segment) {
 std::uint16_t ActiveSegment() { return TheAdapter().mode.mode == 7 ? MonoSegment : ColourSegment; }
 std::uint8_t* ActiveVideoMemory() { return VideoMemory(ActiveSegment()); }
 
+std::uint8_t* CellAt(int column, int row) {
+  if (column < 1 || row < 1) return nullptr;
+  long offset = (static_cast<long>(row - 1) * TheAdapter().mode.columns + (column - 1)) * 2;
+  if (offset + 1 >= static_cast<long>(VideoMemoryBytes)) return nullptr;
+  return ActiveVideoMemory() + offset;
+}
+
 AdapterState GetAdapterState() {
   const Adapter& a = TheAdapter();
   return AdapterState{a.mode.mode, a.mode.columns, a.mode.rows, a.mode.text, a.cursorRow, a.cursorColumn,

@@ -44,6 +44,10 @@ std::uint8_t* VideoMemory(std::uint16_t segment);
 // The segment of the current mode: B000h in mode 7, B800h otherwise.
 std::uint16_t ActiveSegment();
 std::uint8_t* ActiveVideoMemory();
+// The cell at a 1-based column and row of the active video memory, addressed with the BIOS
+// column count as on the hardware (a column past the screen's lands on the next row); nullptr
+// outside video memory.
+std::uint8_t* CellAt(int column, int row);
 
 // Read-only view for back ends and tests.
 struct AdapterState {
