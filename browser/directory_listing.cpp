@@ -22,26 +22,18 @@ constexpr std::size_t LongestLine = 130;
 std::string ShownName(std::string_view name) {
   std::string shown;
   for (std::size_t i = 0; i < name.size();) {
-    auto lead = static_cast<std::uint8_t>(name[i]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    bool valid = length > 0 && i + length <= name.size();
-    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      auto next = static_cast<std::uint8_t>(name[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      ch = (ch << 6) | (next & 0x3Fu);
-    }
-    if (!valid) {
+    char32_t ch;
+    std::size_t start = i;
+    if (!platform::DecodeUtf8(name, i, ch)) {
       shown += name[i++];
       continue;
     }
     std::uint8_t byte = '?';
-    if (length == 1) byte = lead;
+    if (i - start == 1) byte = static_cast<std::uint8_t>(ch);
     else if (!platform::Cp437FromUnicode(ch, byte)) byte = '?';
     // The glyphs of the line-break bytes, too, would split the line.
     if (byte == '\r' || byte == '\n') byte = '?';
     shown += static_cast<char>(byte);
-    i += length;
   }
   return shown;
 }

@@ -100,6 +100,53 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
+bool DecodeUtf8(std::string_view text, std::size_t& pos, char32_t& ch) {
+  if (pos >= text.size()) return false;
+  const auto lead = static_cast<std::uint8_t>(text[pos]);
+  std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+  if (length == 0 || pos + length > text.size()) return false;
+  char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<std::uint8_t>(text[pos + k]);
+    if ((next & 0xC0) != 0x80) return false;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  ch = value;
+  pos += length;
+  return true;
+}
+
+bool IsUtf8(std::string_view text) {
+  char32_t ch;
+  for (std::size_t pos = 0; pos < text.size();)
+    if (!DecodeUtf8(text, pos, ch)) return false;
+  return true;
+}
+
+std::string DosTextToUtf8(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80) out += c;
+    else AppendUtf8(out, Cp437Glyph(b));
+  }
+  return out;
+}
+
+std::string Utf8ToDosText(std::string_view text) {
+  std::string out;
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t ch;
+    std::size_t start = pos;
+    if (!DecodeUtf8(text, pos, ch)) return std::string(text);
+    std::uint8_t dos = static_cast<std::uint8_t>(ch);
+    // No glyph, or one whose byte is a control code: the text stays as it is.
+    if (pos - start > 1 && (!Cp437FromUnicode(ch, dos) || dos < 0x80)) return std::string(text);
+    out += static_cast<char>(dos);
+  }
+  return out;
+}
+
 std::string Cp437TextToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

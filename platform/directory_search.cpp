@@ -7,6 +7,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/io_result.h"
 

@@ -44,52 +44,7 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
   return found;
 }
 
-bool IsUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    if (b < 0x80) n = 0;
-    else if ((b & 0xE0) == 0xC0) n = 1;
-    else if ((b & 0xF0) == 0xE0) n = 2;
-    else if ((b & 0xF8) == 0xF0) n = 3;
-    else return false;
-    if (i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 }  // namespace
-
-std::string DosTextToUtf8(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    auto b = static_cast<std::uint8_t>(c);
-    if (b < 0x80) out += c;
-    else AppendUtf8(out, Cp437Glyph(b));
-  }
-  return out;
-}
-
-std::string Utf8ToDosText(std::string_view text) {
-  if (!IsUtf8(text)) return std::string(text);
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto b = static_cast<unsigned char>(text[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
-    char32_t ch = n == 1 ? b : static_cast<char32_t>(b & (0x7F >> n));
-    for (std::size_t k = 1; k < n; ++k) ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    std::uint8_t dos = 0;
-    if (n == 1) dos = b;
-    else if (!Cp437FromUnicode(ch, dos) || dos < 0x80) return std::string(text);  // no glyph: keep it as it is
-    out += static_cast<char>(dos);
-    i += n;
-  }
-  return out;
-}
 
 std::string ResolveDosPath(std::string_view dosName) {
   std::string name(dosName);

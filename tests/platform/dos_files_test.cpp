@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/dos_files.h"
+#include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/headless_backend.h"
 #include "platform/io_result.h"
