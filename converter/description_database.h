@@ -1,0 +1,51 @@
+#pragma once
+// The description database: seven files of the MODE base name plus the VMI and BID name files,
+// open only during one conversion.
+#include <cstdint>
+
+#include "platform/dos_files.h"
+#include "toolkit/short_string.h"
+
+constexpr int ModeRecordSize = 109;
+constexpr int SynonymRecordSize = 87;
+constexpr int NameRecordSize = 25;
+
+struct DescriptionDatabase {
+  bool Open = false;
+  platform::DosFile MsgFile;    // .msg, 4-byte entries
+  platform::DosFile BidFile;    // .bid, 5-byte entries
+  platform::DosFile ModFile;    // .mod, 109-byte records (mode decoder)
+  platform::DosFile SemFile;    // .sem, byte offsets (set elements)
+  platform::DosFile SynFile;    // .syn, 87-byte records (synonyms)
+  platform::DosFile UsbFile;    // .usb, 4-byte entries
+  platform::DosFile VmiNameFile;  // open when configured and openable
+  platform::DosFile BidNameFile;
+};
+
+extern DescriptionDatabase gDatabase;
+
+struct MessageIndexEntry {
+  std::uint16_t Low = 0;
+  std::uint16_t High = 0;   // FFFFh marks the special entries
+};
+
+struct MbidIndexEntry {
+  std::uint8_t Kind = 0;            // 0: set element value; other: mode description
+  std::int32_t Reference = -1;      // FFFFFFFFh: no description
+};
+
+enum class IndexKind { Message, Userbuffer };
+
+// Shows exactly one warning on failure and leaves the database closed.
+void OpenDescriptionDatabase();
+void CloseDescriptionDatabase();
+void OpenNameFiles();
+void CloseNameFiles();
+
+// Index reads return the I/O result (0 = read). An entry that lies beyond the end of its file
+// gives ioCode IoDiskReadError (100) so callers treat it as an unreadable entry.
+int ReadMessageIndexEntry(IndexKind kind, std::uint16_t number, MessageIndexEntry& entry);
+int ReadMbidIndexEntry(std::uint16_t mbid, MbidIndexEntry& entry);
+// A name counts only when all 25 bytes were read and its file is open.
+bool ReadVmiName(std::uint16_t vmi, ShortString& name);
+bool ReadBidName(std::uint16_t mbid, ShortString& name);

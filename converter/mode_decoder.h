@@ -1,0 +1,13 @@
+#pragma once
+// The interpreter of mode descriptions (.mod): structures, simple values, arrays.
+#include <cstdint>
+
+#include "converter/bit_reader.h"
+#include "toolkit/short_string.h"
+
+using ModeIndex = std::int32_t;   // 0-based record number in the .mod file; -1 none
+
+// Decodes the mode at modeIndex from start over length bytes (or, when counted, a value taken
+// from a length field) into the work file; returns the extent of the data the mode covered.
+Extent DecodeMode(ModeIndex modeIndex, BitPosition start, std::uint16_t length, bool counted,
+                  const ShortString& prefix, std::uint16_t indent, ByteOrder order);
