@@ -1,0 +1,3 @@
+#include "converter/trace_message.h"
+
+TraceMessage gTraceMessage;

@@ -1,0 +1,114 @@
+#include "converter/warnings.h"
+
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "toolkit/text_conversions.h"
+#include "toolkit/window_stack.h"
+
+namespace {
+
+WarningSink warningSink = nullptr;
+
+struct CodePhrase {
+  std::uint16_t code;
+  std::string_view phrase;
+};
+
+constexpr CodePhrase Phrases[] = {
+    {1, "Invalid function number"},
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Too many open files"},
+    {5, "File access denied"},
+    {6, "Invalid file handle"},
+    {12, "Invalid file access code"},
+    {15, "Invalid drive number"},
+    {16, "Cannot remove current directory"},
+    {17, "Cannot rename across drives"},
+    {18, "No more files"},
+    {100, "Disk read error"},
+    {101, "Disk write error"},
+    {102, "File not assigned"},
+    {103, "File not open"},
+    {104, "File not open for input"},
+    {105, "File not open for output"},
+    {106, "Invalid numeric format"},
+    {150, "Disk is write-protected"},
+    {151, "Bad drive request struct length"},
+    {152, "Drive not ready"},
+    {154, "CRC error in data"},
+    {156, "Disk seek error"},
+    {157, "Unknown media type"},
+    {158, "Sector Not Found"},
+    {159, "Printer out of paper"},
+    {160, "Device write fault"},
+    {161, "Device read fault"},
+    {162, "Hardware failure"},
+    {200, "Division by zero"},
+    {201, "Range check error"},
+    {202, "Stack overflow error"},
+    {203, "Heap overflow error"},
+    {204, "Invalid pointer operation"},
+    {205, "Floating point overflow"},
+    {206, "Floating point underflow"},
+    {207, "Invalid floating point operation"},
+    {208, "Overlay manager not installed"},
+    {209, "Overlay file read error"},
+    {210, "Object not initialized"},
+    {211, "Call to abstract method"},
+    {212, "Stream registration error"},
+    {213, "Collection index out of range"},
+    {214, "Collection overflow error"},
+    {215, "Arithmetic overflow error"},
+    {216, "General Protection fault"},
+};
+
+constexpr std::size_t ErrorTextWidth = 33;
+
+}  // namespace
+
+ShortString IoErrorText(std::uint16_t code) {
+  for (const CodePhrase& p : Phrases) {
+    if (p.code == code) {
+      ShortString text(p.phrase);
+      while (text.size() < ErrorTextWidth) text.Append(' ');
+      return text;
+    }
+  }
+  return ShortString("Unknown = ") + WordToDecimal5(code).view();
+}
+
+void SetWarningSink(WarningSink sink) { warningSink = sink; }
+
+char ShowWarning(int messageNumber, std::uint16_t code, const ShortString& text) {
+  if (warningSink) {
+    warningSink(messageNumber, code, text);
+    return 0;
+  }
+  // A key typed ahead must not close the window at once.
+  if (platform::KeyPressed()) {
+    if (platform::ReadKey() == 0) platform::ReadKey();
+  }
+  const bool plain = messageNumber == 16;
+  OpenWindow(2, 2, 78, plain ? 8 : 9, 11, 4, 4, 2, plain ? "Error !" : "Error!", true);
+  if (plain) platform::Bell();
+  platform::ConsoleWriteLn();
+  if (messageNumber == 13) {
+    platform::ConsoleWriteLn(" Disk error when trying to read in trace file. ");
+    platform::ConsoleWriteLn(text.view());
+    platform::ConsoleWriteLn((ShortString(" Error = ") + IoErrorText(code).view()).view());
+  } else if (messageNumber == 14) {
+    platform::ConsoleWriteLn(" Disk error when trying to open a file. ");
+    platform::ConsoleWriteLn((ShortString(" The file = ") + text.view()).view());
+    platform::ConsoleWriteLn((ShortString(" Error = ") + IoErrorText(code).view()).view());
+  } else {
+    platform::ConsoleWriteLn(text.view());
+  }
+  platform::ConsoleWrite(" Press any key.");
+  std::uint8_t key = 0;
+  while (key == 0) key = platform::ReadKey();
+  CloseWindow();
+  return static_cast<char>(key);
+}
