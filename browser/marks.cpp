@@ -72,11 +72,34 @@ void ShowOpenError(std::string_view what, const ShortString& name) {
   CloseWindow();
 }
 
+void ShowWriteError(int e) {
+  Open(WriteErrorWindow);
+  platform::ConsoleWriteLn();
+  platform::ConsoleWrite(" Write error = ");
+  platform::ConsoleWrite(std::to_string(e));
+  platform::ConsoleWriteLn(" occured. Please correct and try again.");
+  platform::ConsoleWrite(" Press any key.");
+  WaitForKey();
+  CloseWindow();
+}
+
+// After a failure: what was written stays, except in a fresh file that was to replace an old one.
 void CloseOutput(DumpOutput& output) {
   if (!output.open) return;
-  platform::FileClose(output.file);
+  if (output.replacing) platform::AbandonReplace(output.replacement, output.file);
+  else platform::FileClose(output.file);
   platform::ClearIoResult();
   output.open = false;
+}
+
+// The end of a copy that went well: the last bytes may fail only now (a spooler that gives up,
+// a disk that fills when the data reaches it).
+void FinishOutput(DumpOutput& output) {
+  if (!output.open) return;
+  const bool ok = output.replacing ? platform::FinishReplace(output.replacement, output.file)
+                                   : (platform::FileClose(output.file), true);
+  output.open = false;
+  if (int e = platform::IoResult() & 0xFF; !ok || e != 0) ShowWriteError(e != 0 ? e : platform::IoDiskWriteError);
 }
 
 // Leaves the name empty when the user cancels.
@@ -176,10 +199,12 @@ void ClearMarks(BrowserState& state) {
   Redraw(state);
 }
 
-bool OpenOutputNew(DumpOutput& output, const ShortString& name) {
+bool OpenOutputNew(DumpOutput& output, const ShortString& name, bool replace) {
   output.file = platform::DosFile{};
   output.file.checkIo = false;
-  if (!platform::FileCreate(output.file, name.view())) {
+  output.replacing = replace;
+  if (replace ? !platform::BeginReplace(output.replacement, output.file, name.view())
+              : !platform::FileCreate(output.file, name.view())) {
     platform::ClearIoResult();
     ShowOpenError(" Error opening log file -> ", name);
     return false;
@@ -187,17 +212,6 @@ bool OpenOutputNew(DumpOutput& output, const ShortString& name) {
   output.file.checkIo = false;
   output.open = true;
   return true;
-}
-
-void ShowWriteError(int e) {
-  Open(WriteErrorWindow);
-  platform::ConsoleWriteLn();
-  platform::ConsoleWrite(" Write error = ");
-  platform::ConsoleWrite(std::to_string(e));
-  platform::ConsoleWriteLn(" occured. Please correct and try again.");
-  platform::ConsoleWrite(" Press any key.");
-  WaitForKey();
-  CloseWindow();
 }
 
 bool WriteOutputBlock(DumpOutput& output, const void* buffer, std::size_t count) {
@@ -250,7 +264,7 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
     char answer = AskUntil("OCA");
     CloseWindow();
     if (answer == 'C') return;
-    if (answer == 'O' ? !OpenOutputNew(output, name) : !OpenOutputAppend(output, name)) return;
+    if (answer == 'O' ? !OpenOutputNew(output, name, true) : !OpenOutputAppend(output, name)) return;
   } else if (toFile) {
     if (!OpenOutputNew(output, name)) return;
   } else {
@@ -271,12 +285,7 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
     const std::uint8_t formFeed = FormFeed;
     ok = WriteOutputBlock(output, &formFeed, 1);
   }
-  if (ok && output.open) {
-    // The last bytes may fail only when the output is closed (a spooler that gives up).
-    platform::FileClose(output.file);
-    output.open = false;
-    if (int e = platform::IoResult() & 0xFF; e != 0) ShowWriteError(e);
-  }
+  if (ok) FinishOutput(output);
   CloseOutput(output);
   ClearMarks(state);
   state.statusMode = StatusHelp;

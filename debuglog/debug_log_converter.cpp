@@ -2,13 +2,12 @@
 
 #include <array>
 #include <cstdio>
-#include <random>
 #include <string_view>
 
-#include "platform/directory_search.h"
 #include "platform/dos_files.h"
 #include "platform/io_result.h"
 #include "platform/memory_blocks.h"
+#include "platform/replace_files.h"
 #include "toolkit/text_conversions.h"
 
 namespace {
@@ -32,10 +31,9 @@ void Say(std::string_view text) {
   std::fflush(stdout);
 }
 
-void Complain(const std::string& fileName, const char* what, int code) {
-  std::string_view phrase = platform::IoErrorPhrase(code);
-  std::fprintf(stderr, "debuglog: %s %s: %.*s (I/O error %d)\n", what, fileName.c_str(),
-               static_cast<int>(phrase.size()), phrase.data(), code);
+void Complain(const std::string& fileName, const char* what, const platform::FileReplacement& listing, int code) {
+  std::fprintf(stderr, "debuglog: %s %s: %s (I/O error %d)\n", what, fileName.c_str(),
+               platform::ReplaceFailureText(listing, code).c_str(), code);
 }
 
 // The memory block for the data bytes; released on every way out.
@@ -60,32 +58,6 @@ bool ReadExactly(platform::DosFile& file, void* buffer, std::size_t count) {
   return platform::FileBlockRead(file, buffer, count, got) && got == count;
 }
 
-// The listing is first written under a fresh name in the target's directory, so that a
-// failed write never leaves a half listing where a good one was. The name ends in as much of
-// the target's own name as fits.
-std::string FreshNameBeside(const std::string& target) {
-  std::size_t slash = target.find_last_of("/\\");
-  std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::uint64_t tag = generator();
-  std::string prefix = "~" + LongToHex8(static_cast<std::int32_t>(tag >> 32)).str() +
-                       LongToHex8(static_cast<std::int32_t>(tag & 0xFFFFFFFFu)).str() + ".";
-  // A name may have 255 bytes; the fresh one must fit wherever the target's fits.
-  constexpr std::size_t LongestName = 255;
-  if (prefix.size() + base.size() > LongestName) base.resize(LongestName - prefix.size());
-  return directory + prefix + base;
-}
-
-// Creates the fresh file exclusively, so that nothing planted under its name is written through.
-bool CreateBeside(platform::DosFile& out, const std::string& target, std::string& tempName) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    tempName = FreshNameBeside(target);
-    if (platform::FileCreateNew(out, tempName)) return true;
-  }
-  return false;
-}
-
 bool WriteListingLine(platform::DosFile& file, const ShortString& text, int& code) {
   std::string line = text.str() + "\r\n";
   std::size_t written = 0;
@@ -96,30 +68,14 @@ bool WriteListingLine(platform::DosFile& file, const ShortString& text, int& cod
   return false;
 }
 
-// Creating over a write-protected listing is refused; the rename that puts the new listing in
-// place would not be, so it is refused here the same way.
-bool IsReadOnlyFile(const std::string& name) {
-  if (name.find_first_of("*?") != std::string::npos) return false;
-  platform::SearchRec rec;
-  constexpr std::uint8_t Files = platform::AttrAnyFile & ~platform::AttrDirectory;
-  bool found = platform::FindFirst(name, Files, rec) == 0;
-  platform::ClearIoResult();
-  return found && (rec.attr & platform::AttrReadOnly);
-}
-
 int WriteListing(const std::string& txtName, const LogContents& log, const std::uint8_t* data) {
-  if (IsReadOnlyFile(txtName)) {
-    Complain(txtName, "cannot create", platform::IoAccessDenied);
-    return StatusOf(platform::IoAccessDenied);
-  }
-  std::string tempName;
+  platform::FileReplacement listing;
   platform::DosFile out;
-  if (!CreateBeside(out, txtName, tempName)) {
+  if (!platform::BeginReplace(listing, out, txtName)) {
     int code = platform::IoResult();
-    Complain(txtName, "cannot create", code);
+    Complain(txtName, "cannot create", listing, code);
     return StatusOf(code);
   }
-  out.checkIo = false;
 
   int code = platform::IoOk;
   bool ok = WriteListingLine(out, ShortString("RX" + std::string(37, ' ') + "TX"), code) &&
@@ -128,20 +84,13 @@ int WriteListing(const std::string& txtName, const LogContents& log, const std::
     bool sent = (log.bitmap[i / 8] >> (i % 8)) & 1u;
     ok = WriteListingLine(out, DebugLogLine(data[i], sent), code);
   }
-  platform::FileClose(out);
-  int closeCode = platform::IoResult();
-  if (ok && closeCode != platform::IoOk) {
-    ok = false;
-    code = closeCode;
-  }
-  if (ok && !platform::FileRename(tempName, txtName)) {
+  if (ok && !platform::FinishReplace(listing, out)) {
     ok = false;
     code = platform::IoResult();
   }
   if (!ok) {
-    platform::FileErase(tempName);
-    platform::ClearIoResult();
-    Complain(txtName, "cannot write", code);
+    platform::AbandonReplace(listing, out);
+    Complain(txtName, "cannot write", listing, code);
     return StatusOf(code);
   }
   return 0;

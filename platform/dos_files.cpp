@@ -132,6 +132,7 @@ int IoResult() {
   return r;
 }
 void ClearIoResult() { lastResult = IoOk; }
+void SetIoResult(int code) { lastResult = code; }
 
 bool FileOpenRead(DosFile& f, std::string_view name) { return OpenWith(f, name, O_RDONLY); }
 bool FileOpenReadWrite(DosFile& f, std::string_view name) { return OpenWith(f, name, O_RDWR); }

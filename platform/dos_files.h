@@ -22,6 +22,7 @@ struct DosFile {
 
 int IoResult();          // result of the last file operation, then reset to 0
 void ClearIoResult();
+void SetIoResult(int code);  // for services built on these that fail before any file is open
 
 bool FileOpenRead(DosFile& f, std::string_view name);        // read-only
 bool FileOpenReadWrite(DosFile& f, std::string_view name);   // existing file, read and write

@@ -19,6 +19,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/exit_signals.h"
 #include "platform/io_result.h"
 #include "platform/terminal_keys.h"
 #include "platform/video_adapter.h"
@@ -331,35 +332,13 @@ void Shutdown() {
   UseNullBackend();
 }
 
-volatile std::sig_atomic_t caughtSignal = 0;
-
-// Only calls that are safe in a signal handler: the signal's own handler is stuck.
-void OnStuck(int) {
+// Only calls that are safe in a signal handler: the ordinary restore is stuck.
+void EmergencyRestore() {
   if (term.emergencyLength > 0) {
     ssize_t ignored = write(STDOUT_FILENO, term.emergencyReset, term.emergencyLength);
     (void)ignored;
   }
   if (term.haveOriginal) tcsetattr(STDIN_FILENO, TCSADRAIN, &term.original);
-  const int signal = caughtSignal;
-  std::signal(signal, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  std::raise(signal);
-  _exit(128 + signal);
-}
-
-void OnSignal(int signal) {
-  caughtSignal = signal;
-  // The ordinary restore draws and allocates; should the signal have come in the middle of
-  // either, it waits on a lock that is never released. The alarm then ends the program anyway.
-  std::signal(SIGALRM, OnStuck);
-  alarm(1);
-  RunShutdownHook();
-  alarm(0);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
 }
 
 void AppendEmergency(const char* capability) {
@@ -371,10 +350,6 @@ void AppendEmergency(const char* capability) {
   if (term.emergencyLength + length >= sizeof term.emergencyReset) return;
   std::memcpy(term.emergencyReset + term.emergencyLength, value, length);
   term.emergencyLength += length;
-}
-
-void HandleSignals(void (*handler)(int)) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, handler);
 }
 
 void OnTerminate() {
@@ -408,10 +383,9 @@ bool StartTerminal() {
   }
   term.haveOriginal = tcgetattr(STDIN_FILENO, &term.original) == 0;
   // Ours come first, so that the terminal library leaves these signals to us.
-  HandleSignals(OnSignal);
+  CatchExitSignals();
   term.screen = newterm(nullptr, stdout, stdin);
   if (term.screen == nullptr) {
-    HandleSignals(SIG_DFL);
     std::fprintf(stderr, "The terminal type \"%s\" is unknown here.\n", type);
     return false;
   }
@@ -420,7 +394,6 @@ bool StartTerminal() {
     endwin();
     delscreen(term.screen);
     term.screen = nullptr;
-    HandleSignals(SIG_DFL);
     std::fprintf(stderr, "The terminal type \"%s\" cannot place the cursor; a full-screen terminal is needed.\n", type);
     return false;
   }
@@ -440,6 +413,7 @@ bool StartTerminal() {
   term.resetCursorStyle = Capability("Se");
   term.emergencyLength = 0;
   for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup", "Se"}) AppendEmergency(capability);
+  AddEmergencyCleanup(EmergencyRestore);
   term.cursorLook = -1;
   term.redrawAll = true;
   term.shownColumns = -1;

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
 
 #include "platform/dos_files.h"
 #include "platform/io_result.h"
+#include "platform/replace_files.h"
 #include "platform/video_adapter.h"
 
 namespace {
@@ -14,12 +14,6 @@ constexpr std::uint8_t FirstMode = 1;
 constexpr std::uint8_t LastMode = 127;
 constexpr std::uint8_t ColourTextMode = 3;
 constexpr std::uint8_t NarrowColumns = 80;
-
-void Complain(const std::string& listName, const char* what, int code) {
-  std::string_view phrase = platform::IoErrorPhrase(code);
-  std::fprintf(stderr, "vidprobe: %s %s: %.*s (I/O error %d)\n", what, listName.c_str(),
-               static_cast<int>(phrase.size()), phrase.data(), code);
-}
 
 // False once anything went wrong; code keeps the first error.
 bool WriteModeLine(platform::DosFile& list, std::uint8_t mode, std::uint8_t columns, int& code) {
@@ -36,11 +30,10 @@ bool WriteModeLine(platform::DosFile& list, std::uint8_t mode, std::uint8_t colu
 }  // namespace
 
 int ProbeVideoModes(const std::string& listName) {
-  platform::DosFile list;
-  list.checkIo = false;
-  bool listOk = platform::FileCreate(list, listName);
+  platform::FileReplacement list;
+  platform::DosFile file;
+  bool listOk = platform::BeginReplace(list, file, listName);
   int code = platform::IoResult();
-  list.checkIo = false;
   const char* failure = listOk ? nullptr : "cannot create";
 
   for (unsigned m = FirstMode; m <= LastMode; ++m) {
@@ -49,24 +42,21 @@ int ProbeVideoModes(const std::string& listName) {
     std::uint8_t activeMode = 0;
     std::uint8_t columns = 0;
     platform::BiosGetMode(activeMode, columns);
-    if (columns > NarrowColumns && listOk && !WriteModeLine(list, mode, columns, code)) {
+    if (columns > NarrowColumns && listOk && !WriteModeLine(file, mode, columns, code)) {
       listOk = false;
       failure = "cannot write";
     }
     platform::BiosSetMode(ColourTextMode);
   }
 
-  if (platform::FileIsOpen(list)) {
-    platform::FileClose(list);
-    int closeCode = platform::IoResult();
-    if (listOk && closeCode != platform::IoOk) {
-      listOk = false;
-      failure = "cannot write";
-      code = closeCode;
-    }
+  if (listOk && !platform::FinishReplace(list, file)) {
+    failure = "cannot write";
+    code = platform::IoResult();
   }
   if (failure) {
-    Complain(listName, failure, code);
+    platform::AbandonReplace(list, file);
+    std::fprintf(stderr, "vidprobe: %s %s: %s (I/O error %d)\n", failure, listName.c_str(),
+                 platform::ReplaceFailureText(list, code).c_str(), code);
     return 1;
   }
   return 0;
