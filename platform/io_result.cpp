@@ -87,6 +87,8 @@ int cleanupCount = 0;
 }  // namespace
 
 void AddExitCleanup(ExitCleanup cleanup) {
+  for (int i = 0; i < cleanupCount; ++i)
+    if (cleanups[i] == cleanup) return;
   if (cleanupCount < MaxCleanups) cleanups[cleanupCount++] = cleanup;
 }
 

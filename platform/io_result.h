@@ -49,7 +49,8 @@ using ShutdownHook = void (*)();
 void SetShutdownHook(ShutdownHook hook);
 void RunShutdownHook();
 
-// Also run on every way out that passes RunShutdownHook, before the hook itself.
+// Also run on every way out that passes RunShutdownHook, before the hook itself; adding one
+// that is already there changes nothing.
 using ExitCleanup = void (*)();
 void AddExitCleanup(ExitCleanup cleanup);
 

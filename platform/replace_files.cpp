@@ -31,13 +31,9 @@ void RemoveLive() {
 
 bool AddLive(const std::string& path) {
   if (path.size() >= PATH_MAX) return false;
-  static bool registered = false;
-  if (!registered) {
-    CatchExitSignals();
-    AddExitCleanup(RemoveLive);
-    AddEmergencyCleanup(RemoveLive);
-    registered = true;
-  }
+  CatchExitSignals();
+  AddExitCleanup(RemoveLive);
+  AddEmergencyCleanup(RemoveLive);
   for (auto& slot : livePaths) {
     if (slot[0] == '\0') {
       std::memcpy(slot, path.c_str(), path.size() + 1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,50 @@ TEST_F(MarksTest, FileThatShrinksWhileCopiedEndsTheCopy) {
   shrinkTo = 5;
   Browse("ten.txt", file);
   EXPECT_EQ(ReadFileBytes("out.txt"), file.substr(0, 5));
+}
+
+}  // namespace
+
+namespace {
+
+std::set<std::string> DirectoryEntries() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// O never destroys the old file before the new content is complete; the copy reads the browsed
+// file through the browser's own handle, so a file dumped onto itself holds what was marked.
+TEST_F(MarksTest, OverwriteReplacesTheOldFileOnlyWithACompleteDump) {
+  const std::string file = NumberedLines(10);
+  struct Case {
+    const char* what;
+    std::string target;
+    std::vector<int> marked;
+    platform::WriteFault fault;
+    std::string keys;    // after the name
+    std::string result;  // of the target
+  };
+  const Case cases[] = {
+      {"marked lines onto the browsed file", "ten.txt", {2, 4}, {}, "O", LinesOf(file, 2, 4)},
+      {"the whole file onto itself", "ten.txt", {}, {}, "yo", file},
+      {"write error", "out.txt", {2, 3}, {"out.txt", 101, -1}, "O ", "old\r\n"},
+      {"full disk", "out.txt", {2, 3}, {"out.txt", 0, 4}, "O ", "old\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    WriteFileBytes("out.txt", "old\r\n");
+    WriteFileBytes("ten.txt", file);
+    const std::set<std::string> before = DirectoryEntries();
+    platform::SetWriteFault(c.fault);
+    MarkLines(c.marked);
+    Keys("D" + c.target + "\r" + c.keys);
+    Browse("ten.txt", file);
+    platform::SetWriteFault({});
+    EXPECT_EQ(ReadFileBytes(c.target), c.result);
+    EXPECT_EQ(DirectoryEntries(), before) << "no fresh file stays beside the target";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The real browse in a terminal: lines marked with L and written out with D and P.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "e2e/pty_session.h"
@@ -63,6 +66,28 @@ TEST(BrowseDump, MarkedLinesGoToANewFile) {
   EXPECT_EQ(run.session.CellAt(1, 3).bg, run.session.CellAt(1, 2).bg) << "the mark is cleared";
   run.Finish();
   EXPECT_EQ(ReadFileBytes("OUT.TXT"), Lines.substr(8, 24));
+}
+
+// Overwriting the browsed file itself: the file gets exactly the marked lines, keeps its mode,
+// and the view goes on.
+TEST(BrowseDump, MarkedLinesOverwriteTheBrowsedFileItself) {
+  BrowseRun run;
+  run.Start();
+  ASSERT_EQ(chmod("FIVE.TXT", 0640), 0);
+  run.MarkTwoToFour();
+  run.session.Send("D");
+  ASSERT_TRUE(run.session.WaitForText("Enter file name    :")) << run.session.Dump();
+  run.session.Send("FIVE.TXT\r");
+  ASSERT_TRUE(run.session.WaitForText("( O/C/A ) ?")) << run.session.Dump();
+  run.session.Send("O");
+  ASSERT_TRUE(run.session.WaitUntil([] { return ReadFileBytes("FIVE.TXT").size() == 24; })) << run.session.Dump();
+  ASSERT_TRUE(run.session.WaitForText("Line 5")) << run.session.Dump();
+  run.Finish();
+  EXPECT_EQ(ReadFileBytes("FIVE.TXT"), Lines.substr(8, 24));
+  struct stat st;
+  ASSERT_EQ(stat("FIVE.TXT", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(BrowseDump, PrintoutReachesTheSpoolerWithAFormFeed) {
