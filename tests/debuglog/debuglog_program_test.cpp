@@ -1,5 +1,9 @@
 // Runs the real program in a scratch directory and compares what it leaves byte for byte.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -277,6 +281,132 @@ TEST(DebugLogProgram, HelpVersionAndTooManyNames) {
   CommandResult many = RunDebugLog("a b c");
   EXPECT_NE(many.status, 0);
   EXPECT_TRUE(DirectoryEntries().empty());
+}
+
+}  // namespace
+
+namespace {
+
+struct FileLook {
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  bool link = false;
+};
+
+FileLook LookOf(const std::string& path) {
+  FileLook look;
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) look.link = true;
+  if (stat(path.c_str(), &st) == 0) {
+    look.mode = st.st_mode & 07777;
+    look.uid = st.st_uid;
+    look.gid = st.st_gid;
+  }
+  return look;
+}
+
+// The replaced listing looks like the old one: its permission bits, its owner and group where
+// the program may keep them, and a link stays a link to the file that gets the new listing.
+// As root the program also runs as the user nobody, who cannot give a file away.
+TEST(DebugLogProgram, TheNewListingKeepsTheOldOnesModeOwnerAndLink) {
+  const std::string expected = Header + "41  A    065\r\n";
+  const bool root = geteuid() == 0;
+  const uid_t nobody = 65534;
+  struct Case {
+    const char* what;
+    bool asNobody;
+    mode_t mode;
+    bool ownedByNobody;
+    bool throughLink;
+  };
+  const Case cases[] = {
+      {"private listing", false, 0600, false, false},
+      {"group-readable listing through a link", false, 0640, false, true},
+      {"private listing of the user", true, 0600, true, false},
+      {"another user's listing open to all, through a link", true, 0666, false, true},
+  };
+  for (const Case& c : cases) {
+    if (c.asNobody && !root) continue;  // already run as an ordinary user
+    SCOPED_TRACE(c.what);
+    testsupport::ScopedTempDir dir;
+    ASSERT_EQ(chmod(".", 0777), 0);
+    WriteFileBytes("debu_zep.log", MakeLog("A"));
+    const std::string real = c.throughLink ? "kept/real.txt" : "debu_zep.txt";
+    std::filesystem::create_directory("kept");
+    ASSERT_EQ(chmod("kept", 0777), 0);
+    WriteFileBytes(real, Earlier);
+    ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+    if (c.ownedByNobody) {
+      ASSERT_EQ(chown(real.c_str(), nobody, nobody), 0);
+    }
+    if (c.throughLink) {
+      ASSERT_EQ(symlink(real.c_str(), "debu_zep.txt"), 0);
+    }
+    const FileLook before = LookOf(real);
+    std::set<std::string> entries = DirectoryEntries();
+
+    const std::string runAs = c.asNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    CommandResult r = RunCommand("umask 022; " + runAs + testsupport::ProgramPath("debuglog"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(real), expected);
+    const FileLook after = LookOf(real);
+    EXPECT_EQ(after.mode, c.mode);
+    if (!c.asNobody || c.ownedByNobody) {
+      EXPECT_EQ(after.uid, before.uid);
+      EXPECT_EQ(after.gid, before.gid);
+    } else {
+      EXPECT_EQ(after.uid, nobody) << "the program may not give the file to its old owner";
+    }
+    EXPECT_EQ(LookOf("debu_zep.txt").link, c.throughLink);
+    EXPECT_EQ(DirectoryEntries(), entries);
+    EXPECT_TRUE(std::filesystem::is_empty("kept") == !c.throughLink);
+  }
+}
+
+// A signal while the listing is being written ends the program without a fresh file left
+// behind and with the earlier listing in place.
+TEST(DebugLogProgram, ASignalWhileWritingLeavesTheEarlierListingAndNothingElse) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
+    SCOPED_TRACE(signal);
+    testsupport::ScopedTempDir dir;
+    WriteFileBytes("debu_zep.log", MakeLog(std::string(65535, 'x')));
+    WriteFileBytes("debu_zep.txt", Earlier);
+    const std::set<std::string> before = DirectoryEntries();
+    bool caught = false;
+    // The listing takes some milliseconds to write; the signal goes once the fresh file is there.
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const std::string program = testsupport::ProgramPath("debuglog");
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      bool seen = false;
+      int status = 0;
+      while (waitpid(child, &status, WNOHANG) == 0) {
+        if (DirectoryEntries().size() > before.size()) {
+          seen = true;
+          kill(child, signal);
+          break;
+        }
+      }
+      if (seen) {
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        caught = WIFSIGNALED(status);
+        if (caught) {
+          EXPECT_EQ(WTERMSIG(status), signal);
+        }
+      }
+      if (!caught) WriteFileBytes("debu_zep.txt", Earlier);  // it finished first; try again
+      EXPECT_EQ(DirectoryEntries(), before);
+      if (caught) {
+        EXPECT_EQ(ReadFileBytes("debu_zep.txt"), Earlier);
+      }
+    }
+    if (!caught) GTEST_SKIP() << "the listing was always written before the signal could come";
+  }
 }
 
 }  // namespace

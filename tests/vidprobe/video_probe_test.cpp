@@ -1,9 +1,12 @@
 #include "vidprobe/video_probe.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "platform/dos_files.h"
@@ -58,6 +61,50 @@ TEST(VidprobeProgram, UnwritableListIsReportedAsFailure) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Video.fil"), std::string::npos) << r.err;
   EXPECT_TRUE(std::filesystem::is_directory("Video.fil"));
+}
+
+// A list that cannot be written in full leaves the earlier one as it was; a pipe that nobody
+// reads is a failure too, not a list that vanishes.
+TEST(VidprobeProgram, AFailedWriteIsReportedAndKeepsTheEarlierList) {
+  const std::string earlier = "an earlier list\r\n";
+  struct Case {
+    const char* what;
+    std::string setUp;     // shell commands before the program
+    std::string message;   // in what it says on stderr
+  };
+  const Case cases[] = {
+      {"file size limit", "ulimit -f 0; ", "Disk write error"},
+      {"pipe without a reader", "rm Video.fil; mkfifo Video.fil; ", "no process reads the pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::ScopedTempDir dir;
+    testsupport::WriteFileBytes("Video.fil", earlier);
+    // Its messages go through a pipe, which the size limit does not touch.
+    CommandResult r = RunCommand("(" + c.setUp + testsupport::ProgramPath("vidprobe") +
+                                 " 2>&1; echo \"status $?\") | cat");
+    EXPECT_NE(r.out.find("vidprobe: cannot "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Video.fil: " + c.message), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("status 1\n"), std::string::npos) << r.out;
+    if (std::filesystem::is_regular_file("Video.fil")) {
+      EXPECT_EQ(ReadFileBytes("Video.fil"), earlier);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
+  }
+}
+
+TEST(VidprobeProgram, ALinkedListIsWrittenAtItsTargetWithItsMode) {
+  testsupport::ScopedTempDir dir;
+  testsupport::WriteFileBytes("lists.fil", "earlier\r\n");
+  ASSERT_EQ(chmod("lists.fil", 0600), 0);
+  ASSERT_EQ(symlink("lists.fil", "Video.fil"), 0);
+  CommandResult r = RunCommand("umask 022; " + testsupport::ProgramPath("vidprobe"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink("Video.fil"));
+  EXPECT_EQ(ReadFileBytes("lists.fil"), SvgaList);
+  struct stat st;
+  ASSERT_EQ(stat("lists.fil", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(VidprobeProgram, HelpAndVersion) {
