@@ -86,6 +86,15 @@ void CatchExitSignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+void HoldExitSignals(HeldSignals& held) {
+  sigset_t all;
+  sigemptyset(&all);
+  ForEachExitSignal([&](int signal) { sigaddset(&all, signal); });
+  sigprocmask(SIG_BLOCK, &all, &held.previous);
+}
+
+void ReleaseExitSignals(const HeldSignals& held) { sigprocmask(SIG_SETMASK, &held.previous, nullptr); }
+
 void AddEmergencyCleanup(EmergencyCleanup cleanup) {
   for (int i = 0; i < emergencyCount; ++i)
     if (emergency[i] == cleanup) return;

@@ -31,7 +31,6 @@ void RemoveLive() {
 
 bool AddLive(const std::string& path) {
   if (path.size() >= PATH_MAX) return false;
-  CatchExitSignals();
   AddExitCleanup(RemoveLive);
   AddEmergencyCleanup(RemoveLive);
   for (auto& slot : livePaths) {
@@ -134,22 +133,26 @@ bool BeginReplace(FileReplacement& r, DosFile& file, std::string_view name) {
   // A write-protected file would refuse being opened for writing; the rename would not.
   if (exists && (!(old.st_mode & S_IWUSR) || access(r.target.c_str(), W_OK) != 0)) return Fail(IoAccessDenied);
 
+  CatchExitSignals();
+  HeldSignals held;
+  HoldExitSignals(held);
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     r.fresh = FreshNameBeside(r.target);
     fd = open(r.fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) {
-    const int code = IoCodeFromErrno(errno);
-    r.fresh.clear();
-    return Fail(code == IoFileNotFound ? IoPathNotFound : code);
-  }
-  if (!AddLive(r.fresh)) {
+  const int openError = errno;
+  const bool recorded = fd >= 0 && AddLive(r.fresh);
+  if (fd >= 0 && !recorded) {
     close(fd);
     unlink(r.fresh.c_str());
+  }
+  ReleaseExitSignals(held);
+  if (!recorded) {
+    const int code = fd >= 0 ? IoTooManyOpenFiles : IoCodeFromErrno(openError);
     r.fresh.clear();
-    return Fail(IoTooManyOpenFiles);
+    return Fail(code == IoFileNotFound ? IoPathNotFound : code);
   }
   if (exists) {
     // The owner first: a change of owner clears the set-user and set-group bits.

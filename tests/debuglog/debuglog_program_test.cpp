@@ -401,8 +401,10 @@ TEST(DebugLogProgram, ASignalWhileWritingLeavesTheEarlierListingAndNothingElse) 
       }
       if (!caught) WriteFileBytes("debu_zep.txt", Earlier);  // it finished first; try again
       EXPECT_EQ(DirectoryEntries(), before);
+      // A signal just after the new listing took its place finds the work done.
       if (caught) {
-        EXPECT_EQ(ReadFileBytes("debu_zep.txt"), Earlier);
+        const std::string listing = ReadFileBytes("debu_zep.txt");
+        EXPECT_TRUE(listing == Earlier || listing.size() == Header.size() + 65535 * 14) << listing.size();
       }
     }
     if (!caught) GTEST_SKIP() << "the listing was always written before the signal could come";
