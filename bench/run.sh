@@ -41,8 +41,8 @@ build_s=$(echo "$index_out" | awk '/^index_build_seconds/ {print $2}')
 browse_s="skipped (no tmux)"
 draw_s=""
 if command -v tmux >/dev/null && command -v python3 >/dev/null; then
-  draw_s=$(python3 "$here/time_browse.py" "$bindir/browse" "$small" "$marker")
-  browse_s=$(python3 "$here/time_browse.py" "$bindir/browse" "$big" "$marker")
+  draw_s=$(python3 "$here/time_browse.py" open "$bindir/browse" "$small" "$marker")
+  browse_s=$(python3 "$here/time_browse.py" open "$bindir/browse" "$big" "$marker")
 fi
 
 echo "file_bytes $bytes"

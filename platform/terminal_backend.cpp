@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/exit_signals.h"
+#include "platform/input_watch.h"
 #include "platform/io_result.h"
 #include "platform/terminal_keys.h"
 #include "platform/video_adapter.h"
@@ -265,6 +266,8 @@ bool KeyWaiting() {
   if (term.haveKey) return true;
   // Long searches poll here; the screen still has to follow them now and then.
   if (std::chrono::steady_clock::now() - term.lastPresent > std::chrono::milliseconds(50)) Present();
+  // Asking the terminal costs a system call; the watch knows without one whether to ask.
+  if (!InputMayBeWaiting()) return false;
   for (;;) {
     DosKey key;
     switch (ReadTermKey(0, key)) {
@@ -275,8 +278,11 @@ bool KeyWaiting() {
       case KeyRead::Resized:
         Resized();
         continue;
+      case KeyRead::Ignored:
+        continue;
       case KeyRead::NoKey:
       case KeyRead::Failed:
+        NothingWaiting();
         return false;
     }
   }
@@ -299,6 +305,7 @@ DosKey ReadKeyWaiting() {
         Resized();
         break;
       case KeyRead::NoKey:
+      case KeyRead::Ignored:
         failures = 0;
         break;
       case KeyRead::Failed:
@@ -316,6 +323,7 @@ void Shutdown() {
   if (!term.active) return;
   Present();
   term.active = false;
+  StopInputWatch();
   if (term.resetCursorStyle != nullptr) {
     putp(term.resetCursorStyle);
     std::fflush(stdout);
@@ -419,6 +427,7 @@ bool StartTerminal() {
   term.shownColumns = -1;
   term.haveKey = false;
   term.active = true;
+  StartInputWatch(STDIN_FILENO);
 
   Backend backend;
   backend.present = Present;

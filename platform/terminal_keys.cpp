@@ -195,15 +195,15 @@ KeyRead ReadTermKey(int timeoutMs, DosKey& key) {
     if (NextInput(0, next, failed)) {
       if (IsChar(next, '[')) {
         DropSequence();
-        return KeyRead::NoKey;
+        return KeyRead::Ignored;
       }
       if (IsChar(next, 'O')) {
         // Alt+O, unless more follows at once: then it is a sequence nobody described.
         TermInput more;
         if (NextInput(0, more, failed)) {
-          if (more.value < 0x20 || more.value > 0x3F) return KeyRead::NoKey;
+          if (more.value < 0x20 || more.value > 0x3F) return KeyRead::Ignored;
           DropSequence();
-          return KeyRead::NoKey;
+          return KeyRead::Ignored;
         }
       }
       if (MapAltInput(next, key)) return KeyRead::Key;
@@ -213,7 +213,7 @@ KeyRead ReadTermKey(int timeoutMs, DosKey& key) {
     key = DosKey{27, 0};
     return KeyRead::Key;
   }
-  return MapTermInput(input, key) ? KeyRead::Key : KeyRead::NoKey;
+  return MapTermInput(input, key) ? KeyRead::Key : KeyRead::Ignored;
 }
 
 }  // namespace platform

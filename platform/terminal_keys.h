@@ -29,10 +29,11 @@ bool MapAltInput(TermInput next, DosKey& key);
 // any input held back from an earlier screen.
 void PrepareKeyInput();
 
-enum class KeyRead { Key, NoKey, Resized, Failed };
+enum class KeyRead { Key, NoKey, Ignored, Resized, Failed };
 
 // Reads input until it makes a DOS key. timeoutMs < 0 waits; otherwise NoKey when nothing came
-// in time. Resized when the terminal changed size; Failed when the input is gone.
+// in time. Ignored when input came but made no key (more may be held back: read again);
+// Resized when the terminal changed size; Failed when the input is gone.
 KeyRead ReadTermKey(int timeoutMs, DosKey& key);
 
 }  // namespace platform

@@ -133,6 +133,8 @@ class TerminalKeySequences : public ::testing::TestWithParam<const char*> {
       const platform::KeyRead result = platform::ReadTermKey(reads == 0 ? 1000 : 0, key);
       if (result == platform::KeyRead::Key) {
         keys.push_back(key);
+      } else if (result == platform::KeyRead::Ignored) {
+        continue;
       } else if (result != platform::KeyRead::NoKey || reads > 0) {
         break;
       }
