@@ -1,5 +1,6 @@
 #pragma once
 // QUILLET.CFG: the names of the description files, global for the run.
+#include <string>
 #include <string_view>
 
 #include "toolkit/short_string.h"
@@ -17,3 +18,9 @@ extern Configuration gConfiguration;
 // file named by configFile when it is not empty). On failure the console lines that say why
 // have been written and false is returned.
 bool ReadConfiguration(std::string_view configFile = {});
+
+// The second place looked in: the program's directory, its path cut after the last slash or
+// backslash (a path without either gives the bare name).
+std::string ConfigurationBesideProgram(std::string_view programPath);
+// Applies one line of the file: the index of the key it set (0 VMI, 1 BID, 2 MSG, 3 MODE) or -1.
+int ApplyConfigurationLine(std::string_view line, Configuration& configuration);

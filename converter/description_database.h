@@ -2,6 +2,7 @@
 // The description database: seven files of the MODE base name plus the VMI and BID name files,
 // open only during one conversion.
 #include <cstdint>
+#include <string_view>
 
 #include "platform/dos_files.h"
 #include "toolkit/short_string.h"
@@ -36,7 +37,9 @@ struct MbidIndexEntry {
 
 enum class IndexKind { Message, Userbuffer };
 
-// Shows exactly one warning on failure and leaves the database closed.
+// Shows exactly one warning on failure and leaves the database closed. The description files
+// are opened read-only with their read errors as values (FileBlockRead fails with the I/O
+// result), so a reader shows warning 13 instead of ending the program.
 void OpenDescriptionDatabase();
 void CloseDescriptionDatabase();
 void OpenNameFiles();
@@ -49,3 +52,8 @@ int ReadMbidIndexEntry(std::uint16_t mbid, MbidIndexEntry& entry);
 // A name counts only when all 25 bytes were read and its file is open.
 bool ReadVmiName(std::uint16_t vmi, ShortString& name);
 bool ReadBidName(std::uint16_t mbid, ShortString& name);
+
+// Takes a version line apart: VERSION, "=", VERSION and a number whose major part comes before
+// the first "." (decimal, or hexadecimal with a trailing H). False when the line is no version
+// line or its number cannot be read.
+bool VersionOfLine(std::string_view line, std::uint16_t& major);

@@ -1,0 +1,174 @@
+#include "converter/conversion_driver.h"
+
+#include <algorithm>
+
+#include "browser/browse_file.h"
+#include "converter/configuration.h"
+#include "converter/dss1_decoder.h"
+#include "converter/mbid_decoder.h"
+#include "converter/mode_decoder.h"
+#include "converter/trace_message.h"
+#include "converter/trace_reader.h"
+#include "converter/warnings.h"
+#include "converter/work_file.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "toolkit/line_editor.h"
+#include "toolkit/text_conversions.h"
+#include "toolkit/window_stack.h"
+
+namespace {
+
+constexpr std::uint16_t NoDescription = 0xFFFF;
+constexpr std::uint16_t MbidChain = 0xFFFE;
+constexpr std::uint16_t Dss1 = 0xFFFD;
+constexpr std::uint16_t NotShown = 0xFFFC;
+constexpr std::uint16_t NotShownToo = 0xFFFB;
+
+constexpr std::size_t WordsPerDumpLine = 8;
+constexpr std::uint8_t KeyEnter = 13, KeyEsc = 27;
+
+std::string_view DumpHead(IndexKind kind) {
+  return kind == IndexKind::Message ? "         DATA = " : "         UBUF = ";
+}
+
+std::string_view ReadErrorText(IndexKind kind) {
+  return kind == IndexKind::Message ? "Unable to read in the msg index file"
+                                    : "Unable to read in the userbuffer index file";
+}
+
+// The length the mode decoder is given; a header shorter than its own fields covers nothing.
+std::uint16_t ModeLength(IndexKind kind) {
+  const TraceMessage& m = gTraceMessage;
+  if (kind == IndexKind::Userbuffer) return m.UserbufferSize;
+  return static_cast<std::uint16_t>(std::max<std::int16_t>(m.HeaderLength, 0));
+}
+
+IndexKind kindBeingDecoded = IndexKind::Message;
+
+}  // namespace
+
+IndexKind BufferKindBeingDecoded() { return kindBeingDecoded; }
+
+void DumpBufferWords(IndexKind kind) {
+  ShortString collected;
+  std::size_t words = 0;
+  for (std::uint32_t offset = 0; offset < gTraceMessage.DataCount; offset += 2) {
+    const auto word = static_cast<std::uint16_t>(DataByte(offset) | DataByte(offset + 1) << 8);
+    collected.Append(' ');
+    collected.Append(WordToHex4(word).view());
+    if (++words == WordsPerDumpLine) {
+      WriteWorkLine(ShortString(DumpHead(kind)) + collected.view());
+      collected = ShortString();
+      words = 0;
+    }
+  }
+  if (!collected.empty()) WriteWorkLine(ShortString(DumpHead(kind)) + collected.view());
+}
+
+namespace {
+
+void ShowWorkFile() {
+  ShortString fileName(WorkFileName);
+  ShortString selectedLine;
+  std::int64_t cursorLinePos = 0;
+  std::int64_t topLinePos = 0;
+  std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
+  BrowseFile(1, 1, 80, 24, fileName, 0, 1, 0, selectedLine, cursorLinePos, " Convert mode.", 0, topLinePos,
+             cursorColumn, cursorRow, exitKey, 0);
+}
+
+}  // namespace
+
+bool AskModeFileName() {
+  OpenWindow(20, 1, 76, 5, 10, 1, 10, 1, "Trace info file name.", true);
+  platform::ConsoleWriteLn();
+  platform::ConsoleWrite(" Filename  : ");
+  ShortString text;
+  for (;;) {
+    const std::uint8_t key = EditField(text, 28, 78, 14, 2);
+    if (key == KeyEnter) {
+      text.CutTo(80);
+      gConfiguration.ModeFileName = text;
+      CloseWindow();
+      return true;
+    }
+    if (key == platform::Scan::F1) text = ShortString();
+    if (key == KeyEsc) {
+      CloseWindow();
+      return false;
+    }
+  }
+}
+
+void DecodeBuffer(IndexKind kind) {
+  TraceMessage& m = gTraceMessage;
+  if (m.MessageNumber == 0) return;
+  kindBeingDecoded = kind;
+  MessageIndexEntry entry;
+  const int code = ReadMessageIndexEntry(kind, m.MessageNumber, entry);
+  if (code != 0) {
+    ShowWarning(WarnReadError, static_cast<std::uint16_t>(code), ReadErrorText(kind));
+    m.DataCount = 0;
+    return;
+  }
+  if (entry.High == 0xFFFF && entry.Low == NoDescription) {
+    DumpBufferWords(kind);
+  } else if (m.DataCount > 0) {
+    if (entry.High == 0xFFFF && entry.Low == MbidChain) {
+      DecodeMbidChain();
+    } else if (entry.High == 0xFFFF && entry.Low == Dss1) {
+      DecodeDss1();
+    } else if (entry.High == 0xFFFF && (entry.Low == NotShown || entry.Low == NotShownToo)) {
+      // shown nowhere
+    } else {
+      const auto modeIndex = static_cast<ModeIndex>(static_cast<std::uint32_t>(entry.High) << 16 | entry.Low);
+      DecodeMode(modeIndex, BitPosition{}, ModeLength(kind), false, ShortString(), 0, 0);
+    }
+  }
+  m.DataCount = 0;
+}
+
+bool DecodeMessageToWorkFile(std::int64_t cursorLinePos) {
+  TraceMessage& m = gTraceMessage;
+  ResetConversionBudget();
+  m.DataCount = 0;
+  std::int64_t position = cursorLinePos;
+  ShortString line;
+  if (RecognizeStartLine(position, line) == StartLine::None) {
+    platform::Bell();
+    return false;
+  }
+  // The engineer pressed M: a work file that cannot be made is told, not passed over.
+  int code = 0;
+  if (!CreateWorkFile(code)) {
+    ShowWarning(WarnOpenError, static_cast<std::uint16_t>(code), WorkFileName);
+    return false;
+  }
+  CollectDataLines(position, line);
+  if (m.MessageNumber != 0) {
+    WriteWorkLine(m.Identity);
+    DecodeBuffer(IndexKind::Message);
+  } else {
+    DecodeMbidElement(m.MbidNumber, m.DataCount, 0, 0);
+  }
+  m.DataCount = 0;
+  if (m.MessageNumber != 0) {
+    CollectUserbufferLines(position, line);
+    if (m.DataCount > 0) {
+      if (m.UserbufferSize > 0 && m.UserbufferSize < m.DataCount) m.DataCount = m.UserbufferSize;
+      WriteWorkLine("** Userbuffer **");
+      DecodeBuffer(IndexKind::Userbuffer);
+    }
+  }
+  CloseWorkFile();
+  return true;
+}
+
+void ConvertMessage(std::int64_t cursorLinePos) {
+  if (gConfiguration.ModeFileName.empty() && !AskModeFileName()) return;
+  OpenDescriptionDatabase();
+  if (!gDatabase.Open) return;
+  if (DecodeMessageToWorkFile(cursorLinePos)) ShowWorkFile();
+  CloseDescriptionDatabase();
+}

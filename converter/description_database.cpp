@@ -1,0 +1,223 @@
+#include "converter/description_database.h"
+
+#include <cstring>
+#include <string>
+
+#include "converter/configuration.h"
+#include "converter/trace_message.h"
+#include "converter/warnings.h"
+#include "platform/io_result.h"
+#include "toolkit/line_editor.h"
+#include "toolkit/text_conversions.h"
+
+DescriptionDatabase gDatabase;
+
+namespace {
+
+struct BinaryFile {
+  std::string_view extension;
+  platform::DosFile DescriptionDatabase::*file;
+};
+
+// The order in which they are checked and opened.
+constexpr BinaryFile BinaryFiles[] = {
+    {".msg", &DescriptionDatabase::MsgFile}, {".bid", &DescriptionDatabase::BidFile},
+    {".mod", &DescriptionDatabase::ModFile}, {".sem", &DescriptionDatabase::SemFile},
+    {".syn", &DescriptionDatabase::SynFile}, {".usb", &DescriptionDatabase::UsbFile},
+};
+
+constexpr std::uint16_t MinimumVersion = 2;
+
+ShortString BaseName(std::string_view extension) { return gConfiguration.ModeFileName + extension; }
+
+void Warn(int message, int code, const ShortString& text) {
+  ShowWarning(message, static_cast<std::uint16_t>(code), text);
+}
+
+void CloseFile(platform::DosFile& file) {
+  if (platform::FileIsOpen(file)) platform::FileClose(file);
+  platform::ClearIoResult();
+}
+
+// Opens a description file read-only. Its read errors come back as values, so that an
+// unreadable record is a warning and not the end of the program.
+bool OpenForReading(platform::DosFile& file, std::string_view name, int& code) {
+  platform::ClearIoResult();
+  if (!platform::FileOpenRead(file, name)) {
+    code = platform::IoResult();
+    if (code == 0) code = platform::IoFileNotFound;
+    return false;
+  }
+  file.checkIo = false;
+  return true;
+}
+
+}  // namespace
+
+bool VersionOfLine(std::string_view text, std::uint16_t& major) {
+  ShortString line(text);
+  TrimSpaces(line);
+  UpperCaseInPlace(line);
+  constexpr std::string_view Word = "VERSION";
+  if (line.view().substr(0, Word.size()) != Word) return false;
+  line.Delete(1, Word.size());
+  TrimSpaces(line);
+  if (line.empty() || line.At(1) != '=') return false;
+  line.Delete(1, 1);
+  TrimSpaces(line);
+  if (line.view().substr(0, Word.size()) != Word) return false;
+  line.Delete(1, Word.size());
+  TrimSpaces(line);
+  const std::size_t dot = line.view().find('.');
+  if (dot != std::string_view::npos) line.CutTo(dot);
+  return ParseDecimalOrHex(line, major);
+}
+
+namespace {
+
+enum class VersionCheck { Accepted, TooOld, Missing };
+
+VersionCheck CheckVersionFile(platform::DosFile& file) {
+  std::string line;
+  while (platform::FileReadLine(file, line)) {  // a read error is fatal in the platform
+    if (line.size() > ShortString::MaxLength) line.resize(ShortString::MaxLength);
+    std::uint16_t major = 0;
+    if (!VersionOfLine(line, major)) continue;
+    return major < MinimumVersion ? VersionCheck::TooOld : VersionCheck::Accepted;
+  }
+  return VersionCheck::Missing;
+}
+
+bool OpenBinaryFiles() {
+  for (const BinaryFile& f : BinaryFiles) {
+    const ShortString name = BaseName(f.extension);
+    if (!FileExists(name)) {
+      Warn(WarnPlainError, 0, ShortString("The file = " + name.str() + " doesn't exist. Correct in the ALT-T window"));
+      return false;
+    }
+  }
+  for (const BinaryFile& f : BinaryFiles) {
+    const ShortString name = BaseName(f.extension);
+    int code = 0;
+    if (!OpenForReading(gDatabase.*(f.file), name.view(), code)) {
+      Warn(WarnOpenError, code, name);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool OpenVersionChecked() {
+  if (gConfiguration.ModeFileName.empty()) {
+    Warn(WarnPlainError, 0, "No trace file specified. Enter the file name in the ALT-T window");
+    return false;
+  }
+  const ShortString versionName = BaseName(".ver");
+  if (!FileExists(versionName)) {
+    Warn(WarnPlainError, 0, ShortString("The file = " + versionName.str() + " doesn't exist. Correct in the ALT-T window"));
+    return false;
+  }
+  platform::DosFile versionFile;
+  platform::ClearIoResult();
+  if (!platform::FileOpenRead(versionFile, versionName.view())) {
+    int code = platform::IoResult();
+    Warn(WarnOpenError, code == 0 ? platform::IoFileNotFound : code, versionName);
+    return false;
+  }
+  const VersionCheck check = CheckVersionFile(versionFile);
+  CloseFile(versionFile);
+  if (check == VersionCheck::TooOld) {
+    Warn(WarnPlainError, 0, "The Version of the trace File is too old");
+    return false;
+  }
+  if (check == VersionCheck::Missing) {
+    Warn(WarnPlainError, 0,
+         ShortString("The Version file = " + versionName.str() + " didn't contain the correct information"));
+    return false;
+  }
+  return true;
+}
+
+// Reads count bytes at position; 0 when all were read, else the I/O result (a short read, an
+// entry beyond the end of its file, counts as a disk read error).
+int ReadRecord(platform::DosFile& file, std::int64_t position, void* buffer, std::size_t count) {
+  if (!platform::FileIsOpen(file)) return platform::IoFileNotOpen;
+  platform::ClearIoResult();
+  std::size_t got = 0;
+  if (!platform::FileSeek(file, position) || !platform::FileBlockRead(file, buffer, count, got)) {
+    const int code = platform::IoResult();
+    return code == 0 ? platform::IoDiskReadError : code;
+  }
+  return got == count ? 0 : platform::IoDiskReadError;
+}
+
+bool ReadName(platform::DosFile& file, std::uint16_t number, ShortString& name) {
+  char record[NameRecordSize];
+  if (ReadRecord(file, std::int64_t{NameRecordSize} * number, record, sizeof record) != 0) return false;
+  name = ShortString(std::string_view(record, sizeof record));
+  return true;
+}
+
+std::uint16_t Word(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
+
+}  // namespace
+
+void OpenDescriptionDatabase() {
+  CloseDescriptionDatabase();
+  if (!OpenVersionChecked() || !OpenBinaryFiles()) {
+    CloseDescriptionDatabase();
+    return;
+  }
+  std::memset(gTraceMessage.Data, 0, sizeof gTraceMessage.Data);
+  gTraceMessage.DataCount = 0;
+  gTraceMessage.HeaderLength = 0;
+  gTraceMessage.UserbufferSize = 0;
+  gDatabase.Open = true;
+  OpenNameFiles();
+}
+
+void CloseDescriptionDatabase() {
+  for (const BinaryFile& f : BinaryFiles) CloseFile(gDatabase.*(f.file));
+  CloseNameFiles();
+  gDatabase.Open = false;
+}
+
+void OpenNameFiles() {
+  const struct {
+    const ShortString& name;
+    platform::DosFile& file;
+  } nameFiles[] = {{gConfiguration.VmiFileName, gDatabase.VmiNameFile},
+                   {gConfiguration.BidFileName, gDatabase.BidNameFile}};
+  for (const auto& n : nameFiles) {
+    if (n.name.empty() || platform::FileIsOpen(n.file)) continue;
+    int code = 0;
+    if (!OpenForReading(n.file, n.name.view(), code)) Warn(WarnOpenError, code, n.name);
+  }
+}
+
+void CloseNameFiles() {
+  CloseFile(gDatabase.VmiNameFile);
+  CloseFile(gDatabase.BidNameFile);
+}
+
+int ReadMessageIndexEntry(IndexKind kind, std::uint16_t number, MessageIndexEntry& entry) {
+  platform::DosFile& file = kind == IndexKind::Message ? gDatabase.MsgFile : gDatabase.UsbFile;
+  std::uint8_t bytes[4];
+  const int code = ReadRecord(file, std::int64_t{4} * number, bytes, sizeof bytes);
+  if (code == 0) entry = {Word(bytes), Word(bytes + 2)};
+  return code;
+}
+
+int ReadMbidIndexEntry(std::uint16_t mbid, MbidIndexEntry& entry) {
+  std::uint8_t bytes[5];
+  const int code = ReadRecord(gDatabase.BidFile, std::int64_t{5} * mbid, bytes, sizeof bytes);
+  if (code == 0) {
+    entry.Kind = bytes[0];
+    entry.Reference = static_cast<std::int32_t>(static_cast<std::uint32_t>(Word(bytes + 1)) |
+                                                static_cast<std::uint32_t>(Word(bytes + 3)) << 16);
+  }
+  return code;
+}
+
+bool ReadVmiName(std::uint16_t vmi, ShortString& name) { return ReadName(gDatabase.VmiNameFile, vmi, name); }
+bool ReadBidName(std::uint16_t mbid, ShortString& name) { return ReadName(gDatabase.BidNameFile, mbid, name); }

@@ -1,0 +1,53 @@
+#include "converter/quillet_program.h"
+
+#include <cstdint>
+
+#include "browser/browse_file.h"
+#include "converter/configuration.h"
+#include "converter/conversion_driver.h"
+#include "converter/trace_reader.h"
+#include "platform/console.h"
+#include "platform/directory_search.h"
+#include "toolkit/window_stack.h"
+
+namespace {
+
+// Where the trace browser was left, handed back so that it reopens at the same place.
+struct BrowsingState {
+  std::int64_t cursorLinePos = 0;
+  std::int64_t topLinePos = 0;
+  std::uint8_t cursorColumn = 1;
+  std::uint8_t cursorRow = 1;
+  std::uint8_t lastKey = 'M';
+  ShortString cursorLineText;
+};
+
+bool ConvertKey(std::uint8_t key) { return key == 'M' || key == 'm'; }
+
+void BrowseAndConvert(ShortString& traceFileName) {
+  BrowsingState state;
+  while (ConvertKey(state.lastKey)) {
+    BrowseFile(1, 1, 80, 25, traceFileName, 1, 1, 1, state.cursorLineText, state.cursorLinePos, ShortString(), 1,
+               state.topLinePos, state.cursorColumn, state.cursorRow, state.lastKey, 1);
+    BindTraceFile(traceFileName);
+    if (ConvertKey(state.lastKey)) ConvertMessage(state.cursorLinePos);
+  }
+}
+
+}  // namespace
+
+int QuilletMain() {
+  platform::InitConsole();
+  InitWindowStack(1, 1, 80, 25);
+  if (!ReadConfiguration()) return 1;
+  ShortString traceFileName;
+  if (platform::ParamCount() >= 1) {
+    traceFileName = ShortString(platform::ParamStr(1));
+  } else {
+    platform::ConsoleWrite("Give Filename : ");
+    traceFileName = ShortString(platform::ConsoleReadLine(ShortString::MaxLength));
+  }
+  BrowseAndConvert(traceFileName);
+  platform::ClrScr();
+  return 0;
+}

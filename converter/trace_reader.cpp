@@ -1,0 +1,201 @@
+#include "converter/trace_reader.h"
+
+#include <algorithm>
+
+#include "converter/trace_message.h"
+#include "converter/warnings.h"
+#include "converter/work_file.h"
+#include "platform/dos_files.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+ShortString traceFileName;
+
+constexpr std::size_t ReadSize = 513;
+constexpr std::size_t MaxPiece = 255;
+constexpr int CollectLimit = 99;
+constexpr std::string_view SizeLimitLine =
+    "------------------# data size to long i.e. more then 2K bytes #-----------------";
+
+constexpr char CR = '\r';
+constexpr char LF = '\n';
+
+bool StartsWith(const ShortString& text, std::string_view prefix) {
+  return text.view().substr(0, prefix.size()) == prefix;
+}
+
+// Columns first..last of the line as read, 1-based; beyond its end they read short or empty.
+ShortString Columns(const ShortString& line, std::size_t first, std::size_t last) {
+  return line.Copy(first, last - first + 1);
+}
+
+void StoreByte(std::uint8_t value, bool valid) {
+  TraceMessage& m = gTraceMessage;
+  if (m.DataCount + 1u > DataBufferSize) {
+    WriteWorkLine(SizeLimitLine);
+    return;
+  }
+  if (valid) m.Data[m.DataCount] = value;
+  ++m.DataCount;
+}
+
+void StoreWord(std::uint16_t value, bool valid) {
+  TraceMessage& m = gTraceMessage;
+  if (m.DataCount + 2u > DataBufferSize) {
+    WriteWorkLine(SizeLimitLine);
+    return;
+  }
+  if (valid) {
+    m.Data[m.DataCount] = static_cast<std::uint8_t>(value & 0xFF);
+    m.Data[m.DataCount + 1] = static_cast<std::uint8_t>(value >> 8);
+  }
+  m.DataCount = static_cast<std::uint16_t>(m.DataCount + 2);
+}
+
+// The MBID number in columns 6 to 9 of the trimmed line.
+bool MbidNumberOf(const ShortString& line) {
+  return ParseHexOrDecimal(Columns(line, 6, 9), gTraceMessage.MbidNumber);
+}
+
+}  // namespace
+
+void BindTraceFile(const ShortString& fileName) { traceFileName = fileName; }
+
+bool ReadTraceLine(std::int64_t& position, ShortString& line) {
+  platform::DosFile file;
+  if (!platform::FileOpenRead(file, traceFileName.view())) {
+    platform::ClearIoResult();
+    ShowWarning(WarnPlainError, 0, "Unable to open file");
+    return false;
+  }
+  // Positioning and reading errors on the open file end the program.
+  char bytes[ReadSize];
+  std::size_t got = 0;
+  platform::FileSeek(file, position);
+  platform::FileBlockRead(file, bytes, sizeof bytes, got);
+  platform::FileClose(file);
+  platform::ClearIoResult();
+
+  ShortString text;
+  std::size_t scanned = 0;
+  bool lineEnd = false;
+  while (scanned < got && scanned < MaxPiece) {
+    const char c = bytes[scanned];
+    if (c == CR || c == LF) {
+      lineEnd = true;
+      break;
+    }
+    if (static_cast<std::uint8_t>(c) < 0x08) {
+      scanned += 3;  // a control sequence such as a colour code: NUL and two digits
+      continue;
+    }
+    text.Append(c);
+    ++scanned;
+  }
+  scanned = std::min(scanned, got);
+  std::int64_t advance = static_cast<std::int64_t>(scanned);
+  if (lineEnd) {
+    ++advance;
+    if (bytes[scanned] == CR && scanned + 1 < got && bytes[scanned + 1] == LF) ++advance;
+  }
+  line = text;
+  position += advance;
+  return true;
+}
+
+StartLine RecognizeStartLine(std::int64_t& position, ShortString& line) {
+  TraceMessage& m = gTraceMessage;
+  m.MessageNumber = 0;
+  m.Identity = ShortString();
+  m.MbidNumber = 0;
+  m.MbidData = false;
+  if (!ReadTraceLine(position, line)) line = ShortString();
+
+  ShortString number = Columns(line, 1, 5);
+  TrimSpaces(number);
+  std::uint16_t value = 0;
+  if (!number.empty() && ParseDecimalOrHex(number, value)) {
+    m.MessageNumber = value;
+    m.Identity = Columns(line, 1, 16);
+    TrimSpaces(m.Identity);
+    const std::uint16_t lengthByte = HexToWord(ShortString("00") + Columns(line, 37, 38).view());
+    const ShortString path = Columns(line, 47, 50);
+    ShortString bufferSize = Columns(line, 62, 65);
+    if (bufferSize.view() != "....") {
+      m.HeaderLength = static_cast<std::int16_t>(lengthByte - 8);
+      m.UserbufferSize = HexToWord(bufferSize);
+    } else {
+      m.UserbufferSize = 0;
+      m.HeaderLength = static_cast<std::int16_t>(path.view() != "...." ? lengthByte - 2 : lengthByte);
+    }
+    return StartLine::Header;
+  }
+
+  TrimSpaces(line);
+  if (StartsWith(line, "MBID_")) return MbidNumberOf(line) ? StartLine::Mbid : StartLine::None;
+  if (StartsWith(line, "MBID")) {
+    if (!MbidNumberOf(line)) return StartLine::None;
+    m.MbidData = true;
+    ParseDataLine(line, 8, ValueWidth::Word);
+    return StartLine::MbidWithData;
+  }
+  return StartLine::None;
+}
+
+void CollectDataLines(std::int64_t& position, ShortString& line) {
+  for (int taken = 0; taken < CollectLimit; ++taken) {
+    if (!ReadTraceLine(position, line)) return;
+    TrimSpaces(line);
+    if (StartsWith(line, "DATA = ")) {
+      ParseDataLine(line, 2, ValueWidth::Byte);
+    } else if (StartsWith(line, "DATA ")) {
+      ParseDataLine(line, 0, ValueWidth::Word);
+    } else {
+      std::uint16_t ignored = 0;
+      if (!gTraceMessage.MbidData || !ParseHexOrDecimal(line.Copy(1, 4), ignored)) return;
+      ParseDataLine(line, -4, ValueWidth::Word);
+    }
+  }
+}
+
+void CollectUserbufferLines(std::int64_t& position, ShortString& line) {
+  gTraceMessage.DataCount = 0;
+  for (int taken = 0; taken < CollectLimit; ++taken) {
+    TrimSpaces(line);
+    if (StartsWith(line, "UBUF = ")) {
+      ParseDataLine(line, 2, ValueWidth::Byte);
+    } else if (StartsWith(line, "UBUF ")) {
+      ParseDataLine(line, 0, ValueWidth::Word);
+    } else {
+      return;
+    }
+    if (!ReadTraceLine(position, line)) return;
+  }
+}
+
+void ParseDataLine(ShortString text, int prefixLength, ValueWidth defaultWidth) {
+  if (prefixLength + 4 > 0) text.Delete(1, static_cast<std::size_t>(prefixLength + 4));
+  TrimSpaces(text);
+  ValueWidth width = defaultWidth;
+  if (text.size() >= 4) {
+    const bool thirdBlank = text.At(3) == ' ', fourthBlank = text.At(4) == ' ';
+    if (thirdBlank && fourthBlank) width = ValueWidth::Byte;
+    else if (!thirdBlank && !fourthBlank) width = ValueWidth::Word;
+  }
+  const std::size_t length = text.size();
+  if (width == ValueWidth::Byte) {
+    for (std::size_t p = 1; p + 1 <= length; p += 3) {
+      ShortString group = ShortString("00") + text.Copy(p, 2).view();
+      const bool valid = CheckHex4(group);
+      StoreByte(static_cast<std::uint8_t>(valid ? HexToWord(group) : 0), valid);
+    }
+  } else {
+    for (std::size_t p = 1; p + 3 <= length; p += 5) {
+      ShortString group = text.Copy(p, 4);
+      if (group.At(1) == 'X' && group.At(2) == 'X') group.At(1) = group.At(2) = '0';
+      const bool valid = CheckHex4(group);
+      StoreWord(valid ? HexToWord(group) : 0, valid);
+    }
+  }
+}

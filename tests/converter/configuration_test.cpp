@@ -1,0 +1,102 @@
+#include "converter/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/directory_search.h"
+#include "platform/headless_backend.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct ConfigurationTest : ::testing::Test {
+  void SetUp() override {
+    platform::StartHeadless();
+    gConfiguration = Configuration{};
+  }
+  testsupport::ScopedTempDir dir;
+};
+
+TEST_F(ConfigurationTest, LinesSetTheNamesByTheirKeys) {
+  struct Case {
+    std::string line;
+    int key;               // -1: the line is ignored
+    std::string value;
+  };
+  const std::string hundred(100, 'n');
+  const Case cases[] = {
+      {"VMI FILE = C:\\DESC\\NET.VMI", 0, "C:\\DESC\\NET.VMI"},
+      {"vmi file = net.vmi", 0, "net.vmi"},
+      {"   BID FILE=net.bid   ", 1, "net.bid"},
+      {"VMI FILE net.vmi", 0, "VMI FILE net.vmi"},   // no "=": the whole line
+      {"MSG FILE =", 2, ""},
+      {"MODE FILES = base", 3, "base"},               // only the start counts
+      {"MODE FILE = a = b", 3, "a = b"},              // up to the first "="
+      {"\tMODE FILE = x", -1, ""},                    // a tab is no space
+      {"; VMI FILE = x", -1, ""},
+      {"", -1, ""},
+      {"MODE FILE = " + hundred, 3, hundred.substr(0, 80)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Configuration config;
+    EXPECT_EQ(ApplyConfigurationLine(c.line, config), c.key);
+    const ShortString* values[] = {&config.VmiFileName, &config.BidFileName, &config.MsgFileName,
+                                   &config.ModeFileName};
+    if (c.key >= 0) {
+      EXPECT_EQ(values[c.key]->str(), c.value);
+    }
+  }
+}
+
+TEST_F(ConfigurationTest, TheProgramsDirectoryIsCutAfterEitherSlash) {
+  EXPECT_EQ(ConfigurationBesideProgram("/opt/quillet/bin/quillet"), "/opt/quillet/bin/QUILLET.CFG");
+  EXPECT_EQ(ConfigurationBesideProgram("C:\\TOOLS\\QUILLET.EXE"), "C:\\TOOLS\\QUILLET.CFG");
+  EXPECT_EQ(ConfigurationBesideProgram("C:\\TOOLS/bin\\QUILLET.EXE"), "C:\\TOOLS/bin\\QUILLET.CFG");
+  EXPECT_EQ(ConfigurationBesideProgram("quillet"), "QUILLET.CFG");
+  EXPECT_EQ(ConfigurationBesideProgram(""), "QUILLET.CFG");
+}
+
+TEST_F(ConfigurationTest, ACompleteFileInTheCurrentDirectoryIsRead) {
+  testsupport::WriteFileBytes("QUILLET.CFG",
+                              "; description files\r\nVMI FILE = C:\\DESC\\NET.VMI\r\nBID FILE = net.bid\r\n"
+                              "MSG FILE = first\r\nMSG FILE = net.msg\r\n\r\nMODE FILE = C:\\DESC\\NET\r\n");
+  ASSERT_TRUE(ReadConfiguration());
+  EXPECT_EQ(gConfiguration.VmiFileName.str(), "C:\\DESC\\NET.VMI");
+  EXPECT_EQ(gConfiguration.BidFileName.str(), "net.bid");
+  EXPECT_EQ(gConfiguration.MsgFileName.str(), "net.msg");  // the last line of a key wins
+  EXPECT_EQ(gConfiguration.ModeFileName.str(), "C:\\DESC\\NET");
+  EXPECT_EQ(platform::ConsoleTranscript(), "");
+}
+
+TEST_F(ConfigurationTest, MissingKeysAreListedAndNothingIsTaken) {
+  testsupport::WriteFileBytes("QUILLET.CFG", "VMI FILE = a\r\nMODE FILE = b\n");
+  EXPECT_FALSE(ReadConfiguration());
+  EXPECT_EQ(platform::ConsoleTranscript(),
+            "Not all File Names were found in the configuration file.\n"
+            "The Configuration File used = QUILLET.CFG\n"
+            "The not found Name(s) : \n"
+            "BID FILE = \n"
+            "MSG FILE = \n"
+            "Add the above lines with the correct file name.\n");
+  EXPECT_TRUE(gConfiguration.VmiFileName.empty());
+  EXPECT_TRUE(gConfiguration.ModeFileName.empty());
+}
+
+TEST_F(ConfigurationTest, AMissingFileNamesThePlaceBesideTheProgram) {
+  EXPECT_FALSE(ReadConfiguration());
+  EXPECT_EQ(platform::ConsoleTranscript(), "Couldn't find the Configuration File\n"
+                                           "The Configuration File used = " +
+                                               ConfigurationBesideProgram(platform::ProgramPath()) + "\n");
+}
+
+TEST_F(ConfigurationTest, AGivenFileIsTheOnlyOneLookedAt) {
+  testsupport::WriteFileBytes("QUILLET.CFG", "VMI FILE = a\r\nBID FILE = b\r\nMSG FILE = c\r\nMODE FILE = d\n");
+  EXPECT_FALSE(ReadConfiguration("other.cfg"));
+  EXPECT_EQ(platform::ConsoleTranscript(),
+            "Couldn't find the Configuration File\nThe Configuration File used = other.cfg\n");
+}
+
+}  // namespace

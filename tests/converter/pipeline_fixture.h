@@ -1,0 +1,74 @@
+#pragma once
+// Headless runs of the converter's pipeline: a fresh machine and temporary directory per test,
+// work file lines and warnings collected as values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/configuration.h"
+#include "converter/description_database.h"
+#include "converter/trace_message.h"
+#include "converter/warnings.h"
+#include "converter/work_file.h"
+#include "platform/headless_backend.h"
+#include "samples/description_builder.h"
+#include "support/test_support.h"
+
+namespace pipelinetest {
+
+struct Warning {
+  int message = 0;
+  int code = 0;
+  std::string text;
+  friend bool operator==(const Warning&, const Warning&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Warning& w) {
+    return out << "{" << w.message << ", " << w.code << ", \"" << w.text << "\"}";
+  }
+};
+
+inline std::vector<std::string>& Lines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+inline std::vector<Warning>& Warnings() {
+  static std::vector<Warning> warnings;
+  return warnings;
+}
+
+inline void CollectLine(std::string_view line) { Lines().emplace_back(line); }
+inline void CollectWarning(int message, std::uint16_t code, const ShortString& text) {
+  Warnings().push_back({message, code, text.str()});
+}
+
+// Each test in a directory of its own, with the database "net" of that directory configured.
+class PipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::StartHeadless();
+    Lines().clear();
+    Warnings().clear();
+    SetWorkLineSink(CollectLine);
+    SetWarningSink(CollectWarning);
+    gConfiguration = Configuration{};
+    gConfiguration.ModeFileName = "net";
+    gTraceMessage = TraceMessage{};
+  }
+  void TearDown() override {
+    CloseDescriptionDatabase();
+    if (WorkFileOpen()) CloseWorkFile();
+    SetWorkLineSink(nullptr);
+    SetWarningSink(nullptr);
+  }
+  // Writes the set as net.* (with the name files when they are configured) and opens it.
+  void OpenDatabase(const descbuild::DescriptionSet& set) {
+    ASSERT_TRUE(descbuild::WriteDescriptionSet(set, dir.path, "net", gConfiguration.VmiFileName.str(),
+                                               gConfiguration.BidFileName.str()));
+    OpenDescriptionDatabase();
+    ASSERT_TRUE(gDatabase.Open) << (Warnings().empty() ? "" : Warnings().back().text);
+  }
+
+  testsupport::ScopedTempDir dir;
+};
+
+}  // namespace pipelinetest

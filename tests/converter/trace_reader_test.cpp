@@ -1,0 +1,236 @@
+#include "converter/trace_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pipeline_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+using pipelinetest::Lines;
+using pipelinetest::PipelineTest;
+using pipelinetest::Warning;
+using pipelinetest::Warnings;
+
+class TraceReaderTest : public PipelineTest {
+ protected:
+  void Trace(const std::string& bytes) {
+    testsupport::WriteFileBytes("trace.txt", bytes);
+    BindTraceFile("trace.txt");
+  }
+  std::string DataBytes() const {
+    return std::string(reinterpret_cast<const char*>(gTraceMessage.Data), gTraceMessage.DataCount);
+  }
+};
+
+// A header line with its columns where the trace has them: number, identity to column 16,
+// length in 37-40, path in 47-50, buffer size in 62-65.
+std::string HeaderLine(const std::string& number, const std::string& length, const std::string& path,
+                       const std::string& bufferSize) {
+  std::string line(65, ' ');
+  line.replace(0, number.size(), number);
+  line.replace(6, 9, "IDENT-XYZ");
+  line.replace(16, 9, "SRC000001");
+  line.replace(26, 9, "DST000002");
+  line.replace(36, 4, length);
+  line.replace(41, 4, "0001");
+  line.replace(46, 4, path);
+  line.replace(51, 9, "BUF000003");
+  line.replace(61, 4, bufferSize);
+  return line;
+}
+
+TEST_F(TraceReaderTest, LinesArePiecesOfAtMost255BytesWithoutControlSequences) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> lines;
+    std::vector<std::int64_t> positions;  // after each line
+  };
+  const std::string longLine(300, 'a');
+  const Case cases[] = {
+      {"CR LF ends a line", "ab\r\ncd\r\n", {"ab", "cd"}, {4, 8}},
+      {"a lone CR", "ab\rcd", {"ab", "cd"}, {3, 5}},
+      {"a lone LF, as Linux files end their lines", "ab\ncd\n", {"ab", "cd"}, {3, 6}},
+      {"300 characters come as 255 and 45", longLine + "\r\n", {longLine.substr(0, 255), longLine.substr(255)}, {255, 302}},
+      {"a colour code is dropped with its digits", "a\0" "1Eb\x03xyc\r\n"s, {"abc"}, {11}},
+      {"tabs stay", "a\tb\r\n", {"a\tb"}, {5}},
+      {"a control byte at the end moves to the end only", "ab\x01", {"ab"}, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Trace(c.file);
+    std::int64_t position = 0;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      ShortString line;
+      ASSERT_TRUE(ReadTraceLine(position, line));
+      EXPECT_EQ(line.str(), c.lines[i]);
+      EXPECT_EQ(position, c.positions[i]);
+    }
+  }
+  EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(TraceReaderTest, AMissingTraceIsAWarningAndLeavesTheLineAlone) {
+  BindTraceFile("gone.txt");
+  std::int64_t position = 7;
+  ShortString line = "kept";
+  EXPECT_FALSE(ReadTraceLine(position, line));
+  EXPECT_EQ(line.str(), "kept");
+  EXPECT_EQ(position, 7);
+  EXPECT_EQ(Warnings(), (std::vector<Warning>{{16, 0, "Unable to open file"}}));
+}
+
+TEST_F(TraceReaderTest, PositionsBeyond4GiBAreReadThere) {
+  // A sparse file: the line lies beyond what 32 bits can address.
+  const std::int64_t far = (std::int64_t{1} << 32) + 10;
+  Trace("first\r\n");
+  {
+    FILE* f = std::fopen("trace.txt", "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fseeko(f, static_cast<off_t>(far), SEEK_SET), 0);
+    std::fputs("far line\r\n", f);
+    std::fclose(f);
+  }
+  std::int64_t position = far;
+  ShortString line;
+  ASSERT_TRUE(ReadTraceLine(position, line));
+  EXPECT_EQ(line.str(), "far line");
+  EXPECT_EQ(position, far + 10);
+}
+
+TEST_F(TraceReaderTest, DataLinesStoreTheirValues) {
+  struct Case {
+    const char* line;
+    int prefix;
+    ValueWidth width;
+    std::string bytes;  // the buffer up to the count
+  };
+  const Case cases[] = {
+      {"DATA = 01 02 ff", 2, ValueWidth::Byte, "\x01\x02\xFF"},
+      {"DATA 0102 XX03", 0, ValueWidth::Word, "\x02\x01\x03\x00"s},
+      {"DATA = 0102 0304", 2, ValueWidth::Byte, "\x02\x01\x04\x03"},
+      {"DATA = 01 .. 03", 2, ValueWidth::Byte, "\x01\xEE\x03"},
+      {"DATA 01 02 03", 0, ValueWidth::Word, "\xEE\xEE"},
+      {"DATA =01 02", 0, ValueWidth::Word, "\xEE\xEE"},  // a line of the second kind: "=01 " is no word
+      {"0012 3456", -4, ValueWidth::Word, "\x12\x00\x56\x34"s},
+      {"DATA 12ab xx34 Xx56", 0, ValueWidth::Word, "\xAB\x12\xEE\xEE\xEE\xEE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::memset(gTraceMessage.Data, 0xEE, sizeof gTraceMessage.Data);
+    gTraceMessage.DataCount = 0;
+    ParseDataLine(c.line, c.prefix, c.width);
+    EXPECT_EQ(DataBytes(), c.bytes);
+  }
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(TraceReaderTest, ValuesBeyond4096BytesWriteTheSizeLine) {
+  const std::string sizeLine = "------------------# data size to long i.e. more then 2K bytes #-----------------";
+  gTraceMessage.DataCount = 4095;
+  ParseDataLine("DATA 1234", 0, ValueWidth::Word);
+  EXPECT_EQ(gTraceMessage.DataCount, 4095);
+  EXPECT_EQ(Lines(), std::vector<std::string>{sizeLine});
+  ParseDataLine("DATA = 7f 80", 2, ValueWidth::Byte);
+  EXPECT_EQ(gTraceMessage.DataCount, 4096);
+  EXPECT_EQ(gTraceMessage.Data[4095], 0x7F);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{sizeLine, sizeLine}));
+}
+
+TEST_F(TraceReaderTest, StartLinesAreRecognised) {
+  struct Case {
+    std::string line;
+    StartLine kind;
+    std::uint16_t number, mbid;
+    std::string identity;
+    std::int16_t headerLength;
+    std::uint16_t userbufferSize;
+  };
+  const Case cases[] = {
+      {HeaderLine("   12", "2000", "0003", "0010"), StartLine::Header, 12, 0, "12 IDENT-XYZ", 0x20 - 8, 0x10},
+      {HeaderLine("0Ch", "2000", "0003", "...."), StartLine::Header, 12, 0, "0Ch   IDENT-XYZ", 0x20 - 2, 0},
+      {HeaderLine("7", "2000", "....", "...."), StartLine::Header, 7, 0, "7     IDENT-XYZ", 0x20, 0},
+      {HeaderLine("7", "0400", "0003", "0010"), StartLine::Header, 7, 0, "7     IDENT-XYZ", -4, 0x10},
+      {"    5", StartLine::Header, 5, 0, "5", -8, 0},  // columns beyond the line read empty
+      {"  MBID_0123 whatever", StartLine::Mbid, 0, 0x123, "", 0, 0},
+      {"MBID_010T", StartLine::Mbid, 0, 10, "", 0, 0},
+      {"MBID_zzzz", StartLine::None, 0, 0, "", 0, 0},
+      {"MBID 0042 = 0102 0304", StartLine::MbidWithData, 0, 0x42, "", 0, 0},
+      {"DATA = 01", StartLine::None, 0, 0, "", 0, 0},
+      {"", StartLine::None, 0, 0, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Trace(c.line + "\r\nnext\r\n");
+    gTraceMessage = TraceMessage{};
+    gTraceMessage.MbidNumber = 99;
+    std::int64_t position = 0;
+    ShortString line;
+    EXPECT_EQ(RecognizeStartLine(position, line), c.kind);
+    EXPECT_EQ(position, static_cast<std::int64_t>(c.line.size() + 2));
+    if (c.kind == StartLine::None) continue;
+    EXPECT_EQ(gTraceMessage.MessageNumber, c.number);
+    EXPECT_EQ(gTraceMessage.MbidNumber, c.mbid);
+    EXPECT_EQ(gTraceMessage.MbidData, c.kind == StartLine::MbidWithData);
+    if (c.kind == StartLine::Header) {
+      EXPECT_EQ(gTraceMessage.Identity.str(), c.identity);
+      EXPECT_EQ(gTraceMessage.HeaderLength, c.headerLength);
+      EXPECT_EQ(gTraceMessage.UserbufferSize, c.userbufferSize);
+    }
+    // The MBID line's own data: twelve characters go before it.
+    if (c.kind == StartLine::MbidWithData) {
+      EXPECT_EQ(DataBytes(), "\x02\x01\x04\x03");
+    }
+  }
+}
+
+TEST_F(TraceReaderTest, DataAndUserbufferLinesAreCollectedUntilAnotherLine) {
+  Trace(HeaderLine("3", "2000", "0003", "0004") +
+        "\r\n  DATA = 01 02  \r\nDATA 0304\r\n0506 0708\r\nUBUF = 0a 0b\r\nUBUF 0c0d\r\n    4 next message\r\n");
+  std::int64_t position = 0;
+  ShortString line;
+  ASSERT_EQ(RecognizeStartLine(position, line), StartLine::Header);
+  CollectDataLines(position, line);
+  // Continuation lines count only after an MBID line with data.
+  EXPECT_EQ(DataBytes(), "\x01\x02\x04\x03");
+  EXPECT_EQ(line.str(), "0506 0708");
+  CollectUserbufferLines(position, line);
+  EXPECT_EQ(gTraceMessage.DataCount, 0);
+  Trace(HeaderLine("3", "2000", "0003", "0004") + "\r\nUBUF = 0a 0b\r\nUBUF 0c0d\r\n    4 next message\r\n");
+  position = 0;
+  ASSERT_EQ(RecognizeStartLine(position, line), StartLine::Header);
+  CollectDataLines(position, line);
+  EXPECT_EQ(gTraceMessage.DataCount, 0);
+  CollectUserbufferLines(position, line);
+  EXPECT_EQ(DataBytes(), "\x0A\x0B\x0D\x0C");
+  EXPECT_EQ(line.str(), "4 next message");
+}
+
+TEST_F(TraceReaderTest, AnMbidLineWithDataTakesContinuationLinesEvenEmptyOnes) {
+  Trace("MBID 0005 = 0102\r\n0304\r\n\r\n0012 3456\r\nnot data\r\n");
+  std::int64_t position = 0;
+  ShortString line;
+  ASSERT_EQ(RecognizeStartLine(position, line), StartLine::MbidWithData);
+  CollectDataLines(position, line);
+  EXPECT_EQ(DataBytes(), "\x02\x01\x04\x03\x12\x00\x56\x34"s);
+  EXPECT_EQ(line.str(), "not data");
+}
+
+TEST_F(TraceReaderTest, The100thLineIsNeverExamined) {
+  std::string file = "    1\r\n";
+  for (int i = 0; i < 99; ++i) file += "DATA = 01\r\n";
+  file += "DATA = 02\r\n";
+  Trace(file);
+  std::int64_t position = 0;
+  ShortString line;
+  ASSERT_EQ(RecognizeStartLine(position, line), StartLine::Header);
+  CollectDataLines(position, line);
+  EXPECT_EQ(gTraceMessage.DataCount, 99);
+  EXPECT_EQ(DataBytes(), std::string(99, '\x01'));
+}
+
+}  // namespace
