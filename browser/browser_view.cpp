@@ -42,41 +42,62 @@ void FillDataRows(BrowserState& state) {
     for (int column = 1; column <= VirtualColumns; ++column) Cell(state, row, column) = {' ', state.textAttr};
 }
 
-void RenderPlain(BrowserState& state, std::int64_t base) {
-  int row = state.top, column = state.left;
-  for (std::size_t i = 0; i < state.readCount && row <= state.bottom; ++i) {
-    std::uint8_t byte = state.readBuffer[i];
-    if (byte == CR) {
-      column = state.left;
-    } else if (byte == LF) {
-      column = state.left;
-      ++row;
-    } else {
-      if (column <= VirtualColumns) {
-        platform::ScreenCell& cell = Cell(state, row, column);
-        cell.ch = byte;
-        cell.attr = IsHighlighted(state, base + static_cast<std::int64_t>(i)) ? state.highlightAttr : state.textAttr;
-      }
-      ++column;
-    }
+// Where each indexed line shown in the view ends, as an index into the bytes read: every line the
+// index records starts a row of its own, so row k always shows the k-th line below the top line
+// (a piece of a split line and a line ended by a lone CR or by CR CR included).
+struct RowEnds {
+  std::size_t end[VirtualRows];
+  int count = 0;
+};
+
+RowEnds IndexedRowEnds(const BrowserState& state, std::int64_t base) {
+  RowEnds rows;
+  std::int64_t previous = -1;
+  for (int k = 0; k < state.DataRows() && k < VirtualRows; ++k) {
+    const LineSpan line = LinePosition(state.index, k);
+    // Past the last line the index answers with the last line again.
+    if (line.length == 0 || line.position <= previous) break;
+    previous = line.position;
+    const std::int64_t end = line.position + line.length - base;
+    rows.end[rows.count++] = end > 0 ? static_cast<std::size_t>(end) : 0;
   }
+  return rows;
 }
 
-void RenderCoded(BrowserState& state, std::int64_t base) {
-  int row = state.top, column = state.left;
+// One walk for both renderers; coded interprets colour codes and lets a CR carry the current
+// attribute to the right edge. Inside the indexed lines a line's terminator ends what its row
+// shows; bytes beyond the last indexed line (a file that grew) start a row at every LF.
+void Render(BrowserState& state, std::int64_t base, bool coded) {
+  const RowEnds rows = IndexedRowEnds(state, base);
+  constexpr int PastEdge = VirtualColumns + 1;
+  int row = state.top, column = state.left, line = 0;
   std::uint8_t attr = state.textAttr;
-  for (std::size_t i = 0; i < state.readCount && row <= state.bottom; ++i) {
-    std::uint8_t byte = state.readBuffer[i];
-    std::int64_t offset = base + static_cast<std::int64_t>(i);
-    if (byte == CR) {
-      std::uint8_t fill = IsHighlighted(state, offset) ? state.highlightAttr : attr;
-      for (int c = column; c <= VirtualColumns; ++c) Cell(state, row, c).attr = fill;
-      column = state.left;
-    } else if (byte == LF) {
-      column = state.left;
+  for (std::size_t i = 0; i < state.readCount; ++i) {
+    while (line < rows.count && i >= rows.end[line]) {
+      ++line;
       ++row;
-    } else if (byte == 0) {
-      // A colour code whose digits lie beyond the bytes read is cut off with the view.
+      column = state.left;
+    }
+    if (row > state.bottom) break;
+    const bool indexed = line < rows.count;
+    const std::uint8_t byte = state.readBuffer[i];
+    const std::int64_t offset = base + static_cast<std::int64_t>(i);
+    if (byte == CR) {
+      if (coded) {
+        const std::uint8_t fill = IsHighlighted(state, offset) ? state.highlightAttr : attr;
+        for (int c = column; c <= VirtualColumns; ++c) Cell(state, row, c).attr = fill;
+      }
+      column = indexed ? PastEdge : state.left;
+    } else if (byte == LF) {
+      if (indexed) {
+        column = PastEdge;
+      } else {
+        column = state.left;
+        ++row;
+      }
+    } else if (coded && byte == 0) {
+      // A colour code whose digits lie beyond the bytes read is cut off with the view; one that
+      // a split line cuts in two still colours what follows, on the next row.
       if (i + 2 >= state.readCount) break;
       char digits[2] = {static_cast<char>(state.readBuffer[i + 1]), static_cast<char>(state.readBuffer[i + 2])};
       attr = Hex2ToByte(ShortString(std::string_view(digits, 2)));
@@ -85,7 +106,7 @@ void RenderCoded(BrowserState& state, std::int64_t base) {
       if (column <= VirtualColumns) {
         platform::ScreenCell& cell = Cell(state, row, column);
         cell.ch = byte;
-        cell.attr = IsHighlighted(state, offset) ? state.highlightAttr : attr;
+        cell.attr = IsHighlighted(state, offset) ? state.highlightAttr : (coded ? attr : state.textAttr);
       }
       ++column;
     }
@@ -190,8 +211,8 @@ void Redraw(BrowserState& state) {
     std::size_t got = 0;
     if (platform::FileBlockRead(state.file, state.readBuffer, ReadBufferSize, got)) state.readCount = got;
   }
-  if (state.colourCodes == 0) RenderPlain(state, base);
-  else if (state.colourCodes == 1) RenderCoded(state, base);
+  if (state.colourCodes == 0) Render(state, base, false);
+  else if (state.colourCodes == 1) Render(state, base, true);
   ShowCursor(state);
   CopyRowsToScreen(state, state.offset, state.top, state.bottom);
 }

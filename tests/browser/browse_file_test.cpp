@@ -376,6 +376,120 @@ TEST_F(BrowseFileTest, EachVariantSplitsLongLinesAtItsOwnLength) {
   }
 }
 
+// The cursor line's number as the header shows it.
+int HeaderLineNumber() { return std::stoi(Cells(1, 30, 40)); }
+
+// Every line the index records has a row of its own: the k-th data row shows line k, the one
+// Down k - 1 times and Enter hand back, and the line a mark or a dump takes.
+TEST_F(BrowseFileTest, EveryIndexedLineIsDrawnOnItsOwnRow) {
+  struct Row {
+    std::string text;
+    std::int64_t linePos;
+    std::uint8_t attr = Colour;
+  };
+  struct RenderCase {
+    const char* name;
+    bool quillet;
+    std::uint8_t colourCodes;
+    std::string bytes;
+    std::vector<Row> rows;
+  };
+  const std::string letters = LetterLine(300);
+  const std::string a254(254, 'a'), a131(131, 'a');
+  const RenderCase cases[] = {
+      {"browse splits after 255 bytes", false, 1, letters + "\r\nend\r\n",
+       {{letters.substr(0, 132), 0}, {letters.substr(255), 255}, {"end", 302}}},
+      {"quillet splits every 132 bytes", true, 1, letters + "\r\nend\r\n",
+       {{letters.substr(0, 132), 0}, {letters.substr(132, 132), 132}, {letters.substr(264), 264}, {"end", 302}}},
+      {"plain view splits too", false, 0, letters + "\nend\n",
+       {{letters.substr(0, 132), 0}, {letters.substr(255), 255}, {"end", 301}}},
+      {"a lone CR ends its row", false, 1, "ab\rcd\r\nef\n", {{"ab", 0}, {"cd", 3}, {"ef", 7}}},
+      {"CR CR ends one row", false, 0, "ab\r\rcd\r\n\r\rx\r\n", {{"ab", 0}, {"cd", 4}, {"", 8}, {"x", 10}}},
+      {"LF CR ends one row", false, 1, "ab\n\rcd\n", {{"ab", 0}, {"cd", 4}}},
+      {"LF and CR LF lines as ever", false, 1, "a\n\nb\r\n\r\nc\r\n", {{"a", 0}, {"", 2}, {"b", 3}, {"", 6}, {"c", 8}}},
+      {"a colour code cut by the split colours the next row", false, 1,
+       a254 + "\0" "4Fxyz\r\nok\r\n"s, {{a254.substr(0, 132), 0}, {"xyz", 255, 0x4F}, {"ok", 262, 0x4F}}},
+      {"the same in quillet", true, 1, a131 + "\0" "4Fxyz\r\n"s, {{a131, 0}, {"xyz", 132, 0x4F}}},
+  };
+  for (const RenderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetBrowserVariant(c.quillet ? QuilletVariant : BrowseVariant);
+    call = BrowseCall();
+    call.colourCodes = c.colourCodes;
+    Browse(c.bytes, {});
+    EXPECT_EQ(Cells(1, 1, 11), "# Lines = " + std::to_string(c.rows.size()));
+    for (std::size_t k = 0; k < c.rows.size(); ++k) {
+      SCOPED_TRACE(k + 1);
+      const int row = static_cast<int>(k) + 2;
+      EXPECT_EQ(platform::RowText(row), Padded(c.rows[k].text.substr(0, 80)));
+      EXPECT_EQ(platform::CellAttr(1, row), c.rows[k].attr);
+    }
+    EXPECT_EQ(platform::RowText(static_cast<int>(c.rows.size()) + 2), Padded(""));
+    for (std::size_t k = 0; k < c.rows.size(); ++k) {
+      SCOPED_TRACE(k + 1);
+      call = BrowseCall();
+      call.colourCodes = c.colourCodes;
+      call.enterSelects = 1;
+      std::vector<Key> keys(k, Ext(Scan::Down));
+      keys.push_back(Ch(13));
+      testsupport::WriteFileBytes("f.txt", c.bytes);
+      Push(keys);
+      call.Run();
+      EXPECT_EQ(call.selectedLine.str(), c.rows[k].text.substr(0, 80));
+      EXPECT_EQ(call.cursorLinePos, c.rows[k].linePos);
+      EXPECT_EQ(call.cursorRow, k + 1);
+      EXPECT_EQ(HeaderLineNumber(), static_cast<int>(k) + 1);
+    }
+  }
+}
+
+// G asks for a line number; the view is placed as for a search match: the line's group of 20
+// lines at the top, the cursor on the line, the column kept.
+TEST_F(BrowseFileTest, GoToLineMovesTheCursorToTheGivenLine) {
+  struct GoCase {
+    const char* name;
+    std::string typed;
+    int line, row;        // where the cursor ends
+    std::uint32_t bells;  // rung for the answers refused
+  };
+  const GoCase cases[] = {
+      {"a line in the middle", "57\r", 57, 17, 0},
+      {"blanks around it", " 3 \r", 3, 3, 0},
+      {"past the last line", "500\r", 100, 20, 0},
+      {"far past it", "99999999999999999999\r", 100, 20, 0},
+      {"refused, then a good one", "12x\r\b\b\b\r0\r\b41\r", 41, 1, 3},
+      {"refused, then Esc", "-4\r\x1b", 1, 1, 1},
+  };
+  for (const GoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    call = BrowseCall();
+    call.enterSelects = 1;
+    platform::ResetBellCount();
+    testsupport::WriteFileBytes("f.txt", NumberedLines(100));
+    Push({Ext(Scan::Right), Ext(Scan::Right), Ch('g')});
+    platform::PushKeys(c.typed);
+    Push({Ch(13)});
+    call.Run();
+    EXPECT_EQ(platform::KeysLeft(), 0u);
+    EXPECT_EQ(call.selectedLine.str(), "line " + std::to_string(c.line));
+    EXPECT_EQ(call.cursorRow, c.row);
+    EXPECT_EQ(call.cursorColumn, 3);
+    EXPECT_EQ(call.topLinePos, OffsetOfNumberedLine((c.line - 1) / 20 * 20 + 1));
+    EXPECT_EQ(platform::BellCount(), c.bells);
+  }
+  // The window and its field.
+  call = BrowseCall();
+  testsupport::WriteFileBytes("f.txt", NumberedLines(100));
+  bool shown = false;
+  platform::SetKeyObserver([](platform::DosKey, void* seen) {
+    if (Cells(1, 27, 39) == " Go to line. " && Cells(3, 26, 40) == " Line number : ") *static_cast<bool*>(seen) = true;
+  }, &shown);
+  Push({Ch('G'), Ch(27), Ch(27)});
+  call.Run();
+  platform::SetKeyObserver(nullptr, nullptr);
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(BrowseFileTest, ReopensWhereItWasLeft) {
   Browse(NumberedLines(100), {Ext(Scan::PgDn), Ext(Scan::PgDn), Ext(Scan::Up), Ext(Scan::Right), Ext(Scan::Right)});
   const std::string screen = platform::ScreenText();

@@ -188,6 +188,23 @@ TEST_F(MarksTest, MarkGrowsAndShrinksFromTheCursorLine) {
   }
 }
 
+// After a line the index keeps in two pieces, the highlighted row, the cursor row and the dumped
+// line are one and the same.
+TEST_F(MarksTest, DumpAfterALongLineWritesTheLineTheCursorIsOn) {
+  const std::string longLine(300, 'x');
+  const std::string file = "first\r\n" + longLine + "\r\nEnd of sample capture.\r\n";
+  Ext(platform::Scan::CtrlEnd);
+  Keys("L");
+  std::size_t d = Keys("D");
+  Keys("out.txt\r");
+  Browse("long.txt", file);
+  EXPECT_EQ(Before(d).At(1, 1, 11), "# Lines = 4");
+  EXPECT_EQ(Before(d).At(1, 5, 22), "End of sample capture.");
+  EXPECT_EQ(Before(d).Attr(1, 5), Highlight);
+  EXPECT_EQ(Before(d).Attr(1, 4), Text);
+  EXPECT_EQ(ReadFileBytes("out.txt"), "End of sample capture.\r\n");
+}
+
 TEST_F(MarksTest, UnmarkClearsMarkAndFoundTextAndTheNextDumpAsksForTheWholeFile) {
   MarkLines({2, 4});
   Keys("S");
