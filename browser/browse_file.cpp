@@ -7,6 +7,7 @@
 
 #include "browser/browser_variant.h"
 #include "browser/directory_picker.h"
+#include "browser/go_to_line.h"
 #include "browser/help_window.h"
 #include "browser/marks.h"
 #include "browser/search.h"
@@ -135,6 +136,7 @@ bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended, std::uint8_t
     case 'L': case 'l': MarkLine(state); break;
     case 'U': case 'u': ClearMarks(state); break;
     case 'H': case 'h': ShowHelp(); break;
+    case 'G': case 'g': GoToLineDialog(state); break;
     case 'D': case 'd': DumpOrPrint(state, true); break;
     case 'P': case 'p': DumpOrPrint(state, false); break;
     case 'S': case 's':

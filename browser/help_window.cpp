@@ -34,7 +34,7 @@ constexpr std::string_view F9WithWordByte = "F9 = Find Previous                 
 constexpr std::string_view F9Alone = "F9 = Find Previous                             ";
 
 constexpr std::string_view KeyLinesAfterF9[] = {
-    "",
+    "                                    G = Go to line",
     "                                    K = keep this screen on exit",
     "",
     "",

@@ -62,7 +62,7 @@ std::vector<std::string> ExpectedTextArea(bool listsWordByte, const std::string&
       "F8 =                                U = Unmark",
       listsWordByte ? "F9 = Find Previous                  W/B = Convert Word/Byte to Mode"
                     : "F9 = Find Previous                             ",
-      "",
+      "                                    G = Go to line",
       "                                    K = keep this screen on exit",
       "",
       "",
