@@ -5,10 +5,18 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR     ?= $(if $(CI),ON,OFF)
 CMAKE_GEN  := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: build test test-release test-asan run bench clean
+.PHONY: build configure test test-release test-asan run bench clean
 
-build:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_WERROR=$(WERROR)
+# Configures a build folder that holds no build system yet. A configure that stopped (a package
+# was missing) left only its cache: it is dropped, so that what was installed since is found.
+define configure
+	@test -f $(1)/build.ninja || test -f $(1)/Makefile || { rm -f $(1)/CMakeCache.txt; cmake -S . -B $(1) $(CMAKE_GEN) $(2); }
+endef
+
+configure:
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_WERROR=$(WERROR))
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: test-release test-asan
@@ -17,13 +25,14 @@ test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan:
-	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON -DQUILLET_WERROR=$(WERROR)
+	$(call configure,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON -DQUILLET_WERROR=$(WERROR))
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-run: build
-	@if [ -x $(BUILD)/bin/quillet ] && [ -f samples/trace.txt ]; then cd samples && ../$(BUILD)/bin/quillet trace.txt; \
-	else $(BUILD)/bin/browse samples/sample.txt; fi
+# Builds only the program it starts, so that the first screen comes quickly.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target browse
+	$(BUILD)/bin/browse samples/sample.txt
 
 bench: build
 	bench/run.sh $(BUILD)/bin
