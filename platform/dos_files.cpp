@@ -22,6 +22,7 @@ namespace platform {
 namespace {
 
 int lastResult = IoOk;
+std::uint64_t openCount = 0;
 WriteFault writeFault;
 std::string printerCommand = "lp";
 
@@ -115,6 +116,7 @@ bool OpenWith(DosFile& f, std::string_view name, int flags) {
   }
   if (reading) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   f.fd = fd;
+  f.openSerial = ++openCount;
   lastResult = IoOk;
   return true;
 }
@@ -143,6 +145,7 @@ bool FileCreate(DosFile& f, std::string_view name) {
     f = DosFile{};
     f.name = std::string(name);
     if (!OpenPrinter(f)) return false;
+    f.openSerial = ++openCount;
     lastResult = IoOk;
     return true;
   }

@@ -13,6 +13,7 @@ struct DosFile {
   int fd = -1;
   int printerPid = -1;       // the spooler process when the file is the printer device
   bool checkIo = true;       // errors after opening are fatal
+  std::uint64_t openSerial = 0;  // new for every successful open: tells a reopened file from the old one
   std::string name;          // as the program gave it
   // Text line reading keeps a small buffer.
   std::string lineBuffer;

@@ -1,0 +1,95 @@
+#include <string_view>
+
+#include "converter/decode_state.h"
+#include "converter/set_elements.h"
+#include "converter/trace_message.h"
+#include "converter/work_file.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+constexpr std::size_t LineFull = 56;
+
+// The product of the three dimensions' sizes, in 16 bits as the descriptions count it.
+std::uint16_t ElementCount(const ModeHeader& a) {
+  std::uint16_t count = 1;
+  for (int d = 0; d < 3; ++d) count = static_cast<std::uint16_t>(count * static_cast<std::uint16_t>(a.High[d] - a.Low[d] + 1));
+  return count;
+}
+
+// Aligned arrays (order 0) store an element in a byte, or in whole words.
+std::int32_t Stride(std::int32_t size, ByteOrder order) {
+  if (size < 0) size = 0;
+  if (order != 0) return size;
+  if (size <= 8) return 8;
+  std::int64_t rounded = (static_cast<std::int64_t>(size) + 15) / 16 * 16;
+  return rounded > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(rounded);
+}
+
+void AppendWord(ShortString& text, BitPosition at, ByteOrder order, std::string_view after) {
+  text.Append(WordToHex4(ExtractBits(at.Byte, at.Bit, 16, order)));
+  text.Append(after);
+}
+
+}  // namespace
+
+void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool counted, ByteOrder inherited) {
+  std::uint16_t count = ElementCount(a);
+  const ByteOrder order = SelectedOrder(a, inherited);
+  const std::int32_t stride = Stride(a.ElementSizeBits, order);
+  const std::int32_t size = a.ElementSizeBits;
+
+  if (!s.line.empty()) {
+    std::size_t eq = s.line.view().find('=');
+    if (eq != std::string_view::npos) s.line.CutTo(eq);
+    WriteWorkLine(s.line);
+    s.line = ShortString();
+  }
+  ShortString text = s.indentText;
+  bool structured = false;
+  std::uint32_t end = limit;
+  if (counted) {
+    count = limit;
+    end = gTraceMessage.DataCount;
+  }
+  for (std::uint32_t i = 0; i < count && !ConversionCut(); ++i) {
+    ChargeDecodeStep();
+    const BitPosition at = s.current;
+    if (at.Byte >= end) break;
+    Extent element;
+    switch (a.BaseKind) {
+      case KindAlias:
+        if (a.ElementBaseKind == KindSetElement) {
+          text.Append(SetElementText(a.Reference, at, order));
+        } else {
+          structured = true;
+          auto length = static_cast<std::uint16_t>(counted ? count : end - at.Byte);
+          element = DecodeMode(a.Reference, at, length, counted, text, static_cast<std::uint16_t>(s.indent + 1), order);
+          text = ShortString();
+        }
+        break;
+      case KindBoolean: text.Append(ExtractBits(at.Byte, at.Bit, 1, order) ? "T " : "F "); break;
+      case KindWord: AppendWord(text, at, order, " "); break;
+      case KindWordPair:
+      case KindWordPair2:
+        AppendWord(text, at, order, " ");
+        AppendWord(text, PositionAt(at.Byte + 2u, at.Bit), order, "  ");
+        break;
+      case KindSetElement: text.Append(SetElementText(a.Reference, at, order)); break;
+      case KindSynonym: text.Append(SynonymText(a.SynonymIndex, at.Byte, at.Bit, size, order)); break;
+      case KindNumber:
+      case KindNamedNumber:
+      case KindNumber2: NumberText(at, size, order, text, static_cast<std::uint8_t>(text.size())); break;
+      case KindBit: NumberText(at, 1, order, text, static_cast<std::uint8_t>(text.size())); break;
+      case KindCharacter: text.Append(CharacterOf(ExtractBits(at.Byte, at.Bit, static_cast<std::uint16_t>(size), order))); break;
+      default: text.Append(UndefinedKindText(a.BaseKind)); break;
+    }
+    s.current = AddBits(at, stride);
+    s.itemExtent = structured ? AddExtent(s.itemExtent, element) : AddBits(s.itemExtent, stride);
+    if (text.size() > LineFull) {
+      WriteWorkLine(text);
+      text = s.indentText;
+    }
+  }
+  if (text.size() > s.indentText.size()) WriteWorkLine(text);
+}

@@ -1,0 +1,100 @@
+#include "converter/set_elements.h"
+
+#include <string_view>
+
+#include "converter/description_database.h"
+#include "converter/description_reads.h"
+#include "converter/warnings.h"
+#include "converter/work_file.h"
+#include "platform/memory_blocks.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+constexpr std::size_t SynonymNameSize = 40;
+constexpr std::size_t SynonymValueAt = 81;
+constexpr std::size_t SynonymNextAt = 83;
+
+// Bits needed to write count - 1, at least one; a count of 0 takes 16.
+std::uint16_t ValueWidth(std::uint16_t count) {
+  std::uint16_t rest = static_cast<std::uint16_t>(count - 1);
+  std::uint16_t width = 0;
+  do {
+    ++width;
+    rest = static_cast<std::uint16_t>(rest >> 1);
+  } while (rest != 0);
+  return width;
+}
+
+// The name of element number value in the names block; a name that runs past the block's end
+// is cut there, and a block that ends before it gives an empty name.
+std::string_view ElementName(const std::uint8_t* block, std::size_t size, std::uint16_t value) {
+  std::size_t at = 0;
+  for (std::uint16_t n = 0; at < size; ++n) {
+    std::size_t length = block[at];
+    std::size_t first = at + 1;
+    if (first + length > size) length = size - first;
+    if (n == value) return {reinterpret_cast<const char*>(block + first), length};
+    at = first + length;
+  }
+  return {};
+}
+
+}  // namespace
+
+ShortString SetElementText(std::int32_t descriptorOffset, BitPosition position, ByteOrder order) {
+  ChargeDecodeStep();
+  auto unreadable = [descriptorOffset](int code) {
+    ShowDescriptionWarning(WarnReadError, static_cast<std::uint16_t>(code),
+                           ShortString("Unable to read in Set element file. File Index = ") + LongToHex8(descriptorOffset).view());
+    return ShortString();
+  };
+  std::uint8_t head[4];
+  if (int code = ReadDescriptionBytes(DescriptionFile::SetElements, descriptorOffset, sizeof head, head)) return unreadable(code);
+  const std::uint16_t count = LittleEndian16(head);
+  const std::uint16_t namesSize = LittleEndian16(head + 2);
+
+  auto* names = static_cast<std::uint8_t*>(platform::DosAllocate(namesSize / 16u + 1u));
+  if (!names) {
+    ShowDescriptionWarning(WarnPlainError, 0, "Not enough memory");
+    return ShortString();
+  }
+  if (int code = ReadDescriptionBytes(DescriptionFile::SetElements, static_cast<std::int64_t>(descriptorOffset) + 4, namesSize, names)) {
+    platform::DosFree(names);
+    return unreadable(code);
+  }
+  const std::uint16_t value = ExtractBits(position.Byte, position.Bit, ValueWidth(count), order);
+  ShortString text = count > 255 ? WordToHex4(value) : ByteToHex2(static_cast<std::uint8_t>(value));
+  if (value < count) {
+    text.Append(' ');
+    text.Append(ElementName(names, namesSize, value));
+  }
+  platform::DosFree(names);
+  return text;
+}
+
+ShortString SynonymText(std::int32_t synonymIndex, std::uint16_t positionOrValue, std::uint8_t bitOffset,
+                        std::int32_t width, ByteOrder order) {
+  const std::uint16_t value =
+      width != 0 ? ExtractBits(positionOrValue, bitOffset, static_cast<std::uint16_t>(width), order) : positionOrValue;
+  const ShortString digits = WordToHex4(value);
+  const std::int64_t records = DescriptionFileSize(DescriptionFile::Synonyms) / SynonymRecordSize;
+  if (synonymIndex == -1 || synonymIndex >= records) return digits;
+  // A chain can visit no more records than the file holds without going round a loop.
+  std::int32_t at = synonymIndex;
+  for (std::int64_t visited = 0; visited < records && !ConversionCut(); ++visited) {
+    ChargeDecodeStep();
+    std::uint8_t r[SynonymRecordSize];
+    if (ReadDescriptionBytes(DescriptionFile::Synonyms, static_cast<std::int64_t>(at) * SynonymRecordSize, sizeof r, r) != 0)
+      return digits;
+    if (LittleEndian16(r + SynonymValueAt) == value) {
+      ShortString name(std::string_view(reinterpret_cast<const char*>(r), SynonymNameSize));
+      TrimSpaces(name);
+      LowerCaseInPlace(name);
+      return digits + "_" + name.view();
+    }
+    at = LittleEndian32(r + SynonymNextAt);
+    if (at == -1) return digits;
+  }
+  return digits;
+}

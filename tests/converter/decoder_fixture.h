@@ -1,0 +1,42 @@
+#pragma once
+// Headless decoding for the tests: a description database written with the builder into a
+// temporary directory, its .mod, .sem and .syn files open, the data buffer set, and the work
+// file lines and warnings collected.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "converter/bit_reader.h"
+#include "converter/mode_decoder.h"
+#include "samples/description_builder.h"
+#include "support/test_support.h"
+
+namespace decodertest {
+
+extern std::vector<std::string> gLines;
+extern std::vector<std::string> gWarnings;   // "13 0100 text": number, code and text
+
+class DecoderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The data buffer: these bytes from offset 0, the data count their number unless given.
+  void SetData(const std::vector<std::uint8_t>& bytes, int count = -1);
+  // Writes the set and opens its files (again, as a new conversion would).
+  void OpenDatabase();
+  // Fresh budget and empty collections, then DecodeMode over the whole data.
+  std::vector<std::string> Decode(ModeIndex mode, BitPosition start = {}, std::uint16_t length = 4096,
+                                  const std::string& prefix = "", std::uint16_t indent = 0, ByteOrder order = 0);
+  void StartCollecting();
+
+  descbuild::DescriptionSet set;
+  Extent lastExtent;
+
+ private:
+  testsupport::ScopedTempDir dir_;
+};
+
+}  // namespace decodertest
