@@ -9,6 +9,7 @@
 struct DecodeState {
   ModeHeader header;
   FieldRecord field;
+  BitPosition start;   // where the mode begins; ends are counted from here
   BitPosition base;
   std::uint16_t length = 0;
   bool counted = false;

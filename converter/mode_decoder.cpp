@@ -53,10 +53,12 @@ void AppendCharacter(ShortString& line, BitPosition at, std::int32_t size, ByteO
   line.Append(CharacterOf(ExtractBits(at.Byte, at.Bit, Low16(size), order)));
 }
 
-// The item just decoded ends item-extent after the field's own offset.
+// The item just decoded ends item-extent after the field's own offset from the base; the base
+// itself may have moved on from the start through variable-size fields before it.
 void RecordFieldEnd(DecodeState& s) {
+  const std::int64_t moved = (static_cast<std::int64_t>(s.base.Byte) - s.start.Byte) * 8 + s.base.Bit - s.start.Bit;
   RecordEnd(s, static_cast<std::uint32_t>(s.itemExtent.Bytes) + s.field.ByteOffset,
-            static_cast<std::uint32_t>(s.field.BitOffset) + s.itemExtent.Bits);
+            static_cast<std::uint32_t>(s.field.BitOffset + s.itemExtent.Bits + moved));
 }
 
 void AdvanceBase(DecodeState& s) {
@@ -250,7 +252,7 @@ void DecodeSimpleMode(DecodeState& s) {
       }
       break;
     case KindArray:
-      DecodeArray(s, h, s.end, s.counted, s.order);
+      DecodeArray(s, h, s.end, s.counted, order);
       RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
       if (!s.line.empty()) WriteWorkLine(s.line);
       s.line = ShortString();
@@ -314,6 +316,7 @@ Extent DecodeMode(ModeIndex modeIndex, BitPosition start, std::uint16_t length, 
   DecodeState s;
   s.indentText = Blanks(2u * (indent + 1u));
   s.more = true;
+  s.start = start;
   s.base = start;
   s.length = length;
   s.counted = counted;
@@ -331,6 +334,8 @@ Extent DecodeMode(ModeIndex modeIndex, BitPosition start, std::uint16_t length, 
     ReportModeRead(modeIndex, code);
     return Extent{};
   }
+  // A structure that fixes its byte order reads its fields in it, as a simple mode its value.
+  s.order = SelectedOrder(s.header, order);
   // The end of the file ends a structure like a record of another mode.
   ModeIndex next = modeIndex + 1;
   bool fieldThere = !ModeFileEndsAfter(modeIndex);

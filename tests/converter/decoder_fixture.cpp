@@ -57,6 +57,26 @@ void DecoderTest::StartCollecting() {
   gWarnings.clear();
 }
 
+std::int32_t DecoderTest::AddMode(descbuild::ModeHeaderSpec header) {
+  header.modeId = nextModeId++;
+  return set.AddMode(header);
+}
+
+std::int32_t DecoderTest::AddStructure(std::vector<descbuild::FieldRecordSpec> fields, std::uint8_t orderSelector,
+                                       std::uint16_t flags) {
+  descbuild::ModeHeaderSpec header;
+  header.kind = 10;
+  header.name = "S" + std::to_string(nextModeId);
+  header.orderSelector = orderSelector;
+  header.flags = flags;
+  std::int32_t index = AddMode(header);
+  for (descbuild::FieldRecordSpec& f : fields) {
+    f.modeId = static_cast<std::uint16_t>(nextModeId - 1);
+    set.AddField(f);
+  }
+  return index;
+}
+
 std::vector<std::string> DecoderTest::Decode(ModeIndex mode, BitPosition start, std::uint16_t length,
                                              const std::string& prefix, std::uint16_t indent, ByteOrder order) {
   StartCollecting();

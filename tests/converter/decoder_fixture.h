@@ -32,8 +32,15 @@ class DecoderTest : public ::testing::Test {
                                   const std::string& prefix = "", std::uint16_t indent = 0, ByteOrder order = 0);
   void StartCollecting();
 
+  // A mode of its own id; returns its ModeIndex.
+  std::int32_t AddMode(descbuild::ModeHeaderSpec header);
+  // A structure header and its fields, in order; field i has the ModeIndex returned + 1 + i.
+  std::int32_t AddStructure(std::vector<descbuild::FieldRecordSpec> fields, std::uint8_t orderSelector = 0,
+                            std::uint16_t flags = 0);
+
   descbuild::DescriptionSet set;
   Extent lastExtent;
+  std::uint16_t nextModeId = 100;
 
  private:
   testsupport::ScopedTempDir dir_;
