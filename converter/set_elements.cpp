@@ -68,6 +68,7 @@ ShortString SetElementText(std::int32_t descriptorOffset, BitPosition position, 
   if (value < count) {
     text.Append(' ');
     text.Append(ElementName(names, namesSize, value));
+    text.Append(' ');
   }
   platform::DosFree(names);
   return text;
