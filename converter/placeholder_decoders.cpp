@@ -7,16 +7,10 @@
 #include "converter/description_database.h"
 #include "converter/dss1_decoder.h"
 #include "converter/mbid_decoder.h"
-#include "converter/mode_decoder.h"
 #include "converter/trace_message.h"
 #include "converter/warnings.h"
 #include "converter/work_file.h"
 #include "toolkit/text_conversions.h"
-
-Extent DecodeMode(ModeIndex, BitPosition, std::uint16_t, bool, const ShortString&, std::uint16_t, ByteOrder) {
-  DumpBufferWords(BufferKindBeingDecoded());
-  return {};
-}
 
 void DecodeMbidChain() { DumpBufferWords(BufferKindBeingDecoded()); }
 

@@ -7,10 +7,6 @@
 #include "platform/dos_files.h"
 #include "toolkit/text_conversions.h"
 
-// The database record of the pipeline; a weak definition so that the library's own wins when
-// the library brings one.
-__attribute__((weak)) DescriptionDatabase gDatabase;
-
 namespace decodertest {
 
 std::vector<std::string> gLines;
