@@ -71,11 +71,17 @@ bool OpenPrinter(DosFile& f) {
     posix_spawn_file_actions_adddup2(&actions, devnull, 1);
     posix_spawn_file_actions_adddup2(&actions, devnull, 2);
   }
+  // A session of its own has no controlling terminal: the spooler cannot open /dev/tty and
+  // write over the screen, nor get the terminal's signals.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   std::string cmd = printerCommand;
   char shell[] = "/bin/sh", dashC[] = "-c";
   char* argv[] = {shell, dashC, cmd.data(), nullptr};
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (devnull >= 0) close(devnull);
   close(fds[0]);

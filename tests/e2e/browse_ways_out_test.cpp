@@ -2,8 +2,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "e2e/pty_session.h"
@@ -52,17 +55,25 @@ TEST(BrowseWaysOut, ReadErrorEndsWithItsNumberAndAReadableMessage) {
   }
 }
 
-TEST(BrowseWaysOut, SignalsRestoreTheTerminal) {
-  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(signal);
+// Every signal that ends the program from outside restores the terminal (cooked, echoing, the
+// main screen back) and removes the picker's scratch directory on the way.
+TEST(BrowseWaysOut, SignalsRestoreTheTerminalAndRemoveTheScratchFiles) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(signal));
+    testsupport::ScopedTempDir scratch;
     testsupport::ScopedTempDir dir;
     testsupport::WriteFileBytes("f.txt", "some text\r\n");
     e2e::PtySession s;
     e2e::PtyOptions options;
     options.cwd = dir.path;
-    ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {"f.txt"}, options));
-    ASSERT_TRUE(s.WaitForText("some text")) << s.Dump();
+    options.env = {"TMPDIR=" + scratch.path};
+    ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {"*.txt"}, options));
+    ASSERT_TRUE(s.WaitForText("f.txt")) << s.Dump();
     ASSERT_TRUE(s.AltScreen());
+    ASSERT_FALSE(std::filesystem::is_empty(scratch.path));
+    termios raw;
+    ASSERT_TRUE(s.TerminalModes(raw));
+    ASSERT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
     s.Signal(signal);
     e2e::ExitStatus status;
     ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
@@ -70,6 +81,10 @@ TEST(BrowseWaysOut, SignalsRestoreTheTerminal) {
     EXPECT_EQ(status.signal, signal);
     EXPECT_FALSE(s.AltScreen()) << s.Dump();
     EXPECT_TRUE(s.CursorVisible());
+    termios restored;
+    ASSERT_TRUE(s.TerminalModes(restored));
+    EXPECT_EQ(restored.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path));
   }
 }
 

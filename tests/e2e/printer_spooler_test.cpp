@@ -35,4 +35,32 @@ TEST(PrinterSpooler, ItsComplaintsStayOffTheScreen) {
   EXPECT_EQ(s.Output().find("no default destination"), std::string::npos) << s.Dump();
 }
 
+// The spooler runs in a session of its own, without the terminal: it cannot reach the screen
+// even by opening the terminal itself.
+TEST(PrinterSpooler, RunsWithoutTheTerminal) {
+  testsupport::ScopedTempDir dir;
+  testsupport::WriteFileBytes("lp", "#!/bin/sh\n"
+                                    "if (printf 'SPOOLER WAS HERE' > /dev/tty) 2>/dev/null; then echo tty > where;"
+                                    " else echo none > where; fi\n"
+                                    "cat > taken\n");
+  testsupport::RunCommand("chmod +x lp");
+  testsupport::WriteFileBytes("F.TXT", "one\r\ntwo\r\n");
+  e2e::PtySession s;
+  e2e::PtyOptions options;
+  options.cwd = dir.path;
+  options.env = {"PATH=" + dir.path + ":/usr/bin:/bin"};
+  ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {"F.TXT"}, options));
+  ASSERT_TRUE(s.WaitForText("# Lines = 2")) << s.Dump();
+  s.Send("LP");
+  ASSERT_TRUE(s.WaitForText("Enter Printer name : PRN")) << s.Dump();
+  s.Send("\r");
+  ASSERT_TRUE(s.WaitUntil([] { return testsupport::ReadFileBytes("taken").size() == 6; })) << s.Dump();
+  ASSERT_TRUE(s.WaitForText("F1 = Help")) << s.Dump();
+  s.Send("\x1b");
+  e2e::ExitStatus status;
+  ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+  EXPECT_EQ(testsupport::ReadFileBytes("where"), "none\n");
+  EXPECT_EQ(s.Output().find("SPOOLER WAS HERE"), std::string::npos) << s.Dump();
+}
+
 }  // namespace

@@ -289,6 +289,10 @@ std::string PtySession::Dump() const {
          (CursorVisible() ? "" : ", hidden") + "):\n" + ScreenText();
 }
 
+bool PtySession::TerminalModes(struct termios& modes) const {
+  return state_->master >= 0 && tcgetattr(state_->master, &modes) == 0;
+}
+
 void PtySession::Resize(int columns, int rows) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);

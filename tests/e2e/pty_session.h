@@ -15,6 +15,7 @@
 // program's output and return as soon as their condition holds. Rows and columns are
 // 1-based, as in the platform's console.
 #include <sys/types.h>
+#include <termios.h>
 #include <vterm.h>
 
 #include <functional>
@@ -88,6 +89,9 @@ class PtySession {
   int Bells() const;
   const std::string& Output() const;   // every byte the program wrote
   std::string Dump() const;            // the screen and cursor, for failure messages
+
+  // The terminal's line discipline as the program left it (raw or not, echo).
+  bool TerminalModes(struct termios& modes) const;
 
   void Resize(int columns, int rows);
   void Signal(int signal);
