@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -153,7 +154,7 @@ void ShowTooSmall(int columns, int rows) {
   attrset(A_NORMAL);
   const std::string text = "This screen needs " + std::to_string(columns) + " x " + std::to_string(rows) +
                            "; the terminal is " + std::to_string(COLS) + " x " + std::to_string(LINES) +
-                           ". Enlarge the window.";
+                           ". Enlarge the window, or press Ctrl-C to end.";
   // Word-wrapped, in case the terminal is narrower than the message too.
   int row = 0, column = 0;
   std::size_t at = 0;
@@ -253,6 +254,26 @@ void Draw() {
   std::exit(128 + SIGHUP);
 }
 
+// While the screen cannot be shown, a key would answer a dialog the user cannot see: keys are
+// dropped then, except Ctrl-C, which ends the program as an interrupt would, but by exit.
+bool TakeKey(DosKey key) {
+  if (!term.messageShown) return true;
+  if (key.ch == 3 && key.scan == 0) {
+    RunShutdownHook();
+    std::exit(128 + SIGINT);
+  }
+  return false;
+}
+
+// A resize that arrives while the program draws waits in the terminal library until a read is
+// interrupted, so the screen would keep its old size until the next key: before waiting for
+// one, the terminal's size is looked at here.
+void NoticeSizeChange() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  if (size.ws_row != LINES || size.ws_col != COLS) resizeterm(size.ws_row, size.ws_col);  // queues KEY_RESIZE
+}
+
 void Resized() {
   clearok(curscr, TRUE);
   term.redrawAll = true;
@@ -272,6 +293,7 @@ bool KeyWaiting() {
     DosKey key;
     switch (ReadTermKey(0, key)) {
       case KeyRead::Key:
+        if (!TakeKey(key)) continue;
         term.heldKey = key;
         term.haveKey = true;
         return true;
@@ -297,10 +319,12 @@ DosKey ReadKeyWaiting() {
   Present();
   int failures = 0;
   for (;;) {
+    NoticeSizeChange();
     DosKey key;
     switch (ReadTermKey(-1, key)) {
       case KeyRead::Key:
-        return key;
+        if (TakeKey(key)) return key;
+        break;
       case KeyRead::Resized:
         Resized();
         break;

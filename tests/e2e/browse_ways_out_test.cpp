@@ -88,4 +88,48 @@ TEST(BrowseWaysOut, SignalsRestoreTheTerminalAndRemoveTheScratchFiles) {
   }
 }
 
+// A terminal made too small hides the dialogs: keys typed then are dropped, so no question is
+// answered blind, and Ctrl-C ends the program cleanly.
+TEST(BrowseWaysOut, KeysWhileTheTerminalIsTooSmallAreDroppedAndCtrlCEnds) {
+  testsupport::ScopedTempDir dir;
+  testsupport::WriteFileBytes("f.txt", "some text\r\n");
+  testsupport::WriteFileBytes("old.txt", "keep me\r\n");
+  e2e::PtySession s;
+  e2e::PtyOptions options;
+  options.cwd = dir.path;
+  ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {"f.txt"}, options));
+  ASSERT_TRUE(s.WaitForText("some text")) << s.Dump();
+  s.Send("D");
+  ASSERT_TRUE(s.WaitForText("Enter file name    :")) << s.Dump();
+  s.Send("old.txt\r");
+  ASSERT_TRUE(s.WaitForText("( Y/N ) ?")) << s.Dump();
+  s.Send("y");
+  ASSERT_TRUE(s.WaitForText("( O/C/A ) ?")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet());
+
+  s.Resize(70, 20);
+  ASSERT_TRUE(s.WaitForText("press Ctrl-C to end.")) << s.Dump();
+  s.Send("O");
+  s.Send("A");
+  s.Resize(80, 25);
+  ASSERT_TRUE(s.WaitForText("( O/C/A ) ?")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet());
+  EXPECT_NE(s.ScreenText().find("( O/C/A ) ?"), std::string::npos) << s.Dump();
+  EXPECT_EQ(testsupport::ReadFileBytes("old.txt"), "keep me\r\n");
+
+  s.Resize(70, 20);
+  ASSERT_TRUE(s.WaitForText("press Ctrl-C to end.")) << s.Dump();
+  s.Send("\x03");
+  e2e::ExitStatus status;
+  ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 130);
+  EXPECT_FALSE(s.AltScreen()) << s.Dump();
+  EXPECT_TRUE(s.CursorVisible());
+  termios restored;
+  ASSERT_TRUE(s.TerminalModes(restored));
+  EXPECT_EQ(restored.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
+  EXPECT_EQ(testsupport::ReadFileBytes("old.txt"), "keep me\r\n");
+}
+
 }  // namespace

@@ -163,7 +163,8 @@ TEST(TerminalScreen, TooSmallTerminalIsToldAndRedrawnWhenEnlarged) {
   options.rows = 20;
   ASSERT_TRUE(s.Start(Demo(), {}, options));
   // The message wraps at word boundaries in a narrow terminal.
-  const std::string message = "This screen needs 80 x 25; the terminal is 70 x 20. Enlarge the window.";
+  const std::string message =
+      "This screen needs 80 x 25; the terminal is 70 x 20. Enlarge the window, or press Ctrl-C to end.";
   ASSERT_TRUE(s.WaitUntil([&] {
     std::string text = s.ScreenText();
     for (char& ch : text)
