@@ -275,11 +275,14 @@ void NoticeSizeChange() {
 }
 
 void Resized() {
+  const bool wasTooSmall = term.messageShown;
   clearok(curscr, TRUE);
   term.redrawAll = true;
   term.messageShown = false;
   term.blankShown = false;
   Present();
+  // Keys still unread from the time the message showed were typed blind as well.
+  if (wasTooSmall && !term.messageShown) flushinp();
 }
 
 bool KeyWaiting() {
