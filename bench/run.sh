@@ -62,3 +62,12 @@ if [ -x "$here/search_bench.sh" ] && [ -x "$bindir/search_bench" ]; then
   echo
   "$here/search_bench.sh" "$bindir"
 fi
+
+# The mode interpreter: a 4 KB message through a description of a few hundred fields, beside
+# reading the message's trace lines.
+if [ -x "$bindir/mode_bench" ]; then
+  echo
+  mkdir -p "$data/mode"
+  trap 'rm -f "$big" "$small"; rm -rf "$data/mode"' EXIT
+  "$bindir/mode_bench" "$data/mode"
+fi

@@ -11,9 +11,9 @@ using Record = std::uint8_t[ModeRecordSize];
 std::uint16_t U16(const Record& r, int at) { return LittleEndian16(r + at); }
 std::int32_t I32(const Record& r, int at) { return LittleEndian32(r + at); }
 // A length byte and up to 40 characters; a larger length byte is cut to the 40 that are there.
-ShortString Name(const Record& r, int at) {
+std::string_view Name(const Record& r, int at) {
   std::size_t n = r[at] > 40 ? 40 : r[at];
-  return ShortString(std::string_view(reinterpret_cast<const char*>(r + at + 1), n));
+  return {reinterpret_cast<const char*>(r + at + 1), n};
 }
 
 int ReadRecord(ModeIndex index, Record& r) {
@@ -57,11 +57,11 @@ int ReadFieldRecord(ModeIndex index, FieldRecord& f) {
   Record r;
   if (int code = ReadRecord(index, r)) return code;
   f.ModeId = U16(r, 0);
-  f.Name = Name(r, 6);
+  f.Name.Assign(Name(r, 6));
   f.SizeBits = I32(r, 47);
   f.ByteOffset = U16(r, 51);
   f.BitOffset = r[53];
-  f.TypeName = Name(r, 54);
+  f.TypeName.Assign(Name(r, 54));
   f.TypeReference = I32(r, 95);
   f.Kind = r[99];
   f.OrderSelector = r[100];

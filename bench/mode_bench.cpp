@@ -1,0 +1,244 @@
+// The mode interpreter benchmark: a 4 KB message decoded through a description of a few hundred
+// fields (structures, conditional fields, arrays of structures, set elements, synonyms, a wide
+// number), beside the time to read the message's trace lines. Usage: mode_bench DIR
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "converter/description_database.h"
+#include "converter/mode_decoder.h"
+#include "converter/trace_message.h"
+#include "converter/trace_reader.h"
+#include "converter/warnings.h"
+#include "converter/work_file.h"
+#include "platform/dos_files.h"
+#include "platform/headless_backend.h"
+#include "samples/description_builder.h"
+
+namespace {
+
+using namespace descbuild;
+using Clock = std::chrono::steady_clock;
+
+std::size_t linesSeen = 0;
+std::size_t warningsSeen = 0;
+void CountLine(std::string_view) { ++linesSeen; }
+void CountWarning(int, std::uint16_t, const ShortString&) { ++warningsSeen; }
+
+FieldRecordSpec Field(const std::string& name, std::uint8_t kind, std::int32_t bits, std::uint16_t offset) {
+  FieldRecordSpec f;
+  f.name = name;
+  f.kind = kind;
+  f.sizeBits = bits;
+  f.byteOffset = offset;
+  f.typeName = "T_" + name;
+  return f;
+}
+
+struct Built {
+  DescriptionSet set;
+  std::int32_t message = 0;
+  std::size_t fieldRecords = 0;
+};
+
+// The structure's header goes in first, its fields right after it.
+std::int32_t AddStructure(DescriptionSet& set, std::uint16_t id, std::vector<FieldRecordSpec> fields, std::size_t& count) {
+  ModeHeaderSpec h;
+  h.modeId = id;
+  h.kind = 10;
+  std::int32_t index = set.AddMode(h);
+  for (FieldRecordSpec& f : fields) {
+    f.modeId = id;
+    set.AddField(f);
+    ++count;
+  }
+  return index;
+}
+
+Built BuildDescription() {
+  Built b;
+  DescriptionSet& set = b.set;
+  std::vector<std::string> causeNames;
+  for (int i = 0; i < 60; ++i) causeNames.push_back("CAUSE_" + std::to_string(i));
+  const std::int32_t causes = set.AddSetElements(causeNames);
+  std::vector<std::pair<std::uint16_t, std::string>> chain;
+  for (std::uint16_t v = 0; v < 40; ++v) chain.push_back({static_cast<std::uint16_t>(v * 3), "NAME_" + std::to_string(v)});
+  const std::int32_t names = set.AddSynonymChain(chain);
+
+  // An element of 16 bytes: eight fields, one of them a set element, one named by synonyms.
+  ModeHeaderSpec named;
+  named.modeId = 2;
+  named.kind = 14;
+  named.sizeBits = 8;
+  named.synonymIndex = names;
+  const std::int32_t namedMode = set.AddMode(named);
+  std::vector<FieldRecordSpec> elementFields;
+  for (int i = 0; i < 6; ++i) elementFields.push_back(Field("w" + std::to_string(i), 4, 16, static_cast<std::uint16_t>(2 * i)));
+  FieldRecordSpec cause = Field("cause", 8, 6, 12);
+  cause.typeReference = causes;
+  elementFields.push_back(cause);
+  FieldRecordSpec name = Field("name", 1, 8, 13);
+  name.typeReference = namedMode;
+  elementFields.push_back(name);
+  const std::int32_t element = AddStructure(set, 3, elementFields, b.fieldRecords);
+
+  ModeHeaderSpec records;
+  records.modeId = 4;
+  records.kind = 11;
+  records.baseKind = 1;
+  records.reference = element;
+  records.elementSizeBits = 128;
+  records.dim1High = 99;   // 100 elements, 1600 bytes
+  const std::int32_t recordArray = set.AddMode(records);
+  ModeHeaderSpec causeList = records;
+  causeList.modeId = 5;
+  causeList.baseKind = 8;
+  causeList.reference = causes;
+  causeList.elementSizeBits = 8;
+  causeList.dim1High = 255;   // 256 bytes
+  const std::int32_t causeArray = set.AddMode(causeList);
+  ModeHeaderSpec words = records;
+  words.modeId = 6;
+  words.baseKind = 4;
+  words.elementSizeBits = 16;
+  words.dim1High = 511;   // 1024 bytes
+  const std::int32_t wordArray = set.AddMode(words);
+
+  // The message: a tag, fields present for one tag value or the other, set elements, synonyms,
+  // the three arrays and a wide number.
+  std::vector<FieldRecordSpec> fields;
+  fields.push_back(Field("tag", 2, 8, 0));
+  const std::int32_t tagIndex = static_cast<std::int32_t>(set.modRecords.size()) + 1;
+  std::uint16_t at = 1;
+  for (int i = 0; i < 240; ++i) {
+    FieldRecordSpec f = Field("f" + std::to_string(i), i % 3 == 0 ? 4 : 2, i % 3 == 0 ? 16 : 8, at);
+    if (i % 5 == 0) {
+      f.kind = 8;
+      f.sizeBits = 6;
+      f.typeReference = causes;
+    } else if (i % 7 == 0) {
+      f.kind = 1;
+      f.typeReference = namedMode;
+    }
+    if (i % 4 == 1) {
+      f.controlReference = tagIndex;
+      f.discriminator = static_cast<std::uint16_t>(i % 8 == 1 ? 1 : 2);
+    }
+    fields.push_back(f);
+    at = static_cast<std::uint16_t>(at + (f.sizeBits > 8 ? 2 : 1));
+  }
+  FieldRecordSpec recordsField = Field("records", 11, 0, at);
+  recordsField.typeReference = recordArray;
+  fields.push_back(recordsField);
+  at = static_cast<std::uint16_t>(at + 1600);
+  FieldRecordSpec causeField = Field("causes", 11, 0, at);
+  causeField.typeReference = causeArray;
+  fields.push_back(causeField);
+  at = static_cast<std::uint16_t>(at + 256);
+  FieldRecordSpec wordField = Field("words", 11, 0, at);
+  wordField.typeReference = wordArray;
+  fields.push_back(wordField);
+  at = static_cast<std::uint16_t>(at + 1024);
+  fields.push_back(Field("tail", 2, (4096 - at) * 8, at));
+  b.message = AddStructure(set, 7, fields, b.fieldRecords);
+  return b;
+}
+
+std::string HexTraceMessage() {
+  // A header line with the columns the reader takes, then word lines of DATA for 4096 bytes.
+  std::string line(65, ' ');
+  line.replace(0, 1, "1");
+  line.replace(6, 9, "BENCH-MSG");
+  line.replace(36, 4, "2000");
+  line.replace(41, 4, "0001");
+  line.replace(46, 4, "0003");
+  line.replace(61, 4, "....");
+  std::string text = line + "\r\n";
+  char word[8];
+  for (int i = 0; i < 2048;) {
+    std::string data = "DATA";
+    for (int k = 0; k < 40 && i < 2048; ++k, ++i) {
+      std::snprintf(word, sizeof word, " %04X", static_cast<unsigned>((i * 7919) & 0xFFFF));
+      data += word;
+    }
+    text += data + "\r\n";
+  }
+  return text + "    2 next message\r\n";
+}
+
+template <typename F>
+double BestMicroseconds(int rounds, int perRound, F&& run) {
+  double best = 1e30;
+  for (int r = 0; r < rounds; ++r) {
+    Clock::time_point t0 = Clock::now();
+    for (int i = 0; i < perRound; ++i) run();
+    double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / perRound;
+    best = std::min(best, us);
+  }
+  return best;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: mode_bench DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  platform::StartHeadless();
+  SetWorkLineSink(CountLine);
+  SetWarningSink(CountWarning);
+
+  Built b = BuildDescription();
+  if (!WriteDescriptionSet(b.set, dir, "bench") || !platform::FileOpenRead(gDatabase.ModFile, dir + "/bench.mod") ||
+      !platform::FileOpenRead(gDatabase.SemFile, dir + "/bench.sem") ||
+      !platform::FileOpenRead(gDatabase.SynFile, dir + "/bench.syn")) {
+    std::fprintf(stderr, "mode_bench: cannot write or open the description files in %s\n", dir.c_str());
+    return 1;
+  }
+  const std::string tracePath = dir + "/bench_trace.txt";
+  if (!WriteText(tracePath, HexTraceMessage())) {
+    std::fprintf(stderr, "mode_bench: cannot write %s\n", tracePath.c_str());
+    return 1;
+  }
+
+  // Reading the trace lines of the message into the data buffer.
+  BindTraceFile(ShortString(tracePath));
+  const double readUs = BestMicroseconds(5, 200, [] {
+    gTraceMessage.DataCount = 0;
+    std::int64_t position = 0;
+    ShortString line;
+    RecognizeStartLine(position, line);
+    CollectDataLines(position, line);
+  });
+  const std::uint16_t bytes = gTraceMessage.DataCount;
+
+  const std::int32_t message = b.message;
+  std::size_t lines = 0;
+  const double messageUs = BestMicroseconds(5, 200, [&lines, message] {
+    ResetConversionBudget();
+    linesSeen = 0;
+    gTraceMessage.DataCount = 4096;
+    DecodeMode(message, BitPosition{}, 4096, false, ShortString(), 0, 0);
+    lines = linesSeen;
+  });
+
+  std::printf("mode_message_bytes %u\n", static_cast<unsigned>(bytes));
+  std::printf("mode_field_records %zu\n", b.fieldRecords);
+  std::printf("mode_work_file_lines %zu\n", lines);
+  std::printf("mode_warnings %zu\n", warningsSeen);
+  std::printf("mode_read_trace_lines_microseconds %.1f\n", readUs);
+  std::printf("mode_decode_microseconds %.1f\n", messageUs);
+  std::printf("mode_decode_over_read %.2f\n", messageUs / readUs);
+  return 0;
+}
