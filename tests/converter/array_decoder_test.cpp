@@ -35,13 +35,7 @@ std::vector<std::uint8_t> Counting(std::size_t n) {
   return v;
 }
 
-class ArrayDecoderTest : public decodertest::DecoderTest {
- protected:
-  void Reset() {
-    set = descbuild::DescriptionSet{};
-    nextModeId = 100;
-  }
-};
+using ArrayDecoderTest = decodertest::DecoderTest;
 
 TEST_F(ArrayDecoderTest, ElementsOfEveryKind) {
   struct Case {
@@ -70,7 +64,7 @@ TEST_F(ArrayDecoderTest, ElementsOfEveryKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Reset();
+    ResetSet();
     std::int32_t mode = AddMode(c.header);
     OpenDatabase();
     SetData(c.data);

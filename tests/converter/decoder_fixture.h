@@ -32,6 +32,11 @@ class DecoderTest : public ::testing::Test {
                                   const std::string& prefix = "", std::uint16_t indent = 0, ByteOrder order = 0);
   void StartCollecting();
 
+  // An empty description set, for the next case of a table.
+  void ResetSet() {
+    set = descbuild::DescriptionSet{};
+    nextModeId = 100;
+  }
   // A mode of its own id; returns its ModeIndex.
   std::int32_t AddMode(descbuild::ModeHeaderSpec header);
   // A structure header and its fields, in order; field i has the ModeIndex returned + 1 + i.

@@ -39,13 +39,7 @@ FieldRecordSpec Typed(FieldRecordSpec f, std::int32_t typeReference, std::uint16
   return f;
 }
 
-class ModeDecoderTest : public decodertest::DecoderTest {
- protected:
-  void Reset() {
-    set = descbuild::DescriptionSet{};
-    nextModeId = 100;
-  }
-};
+using ModeDecoderTest = decodertest::DecoderTest;
 
 TEST_F(ModeDecoderTest, SimpleModesOfEveryKind) {
   struct Case {
@@ -79,7 +73,7 @@ TEST_F(ModeDecoderTest, SimpleModesOfEveryKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Reset();
+    ResetSet();
     std::int32_t mode = AddMode(c.header);
     OpenDatabase();
     SetData(c.data);
