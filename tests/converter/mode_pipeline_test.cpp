@@ -1,0 +1,67 @@
+// A message whose index entry names a mode, from the trace line to the work file lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/conversion_driver.h"
+#include "converter/trace_reader.h"
+#include "pipeline_fixture.h"
+
+namespace {
+
+using descbuild::FieldRecordSpec;
+
+// The header line's columns as the trace has them: number, identity, length in 37-40, path in
+// 47-50, buffer size in 62-65.
+std::string HeaderLine(const std::string& number, const std::string& length) {
+  std::string line(65, ' ');
+  line.replace(0, number.size(), number);
+  line.replace(6, 9, "IDENT-XYZ");
+  line.replace(36, 4, length);
+  line.replace(41, 4, "0001");
+  line.replace(46, 4, "0003");
+  line.replace(61, 4, "....");
+  return line;
+}
+
+class ModePipelineTest : public pipelinetest::PipelineTest {};
+
+TEST_F(ModePipelineTest, AMessageDescribedByAStructure) {
+  descbuild::DescriptionSet set;
+  descbuild::ModeHeaderSpec header;
+  header.modeId = 7;
+  header.kind = 10;
+  const std::int32_t s = set.AddMode(header);
+  FieldRecordSpec tag;
+  tag.modeId = 7;
+  tag.name = "tag";
+  tag.kind = 2;
+  tag.sizeBits = 8;
+  set.AddField(tag);
+  FieldRecordSpec word = tag;
+  word.name = "word";
+  word.kind = 4;
+  word.sizeBits = 16;
+  word.byteOffset = 1;
+  word.controlReference = s + 1;
+  word.discriminator = 2;
+  set.AddField(word);
+  FieldRecordSpec colour = tag;
+  colour.name = "colour";
+  colour.kind = 8;
+  colour.sizeBits = 2;
+  colour.byteOffset = 3;
+  colour.typeReference = set.AddSetElements({"red", "green", "blue"});
+  set.AddField(colour);
+  set.SetMessageEntry(1, static_cast<std::uint32_t>(s));
+  OpenDatabase(set);
+  testsupport::WriteFileBytes("trace.txt", HeaderLine("1", "0C00") + "\r\nDATA = 02 34 12 01\r\n    2 next\r\n");
+  BindTraceFile("trace.txt");
+  ASSERT_TRUE(DecodeMessageToWorkFile(0));
+  EXPECT_EQ(pipelinetest::Lines(), (std::vector<std::string>{"1     IDENT-XYZ", "  tag = 02 ", "  word = 1234 ",
+                                                              "  colour = 01 green "}));
+  EXPECT_TRUE(pipelinetest::Warnings().empty());
+}
+
+}  // namespace
