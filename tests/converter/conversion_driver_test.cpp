@@ -1,0 +1,237 @@
+#include "converter/conversion_driver.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/trace_reader.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "pipeline_fixture.h"
+
+namespace {
+
+using pipelinetest::Lines;
+using pipelinetest::PipelineTest;
+using pipelinetest::Warning;
+using pipelinetest::Warnings;
+using Lines_t = std::vector<std::string>;
+
+constexpr const char* Data = "         DATA = ";
+constexpr const char* Ubuf = "         UBUF = ";
+
+// A header line: number, identity, length byte (columns 37-38), path and buffer size columns.
+std::string HeaderLine(int number, const std::string& length, const std::string& path, const std::string& bufferSize) {
+  std::string line(65, ' ');
+  const std::string n = std::to_string(number);
+  line.replace(5 - n.size(), n.size(), n);
+  line.replace(6, 9, "TEST-MSG ");
+  line.replace(36, 4, length);
+  line.replace(46, 4, path);
+  line.replace(61, 4, bufferSize);
+  return line;
+}
+std::string Identity(int number) { return std::to_string(number) + " TEST-MSG"; }
+
+// Messages 0 to 15 without description in both indexes.
+descbuild::DescriptionSet DumpedSet() {
+  descbuild::DescriptionSet set;
+  for (std::uint16_t n = 0; n < 16; ++n) {
+    set.SetMessageEntry(n, descbuild::NoDescription);
+    set.SetUserbufferEntry(n, descbuild::NoDescription);
+  }
+  return set;
+}
+
+class DriverTest : public PipelineTest {
+ protected:
+  // Writes the trace, opens the database and converts the message on the trace's first line.
+  bool Convert(const std::string& trace, const descbuild::DescriptionSet& set = DumpedSet()) {
+    testsupport::WriteFileBytes("trace.txt", trace);
+    BindTraceFile("trace.txt");
+    OpenDatabase(set);
+    return DecodeMessageToWorkFile(0);
+  }
+};
+
+TEST_F(DriverTest, BuffersWithoutDescriptionAreDumpedAsWords) {
+  struct Case {
+    const char* what;
+    std::string lines;
+    Lines_t expected;
+  };
+  const Case cases[] = {
+      {"no data lines", "", {Identity(7)}},
+      {"an odd count takes the byte after it", "DATA = 01 02 03\r\n", {Identity(7), Data + std::string(" 0201 0003")}},
+      {"nine words make two lines", "DATA 0001 0002 0003 0004 0005\r\nDATA 0006 0007 0008 0009\r\n",
+       {Identity(7), Data + std::string(" 0001 0002 0003 0004 0005 0006 0007 0008"), Data + std::string(" 0009")}},
+      {"a user buffer after its line", "DATA = 01 02\r\nUBUF = 03 04\r\n",
+       {Identity(7), Data + std::string(" 0201"), "** Userbuffer **", Ubuf + std::string(" 0403")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lines().clear();
+    ASSERT_TRUE(Convert(HeaderLine(7, "1000", "0001", "....") + "\r\n" + c.lines + "    8 next\r\n"));
+    EXPECT_EQ(Lines(), c.expected);
+    EXPECT_EQ(gTraceMessage.DataCount, 0);
+    CloseDescriptionDatabase();
+  }
+  // What the sink saw is what the file holds.
+  std::string file;
+  for (const std::string& l : cases[3].expected) file += l + "\r\n";
+  EXPECT_EQ(testsupport::ReadFileBytes("zep.w##"), file);
+}
+
+TEST_F(DriverTest, TheUserBufferIsCutToTheBufferSize) {
+  const std::string ubuf = "UBUF = 01 02 03 04 05 06 07 08 09 0a\r\n";
+  ASSERT_TRUE(Convert(HeaderLine(3, "1000", "0001", "0008") + "\r\n" + ubuf));
+  EXPECT_EQ(Lines(), (Lines_t{Identity(3), "** Userbuffer **", Ubuf + std::string(" 0201 0403 0605 0807")}));
+  CloseDescriptionDatabase();
+  Lines().clear();
+  ASSERT_TRUE(Convert(HeaderLine(3, "1000", "0001", "....") + "\r\n" + ubuf));
+  EXPECT_EQ(Lines(), (Lines_t{Identity(3), "** Userbuffer **", Ubuf + std::string(" 0201 0403 0605 0807 0A09")}));
+}
+
+TEST_F(DriverTest, NotShownEntriesWriteNothingForTheirBuffer) {
+  descbuild::DescriptionSet set;
+  set.SetMessageEntry(4, descbuild::NotShownEntry);
+  set.SetUserbufferEntry(4, descbuild::NotShownEntry2);
+  ASSERT_TRUE(Convert(HeaderLine(4, "1000", "0001", "....") + "\r\nDATA = 01\r\nUBUF = 02\r\n", set));
+  EXPECT_EQ(Lines(), (Lines_t{Identity(4), "** Userbuffer **"}));
+}
+
+TEST_F(DriverTest, AnEntryBeyondItsIndexIsAReadErrorAndTheOtherBufferGoesOn) {
+  descbuild::DescriptionSet set;
+  set.SetMessageEntry(1, descbuild::NoDescription);  // .msg holds numbers 0 and 1
+  set.SetUserbufferEntry(9, descbuild::NoDescription);
+  ASSERT_TRUE(Convert(HeaderLine(9, "1000", "0001", "....") + "\r\nDATA = 01\r\nUBUF = 02\r\n", set));
+  EXPECT_EQ(Lines(), (Lines_t{Identity(9), "** Userbuffer **", Ubuf + std::string(" 0002")}));
+  EXPECT_EQ(Warnings(), (std::vector<Warning>{{13, 100, "Unable to read in the msg index file"}}));
+  CloseDescriptionDatabase();
+  Warnings().clear();
+  Lines().clear();
+  set.usbEntries.clear();
+  ASSERT_TRUE(Convert(HeaderLine(1, "1000", "0001", "....") + "\r\nDATA = 01\r\nUBUF = 02\r\n", set));
+  EXPECT_EQ(Lines(), (Lines_t{Identity(1), Data + std::string(" 0001"), "** Userbuffer **"}));
+  EXPECT_EQ(Warnings(), (std::vector<Warning>{{13, 100, "Unable to read in the userbuffer index file"}}));
+}
+
+TEST_F(DriverTest, AnMbidMessageIsOneElementAndTakesNoUserbuffer) {
+  gConfiguration.BidFileName = "net.bnm";
+  descbuild::DescriptionSet set;
+  set.SetMbidEntry(0x21, {1, -1});
+  set.SetBidName(0x21, "CALL REFERENCE");
+  const std::string values = "MBID 0021 = 0102 0304 0506 0708\r\n0a09 0c0b 0e0d 100f\r\n1211\r\nUBUF = 01\r\n";
+  ASSERT_TRUE(Convert(values, set));
+  EXPECT_EQ(Lines(), (Lines_t{"MBID_0021_CALL REFERENCE           ",
+                              " DATA = 02 01 04 03 06 05 08 07 09 0A 0B 0C 0D 0E 0F 10 ", " DATA = 11 12 "}));
+  CloseDescriptionDatabase();
+  Lines().clear();
+  // An MBID line without data, for an MBID beyond the index: the read-error warning.
+  ASSERT_TRUE(Convert("MBID_0030\r\n", set));
+  EXPECT_EQ(Lines(), Lines_t{"MBID_0030_"});
+  EXPECT_TRUE(Warnings().empty());  // no value, so no index entry read
+}
+
+TEST_F(DriverTest, ALineThatStartsNoMessageBeepsAndWritesNothing) {
+  testsupport::WriteFileBytes("zep.w##", "earlier\r\n");
+  EXPECT_FALSE(Convert("DATA = 01 02\r\n"));
+  EXPECT_EQ(platform::BellCount(), 1u);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(testsupport::ReadFileBytes("zep.w##"), "earlier\r\n");
+}
+
+TEST_F(DriverTest, AWorkFileThatCannotBeMadeIsTold) {
+  ASSERT_EQ(mkdir("zep.w##", 0755), 0);
+  EXPECT_FALSE(Convert(HeaderLine(1, "1000", "0001", "....") + "\r\n"));
+  EXPECT_EQ(Warnings(), (std::vector<Warning>{{14, 5, "zep.w##"}}));
+}
+
+TEST_F(DriverTest, TheMessageAtAPositionBeyond4GiBIsTheOneConverted) {
+  const std::int64_t far = (std::int64_t{1} << 32) + 3;
+  // At the 32-bit remainder of the position lies another message.
+  testsupport::WriteFileBytes("trace.txt", "\r\n\r\n\r" + HeaderLine(5, "1000", "0001", "....") + "\r\n");
+  FILE* f = std::fopen("trace.txt", "r+b");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(fseeko(f, static_cast<off_t>(far), SEEK_SET), 0);
+  std::fputs((HeaderLine(6, "1000", "0001", "....") + "\r\nDATA = 01\r\n").c_str(), f);
+  std::fclose(f);
+  BindTraceFile("trace.txt");
+  OpenDatabase(DumpedSet());
+  ASSERT_TRUE(DecodeMessageToWorkFile(far));
+  EXPECT_EQ(Lines(), (Lines_t{Identity(6), Data + std::string(" 0001")}));
+  std::remove("trace.txt");
+}
+
+// The whole conversion with its windows: the prompt for the MODE name and the nested browser.
+class ConvertMessageTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    SetWarningSink(nullptr);
+    SetWorkLineSink(nullptr);
+    ASSERT_TRUE(descbuild::WriteDescriptionSet(DumpedSet(), dir.path, "net"));
+    testsupport::WriteFileBytes("trace.txt", HeaderLine(2, "1000", "0001", "....") + "\r\nDATA = 01 02\r\n");
+    BindTraceFile("trace.txt");
+  }
+  static void Take(platform::DosKey, void* context) {
+    auto* test = static_cast<ConvertMessageTest*>(context);
+    test->screens.push_back(platform::ScreenText());
+    test->frameAttrs.push_back(platform::CellAttr(20, 1));
+    test->textAttrs.push_back(platform::CellAttr(22, 3));
+  }
+  // The screen at each key read, with the attributes of a frame cell and a text cell of the prompt.
+  std::vector<std::string> screens;
+  std::vector<std::uint8_t> frameAttrs, textAttrs;
+  void Run(std::int64_t position = 0) {
+    platform::SetKeyObserver(Take, this);
+    ConvertMessage(position);
+    platform::SetKeyObserver(nullptr, nullptr);
+  }
+  static std::string Row(const std::string& screen, int row) { return screen.substr((row - 1) * 81, 80); }
+};
+
+TEST_F(ConvertMessageTest, TheWorkFileIsShownAndTheDatabaseClosedAfterwards) {
+  platform::PushKeys("\x1b");
+  Run();
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(Row(screens[0], 1).substr(40, 14), " Convert mode.");
+  EXPECT_EQ(Row(screens[0], 2).substr(0, 12), Identity(2) + "  ");
+  EXPECT_EQ(Row(screens[0], 3).substr(0, 21), Data + std::string(" 0201"));
+  EXPECT_EQ(Row(screens[0], 24).substr(0, 9), "F1 = Help");
+  EXPECT_FALSE(gDatabase.Open);
+  EXPECT_EQ(testsupport::ReadFileBytes("zep.w##"), Identity(2) + "\r\n" + Data + " 0201\r\n");
+}
+
+TEST_F(ConvertMessageTest, AnEmptyModeNameIsAskedForAndEscGivesUp) {
+  gConfiguration.ModeFileName = "";
+  platform::PushKeys("abc");
+  platform::PushExtended(platform::Scan::F1);  // empties the text
+  platform::PushKeys("\x1b");
+  Run();
+  ASSERT_EQ(screens.size(), 5u);
+  const std::string& prompt = screens[0];
+  EXPECT_EQ(Row(prompt, 1).substr(19, 57), "\xC9\xCD Trace info file name. " + std::string(31, '\xCD') + "\xBB");
+  EXPECT_EQ(Row(prompt, 3).substr(20, 13), " Filename  : ");
+  EXPECT_EQ(Row(screens[3], 3).substr(33, 3), "abc");
+  EXPECT_EQ(frameAttrs[0], 0x1A);  // light green on blue
+  EXPECT_EQ(textAttrs[0], 0x1A);
+  EXPECT_TRUE(gConfiguration.ModeFileName.empty());
+  EXPECT_FALSE(testsupport::PathExists("zep.w##"));
+}
+
+TEST_F(ConvertMessageTest, TheTypedModeNameIsKeptForTheRun) {
+  gConfiguration.ModeFileName = "";
+  platform::PushKeys("net\r\x1b");
+  Run();
+  EXPECT_EQ(gConfiguration.ModeFileName.str(), "net");
+  EXPECT_TRUE(testsupport::PathExists("zep.w##"));
+  screens.clear();
+  platform::PushKeys("\x1b");
+  Run();
+  EXPECT_EQ(screens.size(), 1u);  // no prompt this time
+}
+
+}  // namespace
