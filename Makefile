@@ -29,10 +29,10 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# Builds only the program it starts, so that the first screen comes quickly.
+# Builds only what it starts (the program and the sample), so that the first screen comes quickly.
 run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target browse
-	$(BUILD)/bin/browse samples/sample.txt
+	cmake --build $(BUILD) -j $(JOBS) --target quillet sample_data
+	cd $(BUILD)/samples && $(abspath $(BUILD))/bin/quillet trace.txt
 
 bench: build
 	bench/run.sh $(BUILD)/bin

@@ -36,7 +36,7 @@ struct Scratch {
   }
 };
 
-const char* const Programs[] = {"browse", "debuglog", "vidprobe"};
+const char* const Programs[] = {"browse", "debuglog", "vidprobe", "quillet"};
 
 TEST(ProgramCommandLine, HelpAndVersionPrintAndDoNoWork) {
   for (const char* program : Programs) {
@@ -89,6 +89,9 @@ TEST(ProgramCommandLine, BadOptionsAreToldOnStderrWithStatus2) {
       {"vidprobe", "--video-mode -1", "'-1'"},
       {"vidprobe", "--vga", "'--vga'"},
       {"vidprobe", "Video.fil", "takes no file names"},
+      {"quillet", "--adapter cga trace.txt", "'cga'"},
+      {"quillet", "-x", "'-x'"},
+      {"quillet", "trace.txt --video-mode 7", "'--video-mode' must come before the file name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args);

@@ -1,0 +1,98 @@
+// Writes the sample description database into the folder given on the command line: the
+// tables below are the whole of it, so a new sample message needs a line here and one in
+// trace.txt.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "samples/description_builder.h"
+
+namespace {
+
+using namespace descbuild;
+
+// The message numbers of trace.txt.
+constexpr std::uint16_t CallSetup = 1, Status = 2, Chain = 3, Dss1Setup = 4, Keepalive = 5;
+
+struct Mbid {
+  std::uint16_t mbid;
+  const char* name;
+  MbidIndexSpec entry;
+};
+const Mbid Mbids[] = {
+    {0x05, "CALL_REFERENCE", {0, -1}},
+    {0x21, "TRUNK_GROUP", {0, -1}},
+    {0x72, "VMI", {0, -1}},
+    {0x81, "CALL_CONTROL", {0, -1}},
+};
+
+struct Vmi {
+  std::uint16_t vmi;
+  const char* name;
+};
+const Vmi Vmis[] = {{0, "NO_VMI"}, {12, "SUBSCRIBER_LINE"}};
+
+// The structure of message 1: its fields by name, kind, size and byte offset.
+struct Field {
+  const char* name;
+  std::uint8_t kind;
+  std::int32_t sizeBits;
+  std::uint16_t byteOffset;
+};
+const Field CallSetupFields[] = {
+    {"msg_kind", 2, 8, 0},
+    {"channel", 2, 8, 1},
+    {"call_ref", 4, 16, 2},
+    {"line_state", 4, 16, 4},
+};
+
+DescriptionSet SampleSet() {
+  DescriptionSet set;
+  // Records 0 to 9 are the DSS1 tables.
+  for (int i = 0; i < 10; ++i) set.AddMode({});
+  constexpr std::uint16_t CallSetupId = 100;
+  ModeHeaderSpec structure;
+  structure.modeId = CallSetupId;
+  structure.sizeBits = 48;
+  structure.name = "CALL_SETUP";
+  structure.kind = 10;
+  const std::int32_t callSetup = set.AddMode(structure);
+  for (const Field& f : CallSetupFields) {
+    FieldRecordSpec field;
+    field.modeId = CallSetupId;
+    field.name = f.name;
+    field.sizeBits = f.sizeBits;
+    field.byteOffset = f.byteOffset;
+    field.kind = f.kind;
+    field.flags = FieldAlwaysPresent;
+    set.AddField(field);
+  }
+
+  set.SetMessageEntry(CallSetup, static_cast<std::uint32_t>(callSetup));
+  set.SetMessageEntry(Status, NoDescription);
+  set.SetMessageEntry(Chain, MbidChainEntry);
+  set.SetMessageEntry(Dss1Setup, Dss1Entry);
+  set.SetMessageEntry(Keepalive, NotShownEntry);
+  for (std::uint16_t n = 0; n <= Keepalive; ++n) set.SetUserbufferEntry(n, NoDescription);
+
+  for (const Mbid& m : Mbids) {
+    set.SetMbidEntry(m.mbid, m.entry);
+    set.SetBidName(m.mbid, m.name);
+  }
+  for (const Vmi& v : Vmis) set.SetVmiName(v.vmi, v.name);
+  return set;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_sample_database FOLDER\n");
+    return 2;
+  }
+  if (!WriteDescriptionSet(SampleSet(), argv[1], "SAMPLE", "SAMPLE.VMI", "SAMPLE.BNM")) {
+    std::fprintf(stderr, "make_sample_database: cannot write the database in %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,163 @@
+// The real quillet in a pseudo-terminal: the configuration's failures, a conversion and the
+// way back to the trace, a warning window, and the keys that end the program.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/pty_session.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample the build writes beside the programs: trace, QUILLET.CFG and database.
+const fs::path SampleDir = fs::path(QUILLET_BIN_DIR).parent_path() / "samples";
+
+struct Quillet {
+  testsupport::ScopedTempDir dir;
+  e2e::PtySession s;
+
+  void CopySample() {
+    for (const auto& entry : fs::directory_iterator(SampleDir))
+      fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
+  }
+  bool Start(const std::vector<std::string>& args, const std::string& program = testsupport::ProgramPath("quillet")) {
+    e2e::PtyOptions options;
+    options.cwd = dir.path;
+    return s.Start(program, args, options);
+  }
+  bool ShowsTrace() { return s.WaitForText("# Lines = 26") && s.WaitQuiet(); }
+  void Ends(int code) {
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, code);
+    EXPECT_FALSE(s.AltScreen());
+  }
+};
+
+TEST(QuilletEndToEnd, AMissingConfigurationEndsWithStatus1AndItsLinesStay) {
+  Quillet q;
+  ASSERT_TRUE(q.Start({"trace.txt"}));
+  q.Ends(1);
+  const std::string screen = q.s.ScreenText();
+  EXPECT_NE(screen.find("Couldn't find the Configuration File"), std::string::npos) << q.s.Dump();
+  EXPECT_NE(screen.find("The Configuration File used = " + std::string(QUILLET_BIN_DIR) + "/QUILLET.CFG"),
+            std::string::npos)
+      << q.s.Dump();
+}
+
+TEST(QuilletEndToEnd, MissingKeysAreListedAfterTheProgramEnds) {
+  Quillet q;
+  testsupport::WriteFileBytes("QUILLET.CFG", "vmi file = a.vmi\r\nMODE FILE = SAMPLE\r\n");
+  ASSERT_TRUE(q.Start({"trace.txt"}));
+  q.Ends(1);
+  const std::string screen = q.s.ScreenText();
+  for (const char* line : {"Not all File Names were found in the configuration file.",
+                           "The Configuration File used = QUILLET.CFG", "The not found Name(s) :", "BID FILE =",
+                           "MSG FILE =", "Add the above lines with the correct file name."})
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << q.s.Dump();
+  EXPECT_EQ(screen.find("VMI FILE ="), std::string::npos);
+}
+
+TEST(QuilletEndToEnd, MConvertsAndTheTraceComesBackAtTheSamePlace) {
+  Quillet q;
+  q.CopySample();
+  ASSERT_TRUE(q.Start({"trace.txt"}));
+  e2e::PtySession& s = q.s;
+  ASSERT_TRUE(q.ShowsTrace()) << s.Dump();
+  for (int i = 0; i < 6; ++i) s.SendKey(VTERM_KEY_DOWN);  // to message 2
+  ASSERT_TRUE(s.WaitForText("Line # =  7")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  s.Send("m");
+  ASSERT_TRUE(s.WaitForText(" Convert mode.")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  EXPECT_EQ(s.RowText(2), "2 STATUS");
+  EXPECT_EQ(s.RowText(3), "         DATA =  0001 0002 0003 0004 0005 0006 0007 0008");
+  EXPECT_EQ(s.RowText(4), "         DATA =  0009 000A");
+  EXPECT_EQ(s.RowText(24).substr(0, 9), "F1 = Help");
+  EXPECT_EQ(testsupport::ReadFileBytes("zep.w##"),
+            "2 STATUS\r\n         DATA =  0001 0002 0003 0004 0005 0006 0007 0008\r\n         DATA =  0009 000A\r\n");
+  // M leaves the work file too, and the trace is where it was.
+  s.Send("M");
+  ASSERT_TRUE(q.ShowsTrace()) << s.Dump();
+  EXPECT_NE(s.RowText(1).find("Line # =  7"), std::string::npos) << s.Dump();
+  EXPECT_EQ(s.CursorRow(), 8);
+  EXPECT_EQ(s.RowText(2).substr(0, 5), "Trace");
+
+  // A line that starts no message only beeps.
+  const int bells = s.Bells();
+  s.SendKey(VTERM_KEY_UP);
+  ASSERT_TRUE(s.WaitForText("Line # =  6")) << s.Dump();
+  s.Send("M");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() > bells; })) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  EXPECT_EQ(s.RowText(1).find("Convert mode"), std::string::npos);
+
+  s.SendKey(VTERM_KEY_ENTER);
+  q.Ends(0);
+}
+
+TEST(QuilletEndToEnd, AWarningWindowIsShownAndTheTraceComesBack) {
+  Quillet q;
+  q.CopySample();
+  fs::remove(fs::path(q.dir.path) / "SAMPLE.usb");
+  ASSERT_TRUE(q.Start({"--video-mode", "7", "trace.txt"}));
+  e2e::PtySession& s = q.s;
+  ASSERT_TRUE(q.ShowsTrace()) << s.Dump();
+  s.Send("M");  // on the first line: the database is opened before the line is looked at
+  ASSERT_TRUE(s.WaitForText("The file = SAMPLE.usb doesn't exist. Correct in the ALT-T window")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  EXPECT_NE(s.RowText(2).find(" Error ! "), std::string::npos) << s.Dump();
+  EXPECT_NE(s.RowText(5).find(" Press any key."), std::string::npos) << s.Dump();
+  s.Send("x");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText().find("Press any key") == std::string::npos; })) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  EXPECT_EQ(s.RowText(2).substr(0, 5), "Trace");
+  s.SendKey(VTERM_KEY_ESCAPE);
+  q.Ends(0);
+}
+
+TEST(QuilletEndToEnd, AProgramStartedThroughALinkFindsTheConfigurationBesideItself) {
+  Quillet q;
+  const fs::path home = fs::path(q.dir.path) / "install";
+  const fs::path work = fs::path(q.dir.path) / "work";
+  fs::create_directories(home);
+  fs::create_directories(work);
+  fs::copy_file(testsupport::ProgramPath("quillet"), home / "quillet");
+  for (const auto& entry : fs::directory_iterator(SampleDir)) {
+    if (entry.path().filename() == "trace.txt") fs::copy_file(entry.path(), work / "trace.txt");
+    else fs::copy_file(entry.path(), home / entry.path().filename());
+  }
+  // The database names in the configuration are taken as given: from the program's folder.
+  testsupport::WriteFileBytes((home / "QUILLET.CFG").string(),
+                              "VMI FILE = " + (home / "SAMPLE.VMI").string() + "\r\nBID FILE = " +
+                                  (home / "SAMPLE.BNM").string() + "\r\nMSG FILE = x\r\nMODE FILE = " +
+                                  (home / "SAMPLE").string() + "\r\n");
+  fs::create_symlink(home / "quillet", fs::path(q.dir.path) / "link");
+  e2e::PtyOptions options;
+  options.cwd = work.string();
+  ASSERT_TRUE(q.s.Start((fs::path(q.dir.path) / "link").string(), {}, options));
+  e2e::PtySession& s = q.s;
+  ASSERT_TRUE(s.WaitForText("Give Filename :")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  s.Send("trace.txt\r");
+  ASSERT_TRUE(q.ShowsTrace()) << s.Dump();
+  for (int i = 0; i < 2; ++i) s.SendKey(VTERM_KEY_DOWN);  // to message 1
+  ASSERT_TRUE(s.WaitForText("Line # =  3")) << s.Dump();
+  s.Send("m");
+  ASSERT_TRUE(s.WaitForText(" Convert mode.")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  EXPECT_EQ(s.RowText(2), "1 SETUP");
+  EXPECT_TRUE(testsupport::PathExists((work / "zep.w##").string()));
+  s.SendKey(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(q.ShowsTrace()) << s.Dump();
+  s.SendKey(VTERM_KEY_ESCAPE);
+  q.Ends(0);
+}
+
+}  // namespace
