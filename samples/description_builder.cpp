@@ -122,6 +122,22 @@ std::int32_t DescriptionSet::AddRawModeRecord(const std::string& bytes) {
   return static_cast<std::int32_t>(modRecords.size() - 1);
 }
 
+// Each fixed record has a mode id of its own, so none reads as a field of another.
+void DescriptionSet::ReserveDss1Tables() {
+  while (modRecords.size() < 10) {
+    ModeHeaderSpec spec;
+    spec.modeId = static_cast<std::uint16_t>(0xFF00 + modRecords.size());
+    AddMode(spec);
+  }
+}
+void DescriptionSet::SetDss1Table(int record, std::int32_t reference) {
+  ReserveDss1Tables();
+  ModeHeaderSpec spec;
+  spec.modeId = static_cast<std::uint16_t>(0xFF00 + record);
+  spec.reference = reference;
+  modRecords[static_cast<std::size_t>(record)] = EncodeModeHeader(spec);
+}
+
 std::int32_t DescriptionSet::AddSetElements(const std::vector<std::string>& names) {
   auto offset = static_cast<std::int32_t>(sem.size());
   sem += EncodeSetElementDescriptor(names);

@@ -69,6 +69,13 @@ struct MbidIndexSpec {
   std::int32_t reference = -1;      // -1: no description
 };
 
+// Records 0 to 9 of the .mod file point at the DSS1 tables: the message type names, the element
+// names of codeset 0, the element table, then the element names of codesets 1 to 7.
+constexpr int Dss1MessageTypeNames = 0;
+constexpr int Dss1ElementNames = 1;
+constexpr int Dss1ElementTable = 2;
+constexpr int Dss1CodesetElementNames(int codeset) { return codeset == 0 ? Dss1ElementNames : 2 + codeset; }
+
 // One record each, exactly as stored.
 std::string EncodeModeHeader(const ModeHeaderSpec& spec);      // 109 bytes
 std::string EncodeFieldRecord(const FieldRecordSpec& spec);    // 109 bytes
@@ -94,6 +101,9 @@ struct DescriptionSet {
   std::int32_t AddField(const FieldRecordSpec& spec);
   // Appends a raw record (for broken files in tests).
   std::int32_t AddRawModeRecord(const std::string& bytes);
+  // Reserves records 0 to 9 as absent DSS1 tables (reference -1); call before any other AddMode.
+  void ReserveDss1Tables();
+  void SetDss1Table(int record, std::int32_t reference);
   std::int32_t AddSetElements(const std::vector<std::string>& names);   // descriptor offset
   // A chain of (value, name) pairs linked in order; returns the first record's index.
   std::int32_t AddSynonymChain(const std::vector<std::pair<std::uint16_t, std::string>>& chain);
