@@ -43,28 +43,25 @@ bool HeaderFits(std::uint32_t position, std::uint32_t size, std::uint32_t level)
   return false;
 }
 
+// The head, the number, "_" and the name (empty when its record could not be read whole).
+void WriteNameLine(const std::string& head, const ShortString& number, const ShortString& name) {
+  WriteWorkLine(ShortString(head) + number.view() + "_" + name.view());
+}
+
 }  // namespace
 
 void WriteVmiName(std::uint16_t vmi, std::uint8_t level) {
-  ShortString line(Indent(level) + " ");
-  line.Append("VMI_");
-  line.Append(WordToDecimal5(vmi));
-  line.Append("_");
   ShortString name;
-  if (ReadVmiName(vmi, name)) line.Append(name);
-  WriteWorkLine(line);
+  const bool named = ReadVmiName(vmi, name);
+  WriteNameLine(Indent(level) + " VMI_", WordToDecimal5(vmi), named ? name : ShortString());
 }
 
 void DecodeMbidElement(std::uint16_t mbid, std::uint16_t length, std::uint16_t valueStart, std::uint8_t level) {
   ChargeDecodeStep();
   if (ConversionCut()) return;
-  ShortString line(Indent(level));
-  line.Append("MBID_");
-  line.Append(WordToHex4(mbid));
-  line.Append("_");
   ShortString name;
-  if (ReadBidName(mbid, name)) line.Append(name);
-  WriteWorkLine(line);
+  const bool named = ReadBidName(mbid, name);
+  WriteNameLine(Indent(level) + "MBID_", WordToHex4(mbid), named ? name : ShortString());
 
   if (mbid == VmiMbid) {
     // The VMI number is the value's first byte even when the length says there is none; past the
