@@ -32,28 +32,62 @@ struct Vmi {
 };
 const Vmi Vmis[] = {{0, "NO_VMI"}, {12, "SUBSCRIBER_LINE"}};
 
-// The structure of message 1: its fields by name, kind, size and byte offset.
+// What the fields of message 1 refer to, besides plain values.
+enum class Refers { Nothing, MessageKinds, LineStates, Digits };
+
+// The structure of message 1: its fields by name, kind, size and byte offset; a conditional
+// field names the field (by its place in this table) whose value must equal its discriminator.
 struct Field {
   const char* name;
   std::uint8_t kind;
   std::int32_t sizeBits;
   std::uint16_t byteOffset;
+  Refers refers = Refers::Nothing;
+  int control = -1;
+  std::uint16_t discriminator = 0;
 };
 const Field CallSetupFields[] = {
-    {"msg_kind", 2, 8, 0},
+    {"msg_kind", 1, 8, 0, Refers::MessageKinds},      // named through a synonym chain
     {"channel", 2, 8, 1},
     {"call_ref", 4, 16, 2},
-    {"line_state", 4, 16, 4},
+    {"line_state", 8, 2, 4, Refers::LineStates},      // a set element with its name
+    {"bearer", 2, 8, 5},
+    {"speech_codec", 4, 16, 6, Refers::Nothing, 4, 1},   // only when bearer is 1
+    {"data_rate", 2, 8, 6, Refers::Nothing, 4, 2},       // only when bearer is 2
+    {"digits", 11, 80, 8, Refers::Digits},            // an array of ten characters
+    {"security_key", 2, 192, 18},                     // a wide number, wrapped
 };
+
+const std::vector<std::pair<std::uint16_t, std::string>> MessageKinds = {
+    {0x21, "SETUP"}, {0x22, "RELEASE"}, {0x23, "STATUS"}};
+const std::vector<std::string> LineStates = {"IDLE", "SEIZED", "TALKING", "RELEASED"};
 
 DescriptionSet SampleSet() {
   DescriptionSet set;
   // Records 0 to 9 are the DSS1 tables.
   for (int i = 0; i < 10; ++i) set.AddMode({});
+  ModeHeaderSpec kinds;
+  kinds.modeId = 90;
+  kinds.sizeBits = 8;
+  kinds.name = "MSG_KIND";
+  kinds.kind = 14;
+  kinds.synonymIndex = set.AddSynonymChain(MessageKinds);
+  const std::int32_t messageKinds = set.AddMode(kinds);
+  const std::int32_t lineStates = set.AddSetElements(LineStates);
+  ModeHeaderSpec digits;
+  digits.modeId = 91;
+  digits.name = "DIGITS";
+  digits.kind = 11;
+  digits.baseKind = 13;
+  digits.elementSizeBits = 8;
+  digits.dim1Low = 1;
+  digits.dim1High = 10;
+  const std::int32_t digitArray = set.AddMode(digits);
+
   constexpr std::uint16_t CallSetupId = 100;
   ModeHeaderSpec structure;
   structure.modeId = CallSetupId;
-  structure.sizeBits = 48;
+  structure.sizeBits = 336;
   structure.name = "CALL_SETUP";
   structure.kind = 10;
   const std::int32_t callSetup = set.AddMode(structure);
@@ -64,7 +98,16 @@ DescriptionSet SampleSet() {
     field.sizeBits = f.sizeBits;
     field.byteOffset = f.byteOffset;
     field.kind = f.kind;
-    field.flags = FieldAlwaysPresent;
+    switch (f.refers) {
+      case Refers::Nothing: break;
+      case Refers::MessageKinds: field.typeReference = messageKinds; break;
+      case Refers::LineStates: field.typeReference = lineStates; break;
+      case Refers::Digits: field.typeReference = digitArray; break;
+    }
+    if (f.control >= 0) {
+      field.controlReference = callSetup + 1 + f.control;
+      field.discriminator = f.discriminator;
+    }
     set.AddField(field);
   }
 
