@@ -26,11 +26,6 @@ std::int32_t Stride(std::int32_t size, ByteOrder order) {
   return rounded > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(rounded);
 }
 
-void AppendWord(ShortString& text, BitPosition at, ByteOrder order, std::string_view after) {
-  text.Append(WordToHex4(ExtractBits(at.Byte, at.Bit, 16, order)));
-  text.Append(after);
-}
-
 }  // namespace
 
 void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool counted, ByteOrder inherited) {

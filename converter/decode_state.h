@@ -1,6 +1,7 @@
 #pragma once
 // The working state of one DecodeMode call, shared by the structure walk and the array decoder.
 #include <cstdint>
+#include <string_view>
 
 #include "converter/bit_reader.h"
 #include "converter/mode_records.h"
@@ -42,6 +43,8 @@ void RecordEnd(DecodeState& state, std::uint32_t bytes, std::uint32_t bits);
 void DecodeArray(DecodeState& state, const ModeHeader& array, std::uint16_t limit, bool counted,
                  ByteOrder inherited);
 
+// Four hex digits of the 16 bits at the position, then the text after them.
+void AppendWord(ShortString& line, BitPosition at, ByteOrder order, std::string_view after);
 // The text of a value of kind 13: the character whose code is the value's low byte.
 char CharacterOf(std::uint16_t value);
 // "*** UNDEFINED = " and the kind in two hex digits.

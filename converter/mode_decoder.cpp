@@ -38,11 +38,6 @@ void AppendBoolean(ShortString& line, BitPosition at, ByteOrder order, std::stri
   line.Append(ExtractBits(at.Byte, at.Bit, 1, order) ? yes : no);
 }
 
-void AppendWord(ShortString& line, BitPosition at, ByteOrder order, std::string_view after) {
-  line.Append(WordToHex4(ExtractBits(at.Byte, at.Bit, 16, order)));
-  line.Append(after);
-}
-
 // Kinds 6 and 7: two words, the second 2 bytes after the first at the same bit offset.
 void AppendWordPair(ShortString& line, BitPosition at, ByteOrder order, std::string_view last) {
   AppendWord(line, at, order, " ");
@@ -303,6 +298,11 @@ void RecordEnd(DecodeState& s, std::uint32_t bytes, std::uint32_t bits) {
   BitPosition e = PositionAt(bytes, bits);
   if (e.Byte > s.furthest.Bytes || (e.Byte == s.furthest.Bytes && e.Bit > s.furthest.Bits))
     s.furthest = Extent{e.Byte, e.Bit};
+}
+
+void AppendWord(ShortString& line, BitPosition at, ByteOrder order, std::string_view after) {
+  line.Append(WordToHex4(ExtractBits(at.Byte, at.Bit, 16, order)));
+  line.Append(after);
 }
 
 char CharacterOf(std::uint16_t value) { return static_cast<char>(value & 0xFF); }

@@ -180,6 +180,18 @@ TEST_F(ModeDecoderTest, OptionalPartsStopAtTheEndOfTheData) {
   EXPECT_EQ(lines.size(), 3u);   // parameters at 1, 4 and 7: the next would start at the end
 }
 
+TEST_F(ModeDecoderTest, PointersPastTheBufferReadZeros) {
+  std::int32_t param = AddMode(Simple(2, 16));
+  std::int32_t variable = AddStructure({Typed(Field("var", 1, 8, 4095), param, descbuild::FieldVariablePointer)});
+  std::int32_t optional = AddStructure({Typed(Field("opt", 1, 8, 4095), param, descbuild::FieldOptionalPointer)});
+  OpenDatabase();
+  std::vector<std::uint8_t> data(DataBufferSize, 0x77);
+  data[DataBufferSize - 1] = 0xFF;
+  SetData(data);
+  EXPECT_EQ(Decode(variable), Lines{"  var = 0000 "});
+  EXPECT_TRUE(Decode(optional).empty());
+}
+
 TEST_F(ModeDecoderTest, NestedModesInBothByteOrders) {
   std::int32_t word = AddMode(Simple(4, 16));
   std::int32_t inner = AddStructure({Typed(Field("w", 1, 16, 0), word), Field("b", 2, 12, 2)}, 1, 0);
