@@ -19,11 +19,15 @@ struct Mbid {
   const char* name;
   MbidIndexSpec entry;
 };
+constexpr std::int32_t LineStateElements = -2;   // stands for the line states' descriptor below
 const Mbid Mbids[] = {
     {0x05, "CALL_REFERENCE", {0, -1}},
     {0x21, "TRUNK_GROUP", {0, -1}},
+    {0x30, "LINE_STATE", {0, LineStateElements}},
     {0x72, "VMI", {0, -1}},
     {0x81, "CALL_CONTROL", {0, -1}},
+    {0x82, "CALLED_PARTY", {0, -1}},
+    {0xE5, "RELEASE_GUARD", {0, -1}},
 };
 
 struct Vmi {
@@ -62,10 +66,72 @@ const std::vector<std::pair<std::uint16_t, std::string>> MessageKinds = {
     {0x21, "SETUP"}, {0x22, "RELEASE"}, {0x23, "STATUS"}};
 const std::vector<std::string> LineStates = {"IDLE", "SEIZED", "TALKING", "RELEASED"};
 
+// The DSS1 tables of message 4: names of message types and of the elements of codesets 0 and 6,
+// and the element table, whose entries decode the bearer capability and show the rest raw.
+using Names = std::vector<std::pair<std::uint16_t, std::string>>;
+const Names MessageTypes = {{0x01, "ALERTING"}, {0x05, "SETUP"}, {0x07, "CONNECT"}, {0x4D, "RELEASE"}};
+const Names Codeset0Elements = {{0x04, "BEARER CAPABILITY"}, {0x1C, "FACILITY"}, {0x70, "CALLED PARTY NUMBER"},
+                                {0x90, "SHIFT"}, {0xA1, "SENDING COMPLETE"}};
+const Names Codeset6Elements = {{0x90, "SHIFT"}, {0x01, "CHARGING INFO"}};
+const std::vector<std::string> BearerCapabilityFields = {"coding_standard", "transfer_rate", "user_info_layer1"};
+constexpr std::uint8_t BearerCapability = 0x04;
+
+std::int32_t AddNamingMode(DescriptionSet& set, std::uint16_t modeId, const Names& names) {
+  ModeHeaderSpec naming;
+  naming.modeId = modeId;
+  naming.sizeBits = 8;
+  naming.kind = 14;
+  naming.synonymIndex = set.AddSynonymChain(names);
+  return set.AddMode(naming);
+}
+
+// A structure of one-byte numbers, one after the other.
+std::int32_t AddByteStructure(DescriptionSet& set, std::uint16_t modeId, const std::vector<std::string>& names) {
+  ModeHeaderSpec structure;
+  structure.modeId = modeId;
+  structure.sizeBits = static_cast<std::int32_t>(8 * names.size());
+  structure.kind = 10;
+  const std::int32_t index = set.AddMode(structure);
+  FieldRecordSpec field;
+  field.modeId = modeId;
+  field.sizeBits = 8;
+  field.kind = 2;
+  for (const std::string& name : names) {
+    field.name = name;
+    set.AddField(field);
+    ++field.byteOffset;
+  }
+  return index;
+}
+
+// A structure whose first field is passed over; each further field with a control reference is
+// an entry: for the element whose identifier is its discriminator, or the catch-all.
+std::int32_t AddElementTable(DescriptionSet& set, std::uint16_t modeId, std::int32_t bearerCapability) {
+  ModeHeaderSpec table;
+  table.modeId = modeId;
+  table.name = "ELEMENT_TABLE";
+  table.kind = 10;
+  const std::int32_t index = set.AddMode(table);
+  FieldRecordSpec entry;
+  entry.modeId = modeId;
+  entry.name = "first";
+  entry.controlReference = index + 1;
+  set.AddField(entry);
+  entry.name = "bearer_capability";
+  entry.discriminator = BearerCapability;
+  entry.typeReference = bearerCapability;
+  set.AddField(entry);
+  entry.name = "any_other";
+  entry.discriminator = 0;
+  entry.typeReference = -1;
+  entry.flags = FieldAlwaysPresent;
+  set.AddField(entry);
+  return index;
+}
+
 DescriptionSet SampleSet() {
   DescriptionSet set;
-  // Records 0 to 9 are the DSS1 tables.
-  for (int i = 0; i < 10; ++i) set.AddMode({});
+  set.ReserveDss1Tables();
   ModeHeaderSpec kinds;
   kinds.modeId = 90;
   kinds.sizeBits = 8;
@@ -111,6 +177,12 @@ DescriptionSet SampleSet() {
     set.AddField(field);
   }
 
+  set.SetDss1Table(Dss1MessageTypeNames, AddNamingMode(set, 200, MessageTypes));
+  set.SetDss1Table(Dss1CodesetElementNames(0), AddNamingMode(set, 201, Codeset0Elements));
+  set.SetDss1Table(Dss1CodesetElementNames(6), AddNamingMode(set, 202, Codeset6Elements));
+  const std::int32_t bearer = AddByteStructure(set, 203, BearerCapabilityFields);
+  set.SetDss1Table(Dss1ElementTable, AddElementTable(set, 204, bearer));
+
   set.SetMessageEntry(CallSetup, static_cast<std::uint32_t>(callSetup));
   set.SetMessageEntry(Status, NoDescription);
   set.SetMessageEntry(Chain, MbidChainEntry);
@@ -119,7 +191,9 @@ DescriptionSet SampleSet() {
   for (std::uint16_t n = 0; n <= Keepalive; ++n) set.SetUserbufferEntry(n, NoDescription);
 
   for (const Mbid& m : Mbids) {
-    set.SetMbidEntry(m.mbid, m.entry);
+    MbidIndexSpec entry = m.entry;
+    if (entry.reference == LineStateElements) entry.reference = lineStates;
+    set.SetMbidEntry(m.mbid, entry);
     set.SetBidName(m.mbid, m.name);
   }
   for (const Vmi& v : Vmis) set.SetVmiName(v.vmi, v.name);

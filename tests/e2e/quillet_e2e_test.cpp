@@ -30,7 +30,7 @@ struct Quillet {
     options.cwd = dir.path;
     return s.Start(program, args, options);
   }
-  bool ShowsTrace() { return s.WaitForText("# Lines = 26") && s.WaitQuiet(); }
+  bool ShowsTrace() { return s.WaitForText("# Lines = 27") && s.WaitQuiet(); }
   void Ends(int code) {
     e2e::ExitStatus status;
     ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
