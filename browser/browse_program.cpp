@@ -39,7 +39,7 @@ int BrowseMain() {
     if (name.empty()) {
       platform::ConsoleWriteLn("File name too long");
       platform::ClrScr();
-      return 0;
+      return 1;
     }
     fileName = ShortString(name);
   }

@@ -3,8 +3,10 @@
 #include <getopt.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/directory_search.h"
@@ -16,6 +18,18 @@ namespace {
 [[noreturn]] void UsageError(const ProgramInfo& info, const std::string& message) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", info.name, message.c_str(), info.name);
   std::exit(2);
+}
+
+// Text that never arrived (a full device, a closed pipe) is a failure, not a success.
+[[noreturn]] void ExitAfterOutput(const ProgramInfo& info) {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", info.name,
+                 error != 0 ? std::strerror(error) : "write error");
+    std::exit(1);
+  }
+  std::exit(0);
 }
 
 void PrintHelp(const ProgramInfo& info) {
@@ -72,10 +86,10 @@ PlatformOptions ParseProgramOptions(int argc, char** argv, const ProgramInfo& in
     switch (c) {
       case OptHelp:
         PrintHelp(info);
-        std::exit(0);
+        ExitAfterOutput(info);
       case OptVersion:
         std::printf("%s %s\n", info.name, info.version);
-        std::exit(0);
+        ExitAfterOutput(info);
       case OptAdapter: {
         std::string v = optarg;
         if (v == "svga") result.adapter = AdapterProfile::Svga;

@@ -773,10 +773,11 @@ TEST_F(BrowseFileTest, BrowseProgramOpensAFileWhoseFullNameIsLongerThanANameHold
     const char* name;
     std::string param;
     std::string header;  // the header row while browsing; empty: nothing is browsed
+    int status;          // a refused name is a failure
   };
   const std::vector<LongCase> cases = {
-      {"full name", full, Padded("# Lines = 3         Line # = 1          " + nested.substr(0, 40), 80)},
-      {"no shorter name", "./" + nested + "../" + nested.substr(nested.find('/') + 1) + "f.txt", ""},
+      {"full name", full, Padded("# Lines = 3         Line # = 1          " + nested.substr(0, 40), 80), 0},
+      {"no shorter name", "./" + nested + "../" + nested.substr(nested.find('/') + 1) + "f.txt", "", 1},
   };
   for (const LongCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -786,7 +787,7 @@ TEST_F(BrowseFileTest, BrowseProgramOpensAFileWhoseFullNameIsLongerThanANameHold
     std::string header;
     platform::SetKeyObserver(NoteHeader, &header);
     platform::PushKeys("\x1b");
-    EXPECT_EQ(BrowseMain(), 0);
+    EXPECT_EQ(BrowseMain(), c.status);
     platform::SetKeyObserver(nullptr, nullptr);
     EXPECT_EQ(header, c.header);
     if (c.header.empty()) {

@@ -132,4 +132,17 @@ TEST(BrowseWaysOut, KeysWhileTheTerminalIsTooSmallAreDroppedAndCtrlCEnds) {
   EXPECT_EQ(testsupport::ReadFileBytes("old.txt"), "keep me\r\n");
 }
 
+TEST(BrowseWaysOut, ARefusedNameEndsWithStatus1) {
+  testsupport::ScopedTempDir dir;
+  e2e::PtySession s;
+  e2e::PtyOptions options;
+  options.cwd = dir.path;
+  ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {std::string(300, 'n')}, options));
+  e2e::ExitStatus status;
+  ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 1);
+  EXPECT_TRUE(s.WaitForText("File name too long", 1000)) << s.Dump();
+}
+
 }  // namespace

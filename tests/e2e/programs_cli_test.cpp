@@ -57,6 +57,22 @@ TEST(ProgramCommandLine, HelpAndVersionPrintAndDoNoWork) {
   }
 }
 
+// Help or version text that cannot be written is a failure, told on stderr.
+TEST(ProgramCommandLine, HelpAndVersionIntoAFullDeviceFail) {
+  for (const char* program : Programs) {
+    for (const char* option : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(program) + " " + option);
+      Scratch s;
+      const CommandResult status =
+          testsupport::RunCommand(testsupport::ProgramPath(program) + " " + option + " >/dev/full");
+      EXPECT_EQ(status.status, 1);
+      EXPECT_NE(status.err.find(std::string(program) + ": cannot write to standard output: No space left on device"),
+                std::string::npos)
+          << status.err;
+    }
+  }
+}
+
 TEST(ProgramCommandLine, BadOptionsAreToldOnStderrWithStatus2) {
   const struct {
     const char* program;
