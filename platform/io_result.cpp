@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/terminal_charset.h"
 
 namespace platform {
 
@@ -108,11 +108,14 @@ void FatalIoError(int code, std::string_view fileName) {
   if (fatalHandler) fatalHandler(code, fileName);
   RunShutdownHook();
   std::string phrase(IoErrorPhrase(code));
-  // A name may hold control bytes; on a terminal they would act instead of being read.
+  // A name may hold control bytes; on a terminal they would act instead of being read. A
+  // terminal that is not in UTF-8 mode gets no byte above 7Fh either.
   std::string name;
+  const bool utf8 = TerminalTakesUtf8();
   for (char c : fileName) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x20 || byte == 0x7F) AppendUtf8(name, Cp437Glyph(byte));
+    if (byte < 0x20 || byte == 0x7F) AppendTerminalGlyph(name, byte);
+    else if (byte >= 0x80 && !utf8) name += '?';
     else name += c;
   }
   std::fprintf(stderr, "Runtime error %d%s%s%s%s\n", code, phrase.empty() ? "" : ": ", phrase.c_str(),

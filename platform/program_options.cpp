@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/directory_search.h"
+#include "platform/terminal_charset.h"
 
 namespace platform {
 
@@ -38,6 +39,8 @@ void PrintHelp(const ProgramInfo& info) {
   if (info.videoOptions) {
     std::printf("  --adapter svga|vga   display adapter to emulate (default svga; vga has no 132-column modes)\n");
     std::printf("  --video-mode N       video mode at start: decimal, 0xNN or NNh (default 3)\n");
+    std::printf("  --utf8               draw in UTF-8 whatever the locale says (default: UTF-8 only in a\n"
+                "                       UTF-8 locale, else 7-bit text and the terminal's line drawing)\n");
   }
   std::printf("  --help               show this help and exit\n");
   std::printf("  --version            show the version and exit\n");
@@ -67,11 +70,12 @@ bool ParseVideoModeNumber(const std::string& text, std::uint8_t& mode) {
 }
 
 PlatformOptions ParseProgramOptions(int argc, char** argv, const ProgramInfo& info) {
-  enum { OptHelp = 1000, OptVersion, OptAdapter, OptVideoMode };
+  enum { OptHelp = 1000, OptVersion, OptAdapter, OptVideoMode, OptUtf8 };
   static const option withVideo[] = {{"help", no_argument, nullptr, OptHelp},
                                      {"version", no_argument, nullptr, OptVersion},
                                      {"adapter", required_argument, nullptr, OptAdapter},
                                      {"video-mode", required_argument, nullptr, OptVideoMode},
+                                     {"utf8", no_argument, nullptr, OptUtf8},
                                      {nullptr, 0, nullptr, 0}};
   static const option plain[] = {{"help", no_argument, nullptr, OptHelp},
                                  {"version", no_argument, nullptr, OptVersion},
@@ -101,6 +105,9 @@ PlatformOptions ParseProgramOptions(int argc, char** argv, const ProgramInfo& in
         if (!ParseVideoModeNumber(optarg, result.videoMode))
           UsageError(info, "--video-mode needs a mode number 0 to 255 (decimal, 0xNN or NNh), not '" +
                                std::string(optarg) + "'");
+        break;
+      case OptUtf8:
+        ForceUtf8Terminal();
         break;
       case ':':
         UsageError(info, std::string("option '") + argv[optind - 1] + "' needs a value");

@@ -1,6 +1,6 @@
 #pragma once
 // The options every program shares: --help, --version and, for the screen programs,
-// --adapter and --video-mode before any file name.
+// --adapter, --video-mode and --utf8 before any file name.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ struct ProgramInfo {
   const char* name;
   const char* version;
   const char* usage;          // the text --help prints after the common options
-  bool videoOptions;          // takes --adapter and --video-mode
+  bool videoOptions;          // a screen program: takes --adapter, --video-mode and --utf8
   int maxParams;              // most file names it takes
 };
 

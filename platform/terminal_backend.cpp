@@ -23,6 +23,7 @@
 #include "platform/exit_signals.h"
 #include "platform/input_watch.h"
 #include "platform/io_result.h"
+#include "platform/terminal_charset.h"
 #include "platform/terminal_keys.h"
 #include "platform/video_adapter.h"
 
@@ -51,6 +52,7 @@ struct TerminalState {
   bool blankShown = false;     // graphics mode
   bool messageShown = false;   // terminal too small
   int cursorLook = -1;         // 0 hidden, 1 underline, 2 block
+  bool utf8 = true;            // false: only 7-bit bytes reach the terminal
 
   bool drawing = false;         // inside Present: a signal must not draw again
   bool haveKey = false;
@@ -104,6 +106,28 @@ short PairFor(int fg, int bg) {
   return pair;
 }
 
+// A terminal that is not in UTF-8 mode: frames and lines in its own line-drawing set, unless
+// that set is made of bytes above 7Fh (as on some consoles); everything else a 7-bit stand-in.
+chtype SevenBitCell(std::uint8_t ch) {
+  chtype line = 0;
+  switch (LineDrawingOf(ch)) {
+    case LineGlyph::None: break;
+    case LineGlyph::Horizontal: line = ACS_HLINE; break;
+    case LineGlyph::Vertical: line = ACS_VLINE; break;
+    case LineGlyph::UpperLeft: line = ACS_ULCORNER; break;
+    case LineGlyph::UpperRight: line = ACS_URCORNER; break;
+    case LineGlyph::LowerLeft: line = ACS_LLCORNER; break;
+    case LineGlyph::LowerRight: line = ACS_LRCORNER; break;
+    case LineGlyph::TeeFromLeft: line = ACS_LTEE; break;
+    case LineGlyph::TeeFromRight: line = ACS_RTEE; break;
+    case LineGlyph::TeeDown: line = ACS_TTEE; break;
+    case LineGlyph::TeeUp: line = ACS_BTEE; break;
+    case LineGlyph::Cross: line = ACS_PLUS; break;
+  }
+  if (line != 0 && (line & A_CHARTEXT) > 0x20 && (line & A_CHARTEXT) < 0x7F) return line;
+  return static_cast<unsigned char>(SevenBitGlyph(ch));
+}
+
 void DrawCell(int row, int column, ScreenCell cell, bool monochrome) {
   Look look = monochrome ? MonochromeLook(cell.attr)
                          : Look{static_cast<std::uint8_t>(cell.attr & 0x0F),
@@ -126,6 +150,10 @@ void DrawCell(int row, int column, ScreenCell cell, bool monochrome) {
   }
   // Without colours, text in its own background colour stays as hidden as it was meant to be.
   const bool invisible = term.colours == Colours::None && (look.fg & 7) == look.bg;
+  if (!term.utf8) {
+    mvaddch(row, column, (invisible ? chtype{' '} : SevenBitCell(cell.ch)) | attrs | COLOR_PAIR(pair));
+    return;
+  }
   wchar_t text[2] = {invisible ? L' ' : static_cast<wchar_t>(Cp437Glyph(cell.ch)), L'\0'};
   cchar_t shown;
   setcchar(&shown, text, attrs, pair, nullptr);
@@ -359,7 +387,7 @@ void Shutdown() {
   endwin();
   const std::string& transcript = ConsoleTranscript();
   if (!transcript.empty()) {
-    std::string text = Cp437TextToUtf8(transcript);
+    std::string text = TerminalText(transcript);
     if (text.back() != '\n') text += '\n';
     std::fputs(text.c_str(), stdout);
   }
@@ -395,11 +423,14 @@ void OnTerminate() {
 
 void OnExit() { RunShutdownHook(); }
 
-// Box and block glyphs need a UTF-8 terminal; a plain C locale would turn them into '?'.
-void UseUtf8Characters() {
+// The terminal's character set follows the locale. UTF-8 glyphs need the terminal library in a
+// UTF-8 locale, also when --utf8 overrides a locale that is not set; a plain C locale would
+// turn them into '?'.
+void ChooseCharacters() {
   std::setlocale(LC_CTYPE, "");
+  term.utf8 = TerminalTakesUtf8();
   const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (term.utf8 && (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0)) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 }  // namespace
@@ -410,7 +441,7 @@ bool StartTerminal() {
     std::fputs("This program needs a terminal: its standard input and output must both be one.\n", stderr);
     return false;
   }
-  UseUtf8Characters();
+  ChooseCharacters();
   const char* type = std::getenv("TERM");
   if (type == nullptr || type[0] == '\0') {
     std::fputs("The terminal type is not set (TERM is empty).\n", stderr);

@@ -39,6 +39,42 @@ TEST(TerminalScreen, BytesArriveAsTheirGlyphs) {
   EXPECT_NE(s.Output().find("\xE2\x95\x94"), std::string::npos);
 }
 
+// A locale that is not UTF-8: not one byte at or above 80h reaches the terminal, where some of
+// them would act as control codes. Frames come from the terminal's line-drawing set, the other
+// glyphs as 7-bit stand-ins; --utf8 brings the UTF-8 glyphs back.
+TEST(TerminalScreen, ALocaleThatIsNotUtf8GetsSevenBitBytesOnly) {
+  const struct {
+    const char* what;
+    std::vector<std::string> env;
+  } locales[] = {
+      {"LC_ALL=C", {"LC_ALL=C"}},
+      {"LANG=C", {"LC_ALL=", "LC_CTYPE=", "LANG=C"}},
+      {"LC_ALL=POSIX", {"LC_ALL=POSIX"}},
+  };
+  for (const auto& locale : locales) {
+    SCOPED_TRACE(locale.what);
+    PtySession s;
+    e2e::PtyOptions options;
+    options.env = locale.env;
+    StartDemo(s, options);
+    ASSERT_TRUE(s.WaitQuiet());
+    for (std::size_t i = 0; i < s.Output().size(); ++i)
+      ASSERT_LT(static_cast<unsigned char>(s.Output()[i]), 0x80u) << "byte " << i << " of the output";
+    // The double frame in the terminal's single lines.
+    EXPECT_EQ(s.RowText(1), "\u250C\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2510");
+    EXPECT_EQ(s.RowText(2), "^v><A B <[2J");
+    EXPECT_EQ(s.RowText(3), "oo*****#o#oo***><|!PS-|^v><L-^v^ Z");
+    s.Send("q");
+    ASSERT_TRUE(s.WaitForText("Demo ended normally.")) << s.Dump();
+  }
+  PtySession forced;
+  e2e::PtyOptions options;
+  options.env = {"LC_ALL=C"};
+  StartDemo(forced, options, {"--utf8"});
+  EXPECT_EQ(forced.RowText(1), "\u2554\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2557");
+  EXPECT_NE(forced.Output().find("\xE2\x95\x94"), std::string::npos);
+}
+
 TEST(TerminalScreen, AttributesBecomeColours) {
   // Row 4 of the demo: "YB" 1Eh, "WR" 4Fh, "BL" 8Eh, "RV" 70h, "UL" 01h.
   struct Want {

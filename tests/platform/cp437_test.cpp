@@ -1,4 +1,5 @@
 #include "platform/cp437.h"
+#include "platform/terminal_charset.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@ namespace {
 
 using platform::Cp437FromUnicode;
 using platform::Cp437Glyph;
+using platform::LineDrawingOf;
+using platform::LineGlyph;
+using platform::SevenBitGlyph;
 
 TEST(Cp437, GlyphsOfBytes) {
   const struct {
@@ -86,3 +90,36 @@ TEST(Cp437, ConsoleTextKeepsLinesAndDropsWhatAConsoleActsOn) {
 }
 
 }  // namespace
+
+TEST(TerminalCharset, EveryGlyphHasAPrintableSevenBitStandIn) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = SevenBitGlyph(static_cast<std::uint8_t>(b));
+    EXPECT_GE(c, ' ') << b;
+    EXPECT_LT(c, '\x7F') << b;
+    if (b >= 32 && b < 127) {
+      EXPECT_EQ(c, static_cast<char>(b));
+    }
+  }
+  const struct {
+    std::uint8_t byte;
+    char standIn;
+    LineGlyph line;
+  } cases[] = {
+      {0x11, '<', LineGlyph::None},            // the input field's end marker
+      {0x1B, '<', LineGlyph::None},            // the escape byte's arrow
+      {0x82, 'e', LineGlyph::None},            // e acute
+      {0xB3, '|', LineGlyph::Vertical},        {0xBA, '|', LineGlyph::Vertical},
+      {0xCD, '=', LineGlyph::Horizontal},      {0xC4, '-', LineGlyph::Horizontal},
+      {0xC9, '+', LineGlyph::UpperLeft},       {0xBB, '+', LineGlyph::UpperRight},
+      {0xC8, '+', LineGlyph::LowerLeft},       {0xBC, '+', LineGlyph::LowerRight},
+      {0xCC, '+', LineGlyph::TeeFromLeft},     {0xB9, '+', LineGlyph::TeeFromRight},
+      {0xCB, '+', LineGlyph::TeeDown},         {0xCA, '+', LineGlyph::TeeUp},
+      {0xCE, '+', LineGlyph::Cross},           {0xDA, '+', LineGlyph::UpperLeft},
+      {0xB2, '#', LineGlyph::None},            {0xDB, '#', LineGlyph::None},
+      {0xFF, ' ', LineGlyph::None},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SevenBitGlyph(c.byte), c.standIn) << int{c.byte};
+    EXPECT_EQ(LineDrawingOf(c.byte), c.line) << int{c.byte};
+  }
+}
