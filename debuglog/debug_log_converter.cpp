@@ -58,13 +58,10 @@ bool ReadExactly(platform::DosFile& file, void* buffer, std::size_t count) {
   return platform::FileBlockRead(file, buffer, count, got) && got == count;
 }
 
+// A short write is a full disk.
 bool WriteListingLine(platform::DosFile& file, const ShortString& text, int& code) {
-  std::string line = text.str() + "\r\n";
-  std::size_t written = 0;
-  bool ok = platform::FileBlockWrite(file, line.data(), line.size(), written);
+  if (platform::FileWriteLine(file, text.view())) return true;
   code = platform::IoResult();
-  if (ok && code == platform::IoOk && written == line.size()) return true;
-  if (code == platform::IoOk) code = platform::IoDiskWriteError;  // the disk is full
   return false;
 }
 

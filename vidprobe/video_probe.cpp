@@ -15,15 +15,12 @@ constexpr std::uint8_t LastMode = 127;
 constexpr std::uint8_t ColourTextMode = 3;
 constexpr std::uint8_t NarrowColumns = 80;
 
-// False once anything went wrong; code keeps the first error.
+// False once anything went wrong; code keeps the first error (a short write is a full disk).
 bool WriteModeLine(platform::DosFile& list, std::uint8_t mode, std::uint8_t columns, int& code) {
-  std::string line = "Function number " + std::to_string(mode) + " gave " + std::to_string(columns) +
-                     " number of columns\r\n";
-  std::size_t written = 0;
-  bool ok = platform::FileBlockWrite(list, line.data(), line.size(), written);
+  if (platform::FileWriteLine(list, "Function number " + std::to_string(mode) + " gave " + std::to_string(columns) +
+                                        " number of columns"))
+    return true;
   code = platform::IoResult();
-  if (ok && code == platform::IoOk && written == line.size()) return true;
-  if (code == platform::IoOk) code = platform::IoDiskWriteError;  // the disk is full
   return false;
 }
 
