@@ -79,8 +79,8 @@ void CatchExitSignals() {
   action.sa_flags = SA_RESTART | SA_NODEFER;
   ForEachExitSignal([&](int signal) {
     struct sigaction old = {};
-    // A signal ignored when the program started (nohup) stays ignored.
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    // A program started with nohup keeps running when the terminal goes.
+    if (signal == SIGHUP && sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
     sigaction(signal, &action, nullptr);
   });
   signal(SIGXFSZ, SIG_IGN);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -379,6 +380,7 @@ TEST(DebugLogProgram, ASignalWhileWritingLeavesTheEarlierListingAndNothingElse) 
       const pid_t child = fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
+        std::signal(SIGHUP, SIG_DFL);  // as without nohup, whatever runs the tests
         const std::string program = testsupport::ProgramPath("debuglog");
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);

@@ -125,6 +125,11 @@ bool PtySession::Start(const std::string& program, const std::vector<std::string
     setenv("TERM", options.term.c_str(), 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     for (const std::string& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
+    // The program starts as from a login shell, whatever the test runner ignores or blocks.
+    for (int number = 1; number < NSIG; ++number) ::signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
