@@ -1,6 +1,7 @@
 #pragma once
 // The paging text browser.
 #include <cstdint>
+#include <string>
 
 #include "browser/browser_state.h"
 #include "toolkit/short_string.h"
@@ -29,6 +30,10 @@ void CopyRowsToScreen(const BrowserState& state, std::int32_t offset, int firstR
 ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim);
 // A count as plain decimal digits, without leading zeros ("0" for zero), of any size.
 ShortString DecimalText(std::int64_t value);
+
+// A command-line name longer than a file name holds would be cut and name something else: the
+// name from the current directory is taken when only that fits; empty when neither fits.
+std::string CommandLineFileName(const std::string& name);
 
 // The program browse.
 int BrowseMain();

@@ -6,11 +6,7 @@
 #include "platform/directory_search.h"
 #include "toolkit/window_stack.h"
 
-namespace {
-
-// A command-line name longer than a file name holds would be cut and name something else: the
-// name from the current directory is taken when only that fits; empty when neither fits.
-std::string NameThatFits(const std::string& name) {
+std::string CommandLineFileName(const std::string& name) {
   if (name.size() <= ShortString::MaxLength) return name;
   const std::string here = platform::GetCurrentDir();
   const std::string prefix = here == "/" ? here : here + "/";
@@ -18,8 +14,6 @@ std::string NameThatFits(const std::string& name) {
     return name.substr(prefix.size());
   return {};
 }
-
-}  // namespace
 
 int BrowseMain() {
   platform::InitConsole();
@@ -35,7 +29,7 @@ int BrowseMain() {
     platform::ConsoleWrite("Give Filename : ");
     fileName = ShortString(platform::ConsoleReadLine());
   } else {
-    std::string name = NameThatFits(platform::ParamStr(1));
+    std::string name = CommandLineFileName(platform::ParamStr(1));
     if (name.empty()) {
       platform::ConsoleWriteLn("File name too long");
       platform::ClrScr();

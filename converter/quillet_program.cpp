@@ -1,6 +1,7 @@
 #include "converter/quillet_program.h"
 
 #include <cstdint>
+#include <string>
 
 #include "browser/browse_file.h"
 #include "converter/configuration.h"
@@ -42,7 +43,12 @@ int QuilletMain() {
   if (!ReadConfiguration()) return 1;
   ShortString traceFileName;
   if (platform::ParamCount() >= 1) {
-    traceFileName = ShortString(platform::ParamStr(1));
+    const std::string name = CommandLineFileName(platform::ParamStr(1));
+    if (name.empty()) {
+      platform::ConsoleWriteLn("File name too long");
+      return 1;
+    }
+    traceFileName = ShortString(name);
   } else {
     platform::ConsoleWrite("Give Filename : ");
     traceFileName = ShortString(platform::ConsoleReadLine(ShortString::MaxLength));

@@ -122,6 +122,14 @@ TEST(QuilletEndToEnd, AWarningWindowIsShownAndTheTraceComesBack) {
   q.Ends(0);
 }
 
+TEST(QuilletEndToEnd, ATraceNameTooLongToHoldIsRefusedNotCut) {
+  Quillet q;
+  q.CopySample();
+  ASSERT_TRUE(q.Start({"/nowhere/" + std::string(300, 'n') + "/trace.txt"}));
+  q.Ends(1);
+  EXPECT_NE(q.s.ScreenText().find("File name too long"), std::string::npos) << q.s.Dump();
+}
+
 TEST(QuilletEndToEnd, AProgramStartedThroughALinkFindsTheConfigurationBesideItself) {
   Quillet q;
   const fs::path home = fs::path(q.dir.path) / "install";
