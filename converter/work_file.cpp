@@ -50,6 +50,7 @@ void Cut() {
 bool CreateWorkFile(int& ioCode) {
   ioCode = 0;
   if (workFileOpen) CloseWorkFile();
+  pending.clear();
   platform::ClearIoResult();
   if (!platform::FileCreate(workFile, WorkFileName)) {
     ioCode = platform::IoResult();
