@@ -44,12 +44,7 @@ std::uint16_t ModeLength(IndexKind kind) {
   return static_cast<std::uint16_t>(std::max<std::int16_t>(m.HeaderLength, 0));
 }
 
-IndexKind kindBeingDecoded = IndexKind::Message;
-
-}  // namespace
-
-IndexKind BufferKindBeingDecoded() { return kindBeingDecoded; }
-
+// The hexadecimal dump of a buffer without description: its words, 8 to a line.
 void DumpBufferWords(IndexKind kind) {
   ShortString collected;
   std::size_t words = 0;
@@ -65,8 +60,6 @@ void DumpBufferWords(IndexKind kind) {
   }
   if (!collected.empty()) WriteWorkLine(ShortString(DumpHead(kind)) + collected.view());
 }
-
-namespace {
 
 void ShowWorkFile() {
   ShortString fileName(WorkFileName);
@@ -104,7 +97,6 @@ bool AskModeFileName() {
 void DecodeBuffer(IndexKind kind) {
   TraceMessage& m = gTraceMessage;
   if (m.MessageNumber == 0) return;
-  kindBeingDecoded = kind;
   MessageIndexEntry entry;
   const int code = ReadMessageIndexEntry(kind, m.MessageNumber, entry);
   if (code != 0) {

@@ -16,11 +16,5 @@ bool DecodeMessageToWorkFile(std::int64_t cursorLinePos);
 // a header-line message as its index entry says; sets the data count to 0.
 void DecodeBuffer(IndexKind kind);
 
-// The hexadecimal dump of a buffer without description: its words, 8 to a line after the
-// buffer's line head ("         DATA = " or "         UBUF = ").
-void DumpBufferWords(IndexKind kind);
-// The buffer DecodeBuffer is working on.
-IndexKind BufferKindBeingDecoded();
-
 // The MODE file name prompt; false when it was left with Esc.
 bool AskModeFileName();
