@@ -327,8 +327,13 @@ TEST(DebugLogProgram, TheNewListingKeepsTheOldOnesModeOwnerAndLink) {
       {"private listing of the user", true, 0600, true, false},
       {"another user's listing open to all, through a link", true, 0666, false, true},
   };
+  // The build may lie where nobody cannot reach it (under a private home directory).
+  const bool nobodyRuns =
+      root && RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups " + testsupport::ProgramPath("debuglog") +
+                         " --version")
+                      .status == 0;
   for (const Case& c : cases) {
-    if (c.asNobody && !root) continue;  // already run as an ordinary user
+    if (c.asNobody && !nobodyRuns) continue;  // not root: already run as an ordinary user
     SCOPED_TRACE(c.what);
     testsupport::ScopedTempDir dir;
     ASSERT_EQ(chmod(".", 0777), 0);
@@ -363,6 +368,7 @@ TEST(DebugLogProgram, TheNewListingKeepsTheOldOnesModeOwnerAndLink) {
     EXPECT_EQ(DirectoryEntries(), entries);
     EXPECT_TRUE(std::filesystem::is_empty("kept") == !c.throughLink);
   }
+  if (root && !nobodyRuns) GTEST_SKIP() << "the user nobody cannot run the built program here";
 }
 
 // A signal while the listing is being written ends the program without a fresh file left
