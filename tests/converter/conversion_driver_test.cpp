@@ -22,16 +22,10 @@ using Lines_t = std::vector<std::string>;
 constexpr const char* Data = "         DATA = ";
 constexpr const char* Ubuf = "         UBUF = ";
 
-// A header line: number, identity, length byte (columns 37-38), path and buffer size columns.
+// A header line with the number right-aligned in columns 1-5.
 std::string HeaderLine(int number, const std::string& length, const std::string& path, const std::string& bufferSize) {
-  std::string line(65, ' ');
   const std::string n = std::to_string(number);
-  line.replace(5 - n.size(), n.size(), n);
-  line.replace(6, 9, "TEST-MSG ");
-  line.replace(36, 4, length);
-  line.replace(46, 4, path);
-  line.replace(61, 4, bufferSize);
-  return line;
+  return pipelinetest::HeaderLine(std::string(5 - n.size(), ' ') + n, "TEST-MSG", length, path, bufferSize);
 }
 std::string Identity(int number) { return std::to_string(number) + " TEST-MSG"; }
 

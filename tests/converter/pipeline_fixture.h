@@ -41,6 +41,24 @@ inline void CollectWarning(int message, std::uint16_t code, const ShortString& t
   Warnings().push_back({message, code, text.str()});
 }
 
+// A header line with its columns where the trace has them: the number as given in columns 1-5,
+// the identity from column 7 to 16, the length in 37-40, the path in 47-50 and the buffer size
+// in 62-65; the columns the converter does not read hold values too.
+inline std::string HeaderLine(const std::string& number, const std::string& identity, const std::string& length,
+                              const std::string& path, const std::string& bufferSize) {
+  std::string line(65, ' ');
+  line.replace(0, number.size(), number);
+  line.replace(6, identity.size(), identity);
+  line.replace(16, 9, "SRC000001");
+  line.replace(26, 9, "DST000002");
+  line.replace(36, 4, length);
+  line.replace(41, 4, "0001");
+  line.replace(46, 4, path);
+  line.replace(51, 9, "BUF000003");
+  line.replace(61, 4, bufferSize);
+  return line;
+}
+
 // Each test in a directory of its own, with the database "net" of that directory configured.
 class PipelineTest : public ::testing::Test {
  protected:

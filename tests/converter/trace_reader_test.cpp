@@ -26,21 +26,9 @@ class TraceReaderTest : public PipelineTest {
   }
 };
 
-// A header line with its columns where the trace has them: number, identity to column 16,
-// length in 37-40, path in 47-50, buffer size in 62-65.
 std::string HeaderLine(const std::string& number, const std::string& length, const std::string& path,
                        const std::string& bufferSize) {
-  std::string line(65, ' ');
-  line.replace(0, number.size(), number);
-  line.replace(6, 9, "IDENT-XYZ");
-  line.replace(16, 9, "SRC000001");
-  line.replace(26, 9, "DST000002");
-  line.replace(36, 4, length);
-  line.replace(41, 4, "0001");
-  line.replace(46, 4, path);
-  line.replace(51, 9, "BUF000003");
-  line.replace(61, 4, bufferSize);
-  return line;
+  return pipelinetest::HeaderLine(number, "IDENT-XYZ", length, path, bufferSize);
 }
 
 TEST_F(TraceReaderTest, LinesArePiecesOfAtMost255BytesWithoutControlSequences) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -30,7 +31,12 @@ struct Quillet {
     options.cwd = dir.path;
     return s.Start(program, args, options);
   }
-  bool ShowsTrace() { return s.WaitForText("# Lines = 27") && s.WaitQuiet(); }
+  // The trace's header, with the sample trace's line count (a CR LF at the end of each line).
+  bool ShowsTrace() {
+    const std::string trace = testsupport::ReadFileBytes((SampleDir / "trace.txt").string());
+    const auto lines = std::count(trace.begin(), trace.end(), '\n');
+    return s.WaitForText("# Lines = " + std::to_string(lines) + " ") && s.WaitQuiet();
+  }
   void Ends(int code) {
     e2e::ExitStatus status;
     ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
@@ -130,26 +136,38 @@ TEST(QuilletEndToEnd, ATraceNameTooLongToHoldIsRefusedNotCut) {
   EXPECT_NE(q.s.ScreenText().find("File name too long"), std::string::npos) << q.s.Dump();
 }
 
-TEST(QuilletEndToEnd, AProgramStartedThroughALinkFindsTheConfigurationBesideItself) {
-  Quillet q;
-  const fs::path home = fs::path(q.dir.path) / "install";
-  const fs::path work = fs::path(q.dir.path) / "work";
-  fs::create_directories(home);
-  fs::create_directories(work);
-  fs::copy_file(testsupport::ProgramPath("quillet"), home / "quillet");
-  for (const auto& entry : fs::directory_iterator(SampleDir)) {
-    if (entry.path().filename() == "trace.txt") fs::copy_file(entry.path(), work / "trace.txt");
-    else fs::copy_file(entry.path(), home / entry.path().filename());
+// A copy of quillet in install/ with the sample's database and a QUILLET.CFG naming it, a link
+// to it at link, and the trace in work/.
+struct Installed : Quillet {
+  fs::path home, work, link;
+  Installed() {
+    home = fs::path(dir.path) / "install";
+    work = fs::path(dir.path) / "work";
+    link = fs::path(dir.path) / "link";
+    fs::create_directories(home);
+    fs::create_directories(work);
+    fs::copy_file(testsupport::ProgramPath("quillet"), home / "quillet");
+    for (const auto& entry : fs::directory_iterator(SampleDir)) {
+      if (entry.path().filename() == "trace.txt") fs::copy_file(entry.path(), work / "trace.txt");
+      else fs::copy_file(entry.path(), home / entry.path().filename());
+    }
+    // The database names in the configuration are taken as given: from the program's folder.
+    testsupport::WriteFileBytes((home / "QUILLET.CFG").string(),
+                                "VMI FILE = " + (home / "SAMPLE.VMI").string() + "\r\nBID FILE = " +
+                                    (home / "SAMPLE.BNM").string() + "\r\nMSG FILE = x\r\nMODE FILE = " +
+                                    (home / "SAMPLE").string() + "\r\n");
+    fs::create_symlink(home / "quillet", link);
   }
-  // The database names in the configuration are taken as given: from the program's folder.
-  testsupport::WriteFileBytes((home / "QUILLET.CFG").string(),
-                              "VMI FILE = " + (home / "SAMPLE.VMI").string() + "\r\nBID FILE = " +
-                                  (home / "SAMPLE.BNM").string() + "\r\nMSG FILE = x\r\nMODE FILE = " +
-                                  (home / "SAMPLE").string() + "\r\n");
-  fs::create_symlink(home / "quillet", fs::path(q.dir.path) / "link");
-  e2e::PtyOptions options;
-  options.cwd = work.string();
-  ASSERT_TRUE(q.s.Start((fs::path(q.dir.path) / "link").string(), {}, options));
+  bool StartLinked(const std::vector<std::string>& args) {
+    e2e::PtyOptions options;
+    options.cwd = work.string();
+    return s.Start(link.string(), args, options);
+  }
+};
+
+TEST(QuilletEndToEnd, AProgramStartedThroughALinkFindsTheConfigurationBesideItself) {
+  Installed q;
+  ASSERT_TRUE(q.StartLinked({}));
   e2e::PtySession& s = q.s;
   ASSERT_TRUE(s.WaitForText("Give Filename :")) << s.Dump();
   ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
@@ -161,9 +179,32 @@ TEST(QuilletEndToEnd, AProgramStartedThroughALinkFindsTheConfigurationBesideItse
   ASSERT_TRUE(s.WaitForText(" Convert mode.")) << s.Dump();
   ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
   EXPECT_EQ(s.RowText(2), "1 SETUP");
-  EXPECT_TRUE(testsupport::PathExists((work / "zep.w##").string()));
+  EXPECT_TRUE(testsupport::PathExists((q.work / "zep.w##").string()));
   s.SendKey(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(q.ShowsTrace()) << s.Dump();
+  s.SendKey(VTERM_KEY_ESCAPE);
+  q.Ends(0);
+}
+
+TEST(QuilletEndToEnd, TheConfigurationInTheCurrentDirectoryComesFirst) {
+  Installed q;
+  testsupport::WriteFileBytes((q.work / "QUILLET.CFG").string(), "MODE FILE = here\r\n");
+  ASSERT_TRUE(q.StartLinked({"trace.txt"}));
+  q.Ends(1);
+  EXPECT_NE(q.s.ScreenText().find("The Configuration File used = QUILLET.CFG"), std::string::npos) << q.s.Dump();
+}
+
+TEST(QuilletEndToEnd, AnEmptyNameAtThePromptOffersTheDirectoryPicker) {
+  Installed q;
+  ASSERT_TRUE(q.StartLinked({}));
+  e2e::PtySession& s = q.s;
+  ASSERT_TRUE(s.WaitForText("Give Filename :")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  s.Send("\r");
+  ASSERT_TRUE(s.WaitForText("Directory :")) << s.Dump();
+  ASSERT_TRUE(s.WaitForText("trace.txt")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  // Esc in the picker chooses nothing, which ends quillet as Esc in the trace would.
   s.SendKey(VTERM_KEY_ESCAPE);
   q.Ends(0);
 }
