@@ -11,7 +11,8 @@ enum class DescriptionFile { Mode, SetElements, Synonyms };
 
 // Copies count bytes from offset. Returns 0 when all of them were read; IoDiskReadError when
 // they lie wholly or partly beyond the end of the file or before its start; IoFileNotOpen when
-// the file is not open. A read error of the system itself ends the program (checked I/O).
+// the file is not open. A read error of the system itself gives IoDiskReadError as well: the
+// description files are opened with their read errors as values.
 int ReadDescriptionBytes(DescriptionFile file, std::int64_t offset, std::size_t count, void* out);
 // Numbers in description records are little-endian.
 inline std::uint16_t LittleEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
