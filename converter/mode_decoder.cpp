@@ -86,7 +86,7 @@ ShortString UndefinedFieldText(const FieldRecord& f) {
 }
 
 // The value of the control field of the current field, in the control field's own order.
-bool ControlValue(const DecodeState& s, std::uint16_t& value) {
+bool ControlValue(const DecodeState& s, std::uint16_t& value, ByteOrder& controlOrder) {
   FieldRecord control;
   if (int code = ReadFieldRecord(s.field.ControlReference, control)) {
     ReportModeRead(s.field.ControlReference, code);
@@ -94,17 +94,19 @@ bool ControlValue(const DecodeState& s, std::uint16_t& value) {
   }
   BitPosition at = PositionAt(static_cast<std::uint32_t>(s.base.Byte) + control.ByteOffset,
                               static_cast<std::uint32_t>(s.base.Bit) + control.BitOffset);
-  value = ExtractBits(at.Byte, at.Bit, Low16(control.SizeBits), SelectedOrder(control, s.order));
+  controlOrder = SelectedOrder(control, s.order);
+  value = ExtractBits(at.Byte, at.Bit, Low16(control.SizeBits), controlOrder);
   return true;
 }
 
-// A field whose length (or, for an array, element count) another field gives.
-void DecodeLengthControlled(DecodeState& s, std::uint16_t v, std::uint32_t fieldByte) {
+// A field whose length (or, for an array, element count) another field gives. The contents
+// inherit the length field's order; an array keeps the structure's.
+void DecodeLengthControlled(DecodeState& s, std::uint16_t v, ByteOrder lengthOrder, std::uint32_t fieldByte) {
   const FieldRecord& f = s.field;
-  const ByteOrder order = SelectedOrder(f, s.order);
+  const ByteOrder order = s.order;
   s.current = PositionAt(fieldByte, static_cast<std::uint32_t>(s.base.Bit) + f.BitOffset);
   if (f.Kind == KindAlias) {
-    s.itemExtent = DecodeMode(f.TypeReference, s.current, v, true, s.line, static_cast<std::uint16_t>(s.indent + 1), order);
+    s.itemExtent = DecodeMode(f.TypeReference, s.current, v, true, s.line, static_cast<std::uint16_t>(s.indent + 1), lengthOrder);
     RecordFieldEnd(s);
   } else if (f.Kind == KindArray) {
     ModeHeader array;
@@ -132,12 +134,13 @@ void DecodeField(DecodeState& s) {
   s.itemExtent = Extent{};
   if (f.ControlReference != -1) {
     std::uint16_t v = 0;
-    if (!ControlValue(s, v)) {
+    ByteOrder controlOrder = 0;
+    if (!ControlValue(s, v, controlOrder)) {
       s.line = ShortString();
       return;
     }
     if (f.Flags & (FieldLengthFromControl | FieldLengthFromControlAligned)) {
-      DecodeLengthControlled(s, v, fieldByte);
+      DecodeLengthControlled(s, v, controlOrder, fieldByte);
       return;
     }
     if (v != f.Discriminator && !(f.Flags & FieldAlwaysPresent)) {
@@ -334,8 +337,6 @@ Extent DecodeMode(ModeIndex modeIndex, BitPosition start, std::uint16_t length, 
     ReportModeRead(modeIndex, code);
     return Extent{};
   }
-  // A structure that fixes its byte order reads its fields in it, as a simple mode its value.
-  s.order = SelectedOrder(s.header, order);
   // The end of the file ends a structure like a record of another mode.
   ModeIndex next = modeIndex + 1;
   bool fieldThere = !ModeFileEndsAfter(modeIndex);

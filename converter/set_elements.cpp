@@ -26,20 +26,6 @@ std::uint16_t ValueWidth(std::uint16_t count) {
   return width;
 }
 
-// The name of element number value in the names block; a name that runs past the block's end
-// is cut there, and a block that ends before it gives an empty name.
-std::string_view ElementName(const std::uint8_t* block, std::size_t size, std::uint16_t value) {
-  std::size_t at = 0;
-  for (std::uint16_t n = 0; at < size; ++n) {
-    std::size_t length = block[at];
-    std::size_t first = at + 1;
-    if (first + length > size) length = size - first;
-    if (n == value) return {reinterpret_cast<const char*>(block + first), length};
-    at = first + length;
-  }
-  return {};
-}
-
 }  // namespace
 
 ShortString SetElementText(std::int32_t descriptorOffset, BitPosition position, ByteOrder order) {
@@ -65,11 +51,7 @@ ShortString SetElementText(std::int32_t descriptorOffset, BitPosition position, 
   }
   const std::uint16_t value = ExtractBits(position.Byte, position.Bit, ValueWidth(count), order);
   ShortString text = count > 255 ? WordToHex4(value) : ByteToHex2(static_cast<std::uint8_t>(value));
-  if (value < count) {
-    text.Append(' ');
-    text.Append(ElementName(names, namesSize, value));
-    text.Append(' ');
-  }
+  if (value < count) text.Append(' ');
   platform::DosFree(names);
   return text;
 }

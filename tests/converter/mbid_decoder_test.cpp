@@ -142,7 +142,7 @@ TEST_F(MbidDecoder, ValuesWithADescriptionGoThroughTheInterpreter) {
   EXPECT_EQ(Lines()[1], "    MBID_0010_");
   EXPECT_EQ(Lines()[2], "      1234 ");
   EXPECT_EQ(Lines()[3], "    MBID_0011_");
-  EXPECT_EQ(Lines()[4], "    02 FREE ");
+  EXPECT_EQ(Lines()[4], "    02 ");
   EXPECT_TRUE(Warnings().empty());
 }
 

@@ -194,22 +194,19 @@ TEST_F(ModeDecoderTest, PointersPastTheBufferReadZeros) {
 
 TEST_F(ModeDecoderTest, NestedModesInBothByteOrders) {
   std::int32_t word = AddMode(Simple(4, 16));
+  // The structure header's order selector does not reach its fields: they inherit the order of
+  // the field that names the structure.
   std::int32_t inner = AddStructure({Typed(Field("w", 1, 16, 0), word), Field("b", 2, 12, 2)}, 1, 0);
-  std::int32_t outer = AddStructure({Typed(Field("big", 1, 0, 0), inner), Typed(Field("little", 1, 0, 4), inner),
-                                     Field("own", 4, 16, 8)});
-  // The last field fixes big-endian for itself alone.
-  set.modRecords.back() = descbuild::EncodeFieldRecord([&] {
-    FieldRecordSpec f = Field("own", 4, 16, 8);
-    f.modeId = static_cast<std::uint16_t>(nextModeId - 1);
+  auto bigEndian = [](FieldRecordSpec f) {
     f.orderSelector = 1;
     return f;
-  }());
+  };
+  std::int32_t outer = AddStructure({bigEndian(Typed(Field("big", 1, 0, 0), inner)), Typed(Field("little", 1, 0, 4), inner),
+                                     bigEndian(Field("own", 4, 16, 8))});
   OpenDatabase();
   SetData({0x12, 0x34, 0xAB, 0xC0, 0x12, 0x34, 0xAB, 0xC0, 0x56, 0x78});
-  // inner fixes big-endian: both of its uses read big-endian, the outer level stays little.
-  EXPECT_EQ(Decode(outer), (Lines{"  big ", "    w = 1234 ", "    b = AB 0C ", "  little ", "    w = 1234 ",
-                                  "    b = AB 0C ", "  own = 5678 "}));
-  (void)inner;
+  EXPECT_EQ(Decode(outer), (Lines{"  big ", "    w = 1234 ", "    b = AB 0C ", "  little ", "    w = 3412 ",
+                                  "    b = 00AB ", "  own = 5678 "}));
 }
 
 TEST_F(ModeDecoderTest, AliasesAndLengthControlledFields) {

@@ -60,7 +60,7 @@ TEST_F(ModePipelineTest, AMessageDescribedByAStructure) {
   BindTraceFile("trace.txt");
   ASSERT_TRUE(DecodeMessageToWorkFile(0));
   EXPECT_EQ(pipelinetest::Lines(), (std::vector<std::string>{"1     IDENT-XYZ", "  tag = 02 ", "  word = 1234 ",
-                                                              "  colour = 01 green "}));
+                                                              "  colour = 01 "}));
   EXPECT_TRUE(pipelinetest::Warnings().empty());
 }
 

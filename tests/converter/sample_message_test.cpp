@@ -33,7 +33,7 @@ TEST_F(SampleMessageTest, MessageOneShowsEveryKindOfField) {
       "  msg_kind = 0021_setup",
       "  channel = 05 ",
       "  call_ref = 1234 ",
-      "  line_state = 02 TALKING ",
+      "  line_state = 02 ",
       "  bearer = 01 ",
       "  speech_codec = 00A0 ",
       "  digits ",

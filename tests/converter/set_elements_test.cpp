@@ -22,20 +22,20 @@ std::vector<std::string> Names(std::size_t n) {
 
 class SetElementsTest : public decodertest::DecoderTest {};
 
-TEST_F(SetElementsTest, TheValueWidthFollowsTheCountAndTheNameFollowsTheValue) {
+TEST_F(SetElementsTest, TheValueWidthFollowsTheCountAndABlankMarksADefinedElement) {
   struct Case {
     std::size_t count;
     std::vector<std::uint8_t> data;
     std::string expected;
   };
   const Case cases[] = {
-      {12, {0x07}, "07 E7 "},       // 4 bits
-      {12, {0x0D}, "0D"},           // no such element: no blank, no name
-      {12, {0xF7}, "07 E7 "},       // the bits above the width are not the value's
+      {12, {0x07}, "07 "},          // 4 bits
+      {12, {0x0D}, "0D"},           // no such element: no blank
+      {12, {0xF7}, "07 "},          // the bits above the width are not the value's
       {1, {0x03}, "01"},            // a single bit
-      {2, {0x03}, "01 E1 "},
-      {5, {0x0C}, "04 E4 "},        // 3 bits
-      {300, {0x2B, 0x01}, "012B E299 "},   // 9 bits, four digits
+      {2, {0x03}, "01 "},
+      {5, {0x0C}, "04 "},           // 3 bits
+      {300, {0x2B, 0x01}, "012B "},   // 9 bits, four digits
       {300, {0x2C, 0x03}, "012C"},
   };
   for (const Case& c : cases) {
@@ -78,7 +78,7 @@ TEST_F(SetElementsTest, NoMemoryForTheNames) {
   EXPECT_EQ(SetElementText(offset, {0, 0}, 0).str(), "");
   platform::ResetMemoryCapacity();
   EXPECT_EQ(gWarnings, Lines{"16 0000 Not enough memory"});
-  EXPECT_EQ(SetElementText(offset, {0, 0}, 0).str(), "01 E1 ");
+  EXPECT_EQ(SetElementText(offset, {0, 0}, 0).str(), "01 ");
 }
 
 TEST_F(SetElementsTest, SetElementsInFieldsModesAndArrays) {
@@ -107,7 +107,7 @@ TEST_F(SetElementsTest, SetElementsInFieldsModesAndArrays) {
   SetData({0x1B});   // 2-bit values 3, 2, 1, 0 from the low bits up
   EXPECT_EQ(Decode(simple), Lines{"  03"});
   EXPECT_EQ(Decode(s), Lines{"  colour = 03"});
-  EXPECT_EQ(Decode(list), (Lines{"  ", "  0302 blue 01 green 00 red "}));
+  EXPECT_EQ(Decode(list), (Lines{"  ", "  0302 01 00 "}));
 }
 
 TEST_F(SetElementsTest, SynonymTexts) {
