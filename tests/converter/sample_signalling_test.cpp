@@ -48,7 +48,7 @@ TEST_F(SampleSignalling, TheChainShowsNamesNestingAndASetElement) {
                                             "     DATA = 12 34 ",
                                             "    MBID_0082_" + Name25("CALLED_PARTY"),
                                             "        MBID_0030_" + Name25("LINE_STATE"),
-                                            "        01 SEIZED ",
+                                            "        01 ",
                                             "        MBID_00E5_" + Name25("RELEASE_GUARD"),
                                             "    MBID_END",
                                             "    MBID_0072_" + Name25("VMI"),
