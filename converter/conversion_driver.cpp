@@ -37,11 +37,12 @@ std::string_view ReadErrorText(IndexKind kind) {
                                     : "Unable to read in the userbuffer index file";
 }
 
-// The length the mode decoder is given; a header shorter than its own fields covers nothing.
+// The length the mode decoder is given. A header shorter than its own fields wraps to a length
+// past any data, so the data count ends the message.
 std::uint16_t ModeLength(IndexKind kind) {
   const TraceMessage& m = gTraceMessage;
   if (kind == IndexKind::Userbuffer) return m.UserbufferSize;
-  return static_cast<std::uint16_t>(std::max<std::int16_t>(m.HeaderLength, 0));
+  return static_cast<std::uint16_t>(m.HeaderLength);
 }
 
 // The hexadecimal dump of a buffer without description: its words, 8 to a line.

@@ -56,12 +56,26 @@ TEST_F(ModePipelineTest, AMessageDescribedByAStructure) {
   set.AddField(colour);
   set.SetMessageEntry(1, static_cast<std::uint32_t>(s));
   OpenDatabase(set);
-  testsupport::WriteFileBytes("trace.txt", HeaderLine("1", "0C00") + "\r\nDATA = 02 34 12 01\r\n    2 next\r\n");
-  BindTraceFile("trace.txt");
-  ASSERT_TRUE(DecodeMessageToWorkFile(0));
-  EXPECT_EQ(pipelinetest::Lines(), (std::vector<std::string>{"1     IDENT-XYZ", "  tag = 02 ", "  word = 1234 ",
-                                                              "  colour = 01 "}));
-  EXPECT_TRUE(pipelinetest::Warnings().empty());
+  const std::vector<std::string> whole{"1     IDENT-XYZ", "  tag = 02 ", "  word = 1234 ", "  colour = 01 "};
+  struct Case {
+    const char* length;   // the header's length column; the path column takes 2 off it
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"0C00", whole},
+      {"0300", {"1     IDENT-XYZ", "  tag = 02 "}},   // the message ends before the word
+      {"0200", {"1     IDENT-XYZ"}},                  // nothing but the header's own fields
+      {"0100", whole},   // shorter than its own fields: the length wraps and the data count ends it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    pipelinetest::Lines().clear();
+    testsupport::WriteFileBytes("trace.txt", HeaderLine("1", c.length) + "\r\nDATA = 02 34 12 01\r\n    2 next\r\n");
+    BindTraceFile("trace.txt");
+    ASSERT_TRUE(DecodeMessageToWorkFile(0));
+    EXPECT_EQ(pipelinetest::Lines(), c.expected);
+    EXPECT_TRUE(pipelinetest::Warnings().empty());
+  }
 }
 
 }  // namespace
