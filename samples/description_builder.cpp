@@ -165,22 +165,29 @@ void DescriptionSet::SetMbidEntry(std::uint16_t mbid, const MbidIndexSpec& spec)
 void DescriptionSet::SetVmiName(std::uint16_t vmi, const std::string& name) { PutAt(vmiNames, vmi, name, std::string()); }
 void DescriptionSet::SetBidName(std::uint16_t mbid, const std::string& name) { PutAt(bidNames, mbid, name, std::string()); }
 
+DescriptionFiles SerializeDescriptionSet(const DescriptionSet& set) {
+  DescriptionFiles f;
+  f.ver = set.version;
+  f.sem = set.sem;
+  for (const std::string& r : set.modRecords) f.mod += r;
+  for (const std::string& r : set.synRecords) f.syn += r;
+  for (std::uint32_t e : set.msgEntries) f.msg += EncodeIndexEntry(e);
+  for (std::uint32_t e : set.usbEntries) f.usb += EncodeIndexEntry(e);
+  for (const MbidIndexSpec& e : set.bidEntries) f.bid += EncodeMbidIndexEntry(e);
+  for (const std::string& n : set.vmiNames) f.vmiNames += EncodeNameRecord(n);
+  for (const std::string& n : set.bidNames) f.bidNames += EncodeNameRecord(n);
+  return f;
+}
+
 bool WriteDescriptionSet(const DescriptionSet& set, const std::string& dir, const std::string& base,
                          const std::string& vmiFile, const std::string& bidFile) {
   const std::string stem = dir.empty() ? base : dir + "/" + base;
-  std::string mod, syn, msg, usb, bid, vmi, bidn;
-  for (const std::string& r : set.modRecords) mod += r;
-  for (const std::string& r : set.synRecords) syn += r;
-  for (std::uint32_t e : set.msgEntries) msg += EncodeIndexEntry(e);
-  for (std::uint32_t e : set.usbEntries) usb += EncodeIndexEntry(e);
-  for (const MbidIndexSpec& e : set.bidEntries) bid += EncodeMbidIndexEntry(e);
-  for (const std::string& n : set.vmiNames) vmi += EncodeNameRecord(n);
-  for (const std::string& n : set.bidNames) bidn += EncodeNameRecord(n);
-  bool ok = WriteFile(stem + ".ver", set.version) && WriteFile(stem + ".msg", msg) &&
-            WriteFile(stem + ".bid", bid) && WriteFile(stem + ".mod", mod) && WriteFile(stem + ".sem", set.sem) &&
-            WriteFile(stem + ".syn", syn) && WriteFile(stem + ".usb", usb);
-  if (ok && !vmiFile.empty()) ok = WriteFile(dir.empty() ? vmiFile : dir + "/" + vmiFile, vmi);
-  if (ok && !bidFile.empty()) ok = WriteFile(dir.empty() ? bidFile : dir + "/" + bidFile, bidn);
+  const DescriptionFiles f = SerializeDescriptionSet(set);
+  bool ok = WriteFile(stem + ".ver", f.ver) && WriteFile(stem + ".msg", f.msg) &&
+            WriteFile(stem + ".bid", f.bid) && WriteFile(stem + ".mod", f.mod) && WriteFile(stem + ".sem", f.sem) &&
+            WriteFile(stem + ".syn", f.syn) && WriteFile(stem + ".usb", f.usb);
+  if (ok && !vmiFile.empty()) ok = WriteFile(dir.empty() ? vmiFile : dir + "/" + vmiFile, f.vmiNames);
+  if (ok && !bidFile.empty()) ok = WriteFile(dir.empty() ? bidFile : dir + "/" + bidFile, f.bidNames);
   return ok;
 }
 

@@ -114,6 +114,13 @@ struct DescriptionSet {
   void SetBidName(std::uint16_t mbid, const std::string& name);
 };
 
+// The bytes of each file of a set, as WriteDescriptionSet stores them.
+struct DescriptionFiles {
+  std::string ver, msg, bid, mod, sem, syn, usb;
+  std::string vmiNames, bidNames;
+};
+DescriptionFiles SerializeDescriptionSet(const DescriptionSet& set);
+
 // Writes dir/base.ver, .msg, .bid, .mod, .sem, .syn, .usb, and the name files dir/vmiFile and
 // dir/bidFile when those names are not empty. Returns false when a file cannot be written.
 bool WriteDescriptionSet(const DescriptionSet& set, const std::string& dir, const std::string& base,

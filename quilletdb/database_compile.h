@@ -1,0 +1,19 @@
+#pragma once
+// Turns the readable form back into the files of a description database, refusing a document
+// that would not make a sound one.
+#include <string>
+
+#include "quilletdb/database_layout.h"
+
+namespace quilletdb {
+
+struct CompileProblem {
+  int line = 0;          // 1-based line of the document; 0 when none applies
+  std::string field;     // where in the document, e.g. modes[3].fields[0].kind
+  std::string message;
+};
+
+// False, with the first problem found, when the document is refused; image is then unchanged.
+bool CompileDatabase(const std::string& document, DatabaseImage& image, CompileProblem& problem);
+
+}  // namespace quilletdb
