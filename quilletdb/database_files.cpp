@@ -52,13 +52,15 @@ std::string FreshNameBeside(const std::string& target) {
   return DirectoryOf(target) + tag + "." + base;
 }
 
-bool IsReadOnlyFile(const std::string& name) {
-  if (name.find_first_of("*?") != std::string::npos) return false;
+// Creating over a write-protected file is refused, so the rename that would replace it is too;
+// a directory cannot take a file's place. Both are found before anything is written.
+int TargetRefusal(const std::string& name) {
+  if (name.find_first_of("*?") != std::string::npos) return platform::IoOk;
   platform::SearchRec rec;
-  constexpr std::uint8_t Files = platform::AttrAnyFile & ~platform::AttrDirectory;
-  bool found = platform::FindFirst(name, Files, rec) == 0;
+  bool found = platform::FindFirst(name, platform::AttrAnyFile, rec) == 0;
   platform::ClearIoResult();
-  return found && (rec.attr & platform::AttrReadOnly);
+  if (found && (rec.attr & (platform::AttrReadOnly | platform::AttrDirectory))) return platform::IoAccessDenied;
+  return platform::IoOk;
 }
 
 // Creates the fresh file exclusively, so that nothing planted under its name is written through.
@@ -142,9 +144,8 @@ bool ReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files,
       error = "two of the files would be " + target;
       return false;
     }
-    // The rename would replace a write-protected file where creating over it is refused.
-    if (IsReadOnlyFile(target)) {
-      error = "cannot write " + target + ": " + Reason(platform::IoAccessDenied);
+    if (int code = TargetRefusal(target)) {
+      error = "cannot write " + target + ": " + Reason(code);
       return false;
     }
   }

@@ -217,11 +217,14 @@ std::optional<ReferenceProblem> CheckFieldRecord(const descbuild::FieldRecordSpe
 }
 
 namespace {
+// The screen shows byte 255 as a blank; here it must stay apart from 32.
+char32_t HighGlyph(std::uint8_t byte) { return byte == 0xFF ? U'\u00A0' : platform::Cp437Glyph(byte); }
+
 // High glyphs back to their bytes; every one is above the ASCII range.
 bool HighByteOf(char32_t ch, std::uint8_t& byte) {
   static const std::array<char32_t, 128> glyphs = [] {
     std::array<char32_t, 128> g{};
-    for (std::size_t b = 0; b < 128; ++b) g[b] = platform::Cp437Glyph(static_cast<std::uint8_t>(b + 128));
+    for (std::size_t b = 0; b < 128; ++b) g[b] = HighGlyph(static_cast<std::uint8_t>(b + 128));
     return g;
   }();
   for (std::size_t b = 0; b < 128; ++b) {
@@ -239,7 +242,7 @@ std::string BytesToText(std::string_view bytes) {
   for (char c : bytes) {
     auto b = static_cast<std::uint8_t>(c);
     if (b < 0x80) out += c;
-    else platform::AppendUtf8(out, platform::Cp437Glyph(b));
+    else platform::AppendUtf8(out, HighGlyph(b));
   }
   return out;
 }

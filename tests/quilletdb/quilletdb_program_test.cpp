@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <set>
+
+#include "platform/dos_files.h"
+#include "platform/io_result.h"
+#include "quilletdb/database_files.h"
+#include "samples/description_builder.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::ReadFileBytes;
+using testsupport::RunCommand;
+using testsupport::ScopedTempDir;
+using testsupport::WriteFileBytes;
+
+const char* const Extensions[] = {".ver", ".msg", ".bid", ".mod", ".sem", ".syn", ".usb"};
+
+std::string Tool() { return testsupport::ProgramPath("quilletdb"); }
+
+std::set<std::string> Listing(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+void WriteSampleDatabase(const std::string& dir) {
+  descbuild::DescriptionSet s;
+  std::int32_t colours = s.AddSetElements({"RED", "GREEN"});
+  std::int32_t mode = s.AddMode({.modeId = 3, .sizeBits = 16, .name = "PAIR", .kind = 10});
+  s.AddField({.modeId = 3, .name = "Colour", .sizeBits = 1, .typeName = "", .typeReference = colours, .kind = 8});
+  s.AddSynonymChain({{1, "ONE"}});
+  s.SetMessageEntry(2, static_cast<std::uint32_t>(mode));
+  s.SetMessageEntry(3, descbuild::Dss1Entry);
+  s.SetMbidEntry(1, {1, mode});
+  s.SetVmiName(1, "FIRST VMI");
+  s.SetBidName(1, "FIRST MBID");
+  ASSERT_TRUE(descbuild::WriteDescriptionSet(s, dir, "NET", "VMI.NAM", "BID.NAM"));
+}
+
+TEST(QuilletdbProgram, DecompileThenCompileWritesTheSameFiles) {
+  ScopedTempDir dir;
+  WriteSampleDatabase(dir.path);
+  auto r = RunCommand(Tool() + " decompile NET net.yaml --vmi VMI.NAM --bid BID.NAM");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(mkdir("out", 0700), 0);
+  // The name files land beside the database under the names the document records, or where
+  // the command line puts them.
+  r = RunCommand(Tool() + " compile net.yaml out/NEW --bid other.nam");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* ext : Extensions) EXPECT_EQ(ReadFileBytes(std::string("out/NEW") + ext), ReadFileBytes(std::string("NET") + ext)) << ext;
+  EXPECT_EQ(ReadFileBytes("out/VMI.NAM"), ReadFileBytes("VMI.NAM"));
+  EXPECT_EQ(ReadFileBytes("other.nam"), ReadFileBytes("BID.NAM"));
+  EXPECT_EQ(Listing("out").size(), 2u + 7u + 1u);   // . and .. and nothing left over
+
+  r = RunCommand(Tool() + " decompile NET -");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("kind: structure"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("vmi-names"), std::string::npos);
+}
+
+TEST(QuilletdbProgram, ARefusedDocumentWritesNothing) {
+  ScopedTempDir dir;
+  WriteSampleDatabase(dir.path);
+  WriteFileBytes("bad.yaml", "version: [VERSION = VERSION 2.0]\nmodes:\n  - mode-id: 1\n    kind: strcture\n");
+  const std::string before = ReadFileBytes("NET.mod");
+  const auto listing = Listing(dir.path);
+  auto r = RunCommand(Tool() + " compile bad.yaml NET");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bad.yaml:4: modes[0].kind: unknown kind 'strcture'; nothing was written"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFileBytes("NET.mod"), before);
+  EXPECT_EQ(Listing(dir.path), listing);
+
+  // A name file the document records nowhere is refused the same way.
+  WriteFileBytes("names.yaml", "version: [V]\nvmi-names: {names: {0: A}}\n");
+  r = RunCommand(Tool() + " compile names.yaml NET");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("give --vmi"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFileBytes("NET.mod"), before);
+}
+
+// A target that cannot be replaced is found before any file is touched.
+TEST(QuilletdbProgram, ATargetThatCannotBeReplacedLeavesEveryFile) {
+  ScopedTempDir dir;
+  WriteSampleDatabase(dir.path);
+  ASSERT_EQ(RunCommand(Tool() + " decompile NET net.yaml").status, 0);
+  for (const char* ext : Extensions) WriteFileBytes(std::string("OLD") + ext, "old");
+  ASSERT_EQ(remove("OLD.sem"), 0);
+  ASSERT_EQ(mkdir("OLD.sem", 0700), 0);
+  const auto listing = Listing(dir.path);
+  auto r = RunCommand(Tool() + " compile net.yaml OLD");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("OLD.sem"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFileBytes("OLD.ver"), "old");
+  EXPECT_EQ(Listing(dir.path), listing);
+}
+
+TEST(QuilletdbProgram, AFailedWriteReplacesNoneAndLeavesNoFreshFiles) {
+  ScopedTempDir dir;
+  WriteFileBytes("A.ver", "old ver");
+  WriteFileBytes("A.sem", "old sem");
+  const auto listing = Listing(dir.path);
+  platform::SetWriteFault({"A.sem", platform::IoDiskWriteError, -1});
+  std::string error;
+  EXPECT_FALSE(quilletdb::ReplaceFiles({{"A.ver", "new"}, {"A.sem", "new"}}, error));
+  platform::SetWriteFault({});
+  EXPECT_NE(error.find("cannot write A.sem"), std::string::npos) << error;
+  EXPECT_EQ(ReadFileBytes("A.ver"), "old ver");
+  EXPECT_EQ(Listing(dir.path), listing);
+  EXPECT_TRUE(quilletdb::ReplaceFiles({{"A.ver", "new"}, {"A.sem", "new"}}, error)) << error;
+  EXPECT_EQ(ReadFileBytes("A.sem"), "new");
+}
+
+TEST(QuilletdbProgram, CommandLine) {
+  ScopedTempDir dir;
+  struct Case {
+    const char* args;
+    int status;
+    const char* text;   // in stdout for status 0, stderr otherwise
+  };
+  const Case cases[] = {
+      {"--help", 0, "Usage: quilletdb decompile BASE OUT.yaml"},
+      {"--version", 0, "quilletdb 1.0.0"},
+      {"", 2, "a command is missing"},
+      {"build NET x.yaml", 2, "unknown command build"},
+      {"compile only.yaml", 2, "compile takes two names"},
+      {"decompile NET x.yaml --color", 2, "unknown option --color"},
+      {"decompile NET x.yaml --vmi", 2, "--vmi needs a file name"},
+      {"decompile MISSING x.yaml", 1, "cannot read MISSING.ver: File not found"},
+      {"compile missing.yaml NET", 1, "cannot read missing.yaml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto r = RunCommand(Tool() + " " + c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.text), std::string::npos) << r.out << r.err;
+  }
+  EXPECT_FALSE(testsupport::PathExists("x.yaml"));
+}
+
+}  // namespace
