@@ -15,16 +15,19 @@ constexpr const char* Usage =
     "Usage: quilletdb decompile BASE OUT.yaml [--vmi FILE] [--bid FILE]\n"
     "       quilletdb compile IN.yaml BASE [--vmi FILE] [--bid FILE]\n"
     "decompile writes the description database BASE (BASE.ver, .msg, .usb, .bid, .mod, .sem,\n"
-    "and .syn, with the VMI and BID name files when given) as one YAML document (OUT.yaml of -\n"
+    "and .syn, with the VMI and BID name files when given) as one YAML document (OUT.yaml, or -\n"
     "for standard output). compile writes the files back from such a document; the name files\n"
     "go to --vmi and --bid or, without them, beside BASE under the names the document records.\n"
     "A refused document is named by line and field, and then nothing is written; existing files\n"
     "are replaced only when all new ones are complete.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "\nOptions (before or after the names):\n"
+    "  --vmi FILE           the VMI name file\n"
+    "  --bid FILE           the BID name file\n"
+    "  --help               show this help and exit\n"
+    "  --version            show the version and exit\n";
 
 int BadCommandLine(const std::string& message) {
-  std::cerr << "quilletdb: " << message << "\nTry 'quilletdb --help'.\n";
+  std::cerr << "quilletdb: " << message << "\nTry 'quilletdb --help' for more information.\n";
   return 2;
 }
 
@@ -78,28 +81,37 @@ int main(int argc, char** argv) {
   platform::UseNullBackend();
   std::vector<std::string> params;
   std::string vmi, bid;
+  bool optionsEnded = false;
+  // The options may stand before or after the command and its names, as --vmi FILE or --vmi=FILE.
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--help") {
-      std::cout << Usage;
-      return 0;
-    }
-    if (arg == "--version") {
-      std::cout << "quilletdb 1.0.0\n";
-      return 0;
-    }
-    if (arg == "--vmi" || arg == "--bid") {
-      if (i + 1 >= argc || std::string(argv[i + 1]).empty()) return BadCommandLine(arg + " needs a file name");
-      (arg == "--vmi" ? vmi : bid) = argv[++i];
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      return BadCommandLine("unknown option " + arg);
-    } else {
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
       params.push_back(arg);
+      continue;
+    }
+    std::string value;
+    std::size_t equals = arg.find('=');
+    bool inlineValue = arg.compare(0, 2, "--") == 0 && equals != std::string::npos;
+    if (inlineValue) {
+      value = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if ((arg == "--help" || arg == "--version") && !inlineValue) {
+      std::cout << (arg == "--help" ? Usage : "quilletdb 1.0.0\n");
+      return 0;
+    } else if (arg == "--vmi" || arg == "--bid") {
+      if (!inlineValue && i + 1 < argc) value = argv[++i];
+      if (value.empty()) return BadCommandLine("option '" + arg + "' needs a file name");
+      (arg == "--vmi" ? vmi : bid) = value;
+    } else {
+      return BadCommandLine("unknown option '" + arg + "'");
     }
   }
   if (params.empty()) return BadCommandLine("a command is missing: decompile or compile");
   const std::string& command = params[0];
-  if (command != "decompile" && command != "compile") return BadCommandLine("unknown command " + command);
+  if (command != "decompile" && command != "compile") return BadCommandLine("unknown command '" + command + "'");
   if (params.size() != 3) return BadCommandLine(command + " takes two names");
   if (command == "decompile") return Decompile(params[1], params[2], vmi, bid);
   return Compile(params[1], params[2], vmi, bid);

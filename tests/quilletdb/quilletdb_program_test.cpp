@@ -53,7 +53,7 @@ TEST(QuilletdbProgram, DecompileThenCompileWritesTheSameFiles) {
   ASSERT_EQ(mkdir("out", 0700), 0);
   // The name files land beside the database under the names the document records, or where
   // the command line puts them.
-  r = RunCommand(Tool() + " compile net.yaml out/NEW --bid other.nam");
+  r = RunCommand(Tool() + " compile --bid=other.nam net.yaml out/NEW");
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* ext : Extensions) EXPECT_EQ(ReadFileBytes(std::string("out/NEW") + ext), ReadFileBytes(std::string("NET") + ext)) << ext;
   EXPECT_EQ(ReadFileBytes("out/VMI.NAM"), ReadFileBytes("VMI.NAM"));
@@ -130,10 +130,12 @@ TEST(QuilletdbProgram, CommandLine) {
       {"--help", 0, "Usage: quilletdb decompile BASE OUT.yaml"},
       {"--version", 0, "quilletdb 1.0.0"},
       {"", 2, "a command is missing"},
-      {"build NET x.yaml", 2, "unknown command build"},
+      {"build NET x.yaml", 2, "unknown command 'build'"},
       {"compile only.yaml", 2, "compile takes two names"},
-      {"decompile NET x.yaml --color", 2, "unknown option --color"},
-      {"decompile NET x.yaml --vmi", 2, "--vmi needs a file name"},
+      {"decompile NET x.yaml --color", 2, "unknown option '--color'"},
+      {"decompile NET x.yaml --vmi", 2, "option '--vmi' needs a file name"},
+      {"decompile NET x.yaml --vmi=", 2, "option '--vmi' needs a file name"},
+      {"--help=x", 2, "unknown option '--help'"},
       {"decompile MISSING x.yaml", 1, "cannot read MISSING.ver: File not found"},
       {"compile missing.yaml NET", 1, "cannot read missing.yaml"},
   };
