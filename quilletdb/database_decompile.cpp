@@ -243,7 +243,8 @@ void EmitMbids(YAML::Emitter& out, std::string_view file, const ReferenceTargets
     if (kind == 0 && ref == -1) continue;
     if (!open) out << YAML::Key << "entries" << YAML::Value << YAML::BeginMap;
     open = true;
-    out << YAML::Key << n << YAML::Value << YAML::Flow << YAML::BeginMap;
+    // MBIDs by their hexadecimal number, as the traces and the name lines show them.
+    out << YAML::Key << Hex16(static_cast<std::uint32_t>(n)) << YAML::Value << YAML::Flow << YAML::BeginMap;
     if (kind == 0 && !CheckSetReference(ref, targets)) {
       out << YAML::Key << "set" << YAML::Value << ref;
     } else if (kind != 0 && !CheckModeReference(ref, targets)) {
@@ -295,7 +296,7 @@ void EmitSynonyms(YAML::Emitter& out, const std::vector<SynRecord>& records) {
   out << YAML::EndSeq;
 }
 
-void EmitNames(YAML::Emitter& out, const char* key, const std::string& fileName, std::string_view file) {
+void EmitNames(YAML::Emitter& out, const char* key, const std::string& fileName, std::string_view file, bool hexNumbers) {
   out << YAML::Key << key << YAML::Value << YAML::BeginMap;
   if (!fileName.empty()) EmitText(out, "file", fileName);
   std::size_t count = file.size() / NameRecordBytes;
@@ -308,7 +309,10 @@ void EmitNames(YAML::Emitter& out, const char* key, const std::string& fileName,
     if (!open) out << YAML::Key << "names" << YAML::Value << YAML::BeginMap;
     open = true;
     // Shown as the file holds it, padding and all.
-    out << YAML::Key << n << YAML::Value << YAML::DoubleQuoted << BytesToText(name);
+    out << YAML::Key;
+    if (hexNumbers) out << Hex16(static_cast<std::uint32_t>(n));
+    else out << n;
+    out << YAML::Value << YAML::DoubleQuoted << BytesToText(name);
   }
   if (open) out << YAML::EndMap;
   if (file.size() % NameRecordBytes) out << YAML::Key << "tail" << YAML::Value << BytesToHex(file.substr(count * NameRecordBytes));
@@ -390,8 +394,8 @@ std::string DecompileDatabase(const DatabaseImage& db) {
   if (f.syn.size() % SynonymRecordBytes)
     out << YAML::Key << "synonyms-tail" << YAML::Value
         << BytesToHex(std::string_view(f.syn).substr(synonyms.size() * SynonymRecordBytes));
-  if (db.hasVmiNames) EmitNames(out, "vmi-names", db.vmiFile, f.vmiNames);
-  if (db.hasBidNames) EmitNames(out, "bid-names", db.bidFile, f.bidNames);
+  if (db.hasVmiNames) EmitNames(out, "vmi-names", db.vmiFile, f.vmiNames, false);
+  if (db.hasBidNames) EmitNames(out, "bid-names", db.bidFile, f.bidNames, true);
   out << YAML::EndMap;
   return std::string(out.c_str()) + "\n";
 }

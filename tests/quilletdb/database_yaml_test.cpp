@@ -5,6 +5,7 @@
 #include "quilletdb/database_compile.h"
 #include "quilletdb/database_decompile.h"
 #include "samples/description_builder.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -158,6 +159,18 @@ TEST(DatabaseYaml, BytesOutsideTheFieldsSurvive) {
     std::string document = ExpectRoundTrip(image);
     EXPECT_NE(document.find(c.shown), std::string::npos) << document;
   }
+}
+
+// The bundled sample is kept as a document with comments; it compiles and comes back.
+TEST(DatabaseYaml, TheSampleDocumentCompilesAndComesBack) {
+  const std::string document = testsupport::ReadFileBytes(QUILLET_SOURCE_DIR "/samples/sample_database.yaml");
+  DatabaseImage image;
+  CompileProblem problem;
+  ASSERT_TRUE(CompileDatabase(document, image, problem)) << problem.line << " " << problem.field << " " << problem.message;
+  EXPECT_EQ(image.vmiFile, "SAMPLE.VMI");
+  EXPECT_EQ(image.bidFile, "SAMPLE.BNM");
+  EXPECT_FALSE(image.files.mod.empty());
+  ExpectRoundTrip(image);
 }
 
 TEST(DatabaseYaml, EmptyDatabaseAndNoNameFiles) {

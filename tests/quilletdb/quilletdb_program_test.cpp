@@ -66,6 +66,21 @@ TEST(QuilletdbProgram, DecompileThenCompileWritesTheSameFiles) {
   EXPECT_EQ(r.out.find("vmi-names"), std::string::npos);
 }
 
+// The sample the build compiled, decompiled and compiled again by the program, gives its files.
+TEST(QuilletdbProgram, TheBuiltSampleComesBack) {
+  ScopedTempDir dir;
+  const std::string sample = QUILLET_BIN_DIR "/../samples/";
+  auto r = RunCommand(Tool() + " decompile " + sample + "SAMPLE sample.yaml --vmi " + sample + "SAMPLE.VMI --bid " +
+                      sample + "SAMPLE.BNM");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunCommand(Tool() + " compile sample.yaml SAMPLE");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* ext : Extensions)
+    EXPECT_EQ(ReadFileBytes(std::string("SAMPLE") + ext), ReadFileBytes(sample + "SAMPLE" + ext)) << ext;
+  EXPECT_EQ(ReadFileBytes("SAMPLE.VMI"), ReadFileBytes(sample + "SAMPLE.VMI"));
+  EXPECT_EQ(ReadFileBytes("SAMPLE.BNM"), ReadFileBytes(sample + "SAMPLE.BNM"));
+}
+
 TEST(QuilletdbProgram, ARefusedDocumentWritesNothing) {
   ScopedTempDir dir;
   WriteSampleDatabase(dir.path);
