@@ -19,7 +19,7 @@ namespace platform {
 namespace {
 
 // The fresh files being written, in fixed buffers so that a signal handler can remove them.
-constexpr int MaxLive = 4;
+constexpr int MaxLive = 16;   // a description database replaces nine files at once
 char livePaths[MaxLive][PATH_MAX] = {};
 
 void RemoveLive() {
@@ -170,7 +170,7 @@ bool BeginReplace(FileReplacement& r, DosFile& file, std::string_view name) {
   return true;
 }
 
-bool FinishReplace(FileReplacement& r, DosFile& file) {
+bool CompleteReplace(FileReplacement& r, DosFile& file) {
   if (!FileIsOpen(file)) {
     AbandonReplace(r, file);
     return Fail(IoFileNotOpen);
@@ -180,9 +180,19 @@ bool FinishReplace(FileReplacement& r, DosFile& file) {
   FileClose(file);
   int code = IoResult();
   if (code == IoOk && !synced) code = IoDiskWriteError;
-  if (code == IoOk && !r.fresh.empty() && rename(r.fresh.c_str(), r.target.c_str()) != 0) code = IoCodeFromErrno(errno);
   if (code != IoOk) {
     AbandonReplace(r, file);
+    return Fail(code);
+  }
+  ClearIoResult();
+  return true;
+}
+
+bool CommitReplace(FileReplacement& r) {
+  if (!r.fresh.empty() && rename(r.fresh.c_str(), r.target.c_str()) != 0) {
+    const int code = IoCodeFromErrno(errno);
+    DosFile closed;
+    AbandonReplace(r, closed);
     return Fail(code);
   }
   DropLive(r.fresh);
@@ -190,6 +200,8 @@ bool FinishReplace(FileReplacement& r, DosFile& file) {
   ClearIoResult();
   return true;
 }
+
+bool FinishReplace(FileReplacement& r, DosFile& file) { return CompleteReplace(r, file) && CommitReplace(r); }
 
 void AbandonReplace(FileReplacement& r, DosFile& file) {
   if (FileIsOpen(file)) FileClose(file);

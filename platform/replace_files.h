@@ -28,6 +28,13 @@ bool BeginReplace(FileReplacement& r, DosFile& file, std::string_view name);
 // removed and the old one is as it was.
 bool FinishReplace(FileReplacement& r, DosFile& file);
 
+// FinishReplace in two steps, for a set of files that is to be replaced together: first each
+// is completed (closed, its bytes on the disk; false, with the fresh file removed, when a write
+// was lost), then each is put in place (false, with the fresh file removed, when the rename
+// fails). A completed replacement that is not to be put in place is abandoned.
+bool CompleteReplace(FileReplacement& r, DosFile& file);
+bool CommitReplace(FileReplacement& r);
+
 // Closes and removes the fresh file; the old one stays as it was.
 void AbandonReplace(FileReplacement& r, DosFile& file);
 

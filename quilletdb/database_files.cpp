@@ -1,11 +1,10 @@
 #include "quilletdb/database_files.h"
 
-#include <random>
 #include <set>
 
-#include "platform/directory_search.h"
 #include "platform/dos_files.h"
 #include "platform/io_result.h"
+#include "platform/replace_files.h"
 
 namespace quilletdb {
 namespace {
@@ -37,60 +36,6 @@ bool ReadWholeFile(const std::string& name, std::string& bytes, std::string& err
   if (!ok) error = "cannot read " + name + ": " + Reason(code == platform::IoOk ? platform::IoDiskReadError : code);
   return ok;
 }
-
-namespace {
-
-std::string FreshNameBeside(const std::string& target) {
-  static std::mt19937_64 generator{std::random_device{}()};
-  static const char digits[] = "0123456789ABCDEF";
-  std::string tag = "~";
-  for (std::uint64_t v = generator(), i = 0; i < 16; ++i, v >>= 4) tag += digits[v & 15];
-  std::string base = FileNameOf(target);
-  // The fresh name must fit wherever the target's fits.
-  constexpr std::size_t LongestName = 255;
-  if (tag.size() + 1 + base.size() > LongestName) base.resize(LongestName - tag.size() - 1);
-  return DirectoryOf(target) + tag + "." + base;
-}
-
-// Creating over a write-protected file is refused, so the rename that would replace it is too;
-// a directory cannot take a file's place. Both are found before anything is written.
-int TargetRefusal(const std::string& name) {
-  if (name.find_first_of("*?") != std::string::npos) return platform::IoOk;
-  platform::SearchRec rec;
-  bool found = platform::FindFirst(name, platform::AttrAnyFile, rec) == 0;
-  platform::ClearIoResult();
-  if (found && (rec.attr & (platform::AttrReadOnly | platform::AttrDirectory))) return platform::IoAccessDenied;
-  return platform::IoOk;
-}
-
-// Creates the fresh file exclusively, so that nothing planted under its name is written through.
-bool WriteFresh(const std::string& target, const std::string& bytes, std::string& fresh, std::string& error) {
-  platform::DosFile f;
-  bool created = false;
-  for (int attempt = 0; attempt < 16 && !created; ++attempt) {
-    fresh = FreshNameBeside(target);
-    created = platform::FileCreateNew(f, fresh);
-  }
-  if (!created) {
-    error = "cannot write " + target + ": " + Reason(platform::IoResult());
-    fresh.clear();
-    return false;
-  }
-  f.checkIo = false;
-  std::size_t written = 0;
-  bool ok = platform::FileBlockWrite(f, bytes.data(), bytes.size(), written) && written == bytes.size();
-  int code = platform::IoResult();
-  platform::FileClose(f);
-  int closeCode = platform::IoResult();
-  if (ok && closeCode != platform::IoOk) {
-    ok = false;
-    code = closeCode;
-  }
-  if (!ok) error = "cannot write " + target + ": " + Reason(code == platform::IoOk ? platform::IoDiskWriteError : code);
-  return ok;
-}
-
-}  // namespace
 
 std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -139,36 +84,38 @@ std::vector<std::pair<std::string, std::string>> DatabaseOutputs(const DatabaseI
 
 bool ReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string& error) {
   std::set<std::string> targets;
-  for (const auto& [target, bytes] : files) {
-    if (!targets.insert(target).second) {
-      error = "two of the files would be " + target;
-      return false;
-    }
-    if (int code = TargetRefusal(target)) {
-      error = "cannot write " + target + ": " + Reason(code);
+  for (const auto& file : files) {
+    if (!targets.insert(file.first).second) {
+      error = "two of the files would be " + file.first;
       return false;
     }
   }
-  std::vector<std::string> fresh;
-  bool ok = true;
-  for (const auto& [target, bytes] : files) {
-    std::string name;
-    ok = WriteFresh(target, bytes, name, error);
-    if (!name.empty()) fresh.push_back(name);
-    if (!ok) break;
-  }
-  if (!ok) {
-    for (const std::string& name : fresh) platform::FileErase(name);
-    platform::ClearIoResult();
+  const std::size_t n = files.size();
+  std::vector<platform::FileReplacement> replacements(n);
+  std::vector<platform::DosFile> outs(n);
+  auto fail = [&](std::size_t i, const char* what) {
+    int code = platform::IoResult();
+    error = std::string(what) + " " + files[i].first + ": " +
+            (code == platform::IoOk ? Reason(platform::IoDiskWriteError) : platform::ReplaceFailureText(replacements[i], code));
+    for (std::size_t j = 0; j < n; ++j) platform::AbandonReplace(replacements[j], outs[j]);
     return false;
+  };
+  // Every file is written and on the disk before the first one takes its target's place.
+  for (std::size_t i = 0; i < n; ++i)
+    if (!platform::BeginReplace(replacements[i], outs[i], files[i].first)) return fail(i, "cannot write");
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string& bytes = files[i].second;
+    std::size_t written = 0;
+    if (!platform::FileBlockWrite(outs[i], bytes.data(), bytes.size(), written) || written != bytes.size())
+      return fail(i, "cannot write");
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!platform::FileRename(fresh[i], files[i].first)) {
-      // Renames in one directory rarely fail once the files are made; what is left is told.
-      error = "cannot put " + files[i].first + " in place: " + Reason(platform::IoResult());
+  for (std::size_t i = 0; i < n; ++i)
+    if (!platform::CompleteReplace(replacements[i], outs[i])) return fail(i, "cannot write");
+  for (std::size_t i = 0; i < n; ++i) {
+    // Renames in one directory rarely fail once the files are made; what is left is told.
+    if (!platform::CommitReplace(replacements[i])) {
+      fail(i, "cannot put in place");
       if (i > 0) error += " (the files before it were replaced)";
-      for (std::size_t j = i; j < fresh.size(); ++j) platform::FileErase(fresh[j]);
-      platform::ClearIoResult();
       return false;
     }
   }

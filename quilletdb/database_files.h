@@ -22,9 +22,10 @@ std::vector<std::pair<std::string, std::string>> DatabaseOutputs(const DatabaseI
                                                                   const std::string& vmiPath,
                                                                   const std::string& bidPath);
 
-// Writes every file under a fresh name beside its target and renames them into place only
-// when all were written; on a failure before that, no target is touched and the fresh files
-// are removed. False with a message on failure.
+// Writes every file under a fresh name beside its target (the platform's replacement, which
+// keeps a file's permissions and owner and a link's place) and renames them into place only
+// when all are written and on the disk; on a failure before that, no target is touched and the
+// fresh files are removed. False with a message on failure.
 bool ReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string& error);
 
 // A name's directory part with its separator ("" when it has none).
