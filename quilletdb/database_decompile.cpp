@@ -3,6 +3,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <map>
 
 namespace quilletdb {
 namespace {
@@ -32,6 +33,29 @@ struct SynRecord {
   bool clean = false;
   descbuild::SynonymSpec spec;
 };
+
+// What a reference points at, told in a comment beside it: a mode's or field's name, a set's or
+// a synonym chain's first names.
+struct Annotations {
+  std::vector<std::string> recordNames;
+  std::map<std::int64_t, std::string> setNames;
+  std::vector<std::string> chainNames;   // by synonym record: its name and the next ones
+};
+
+// Comments are one line of readable text.
+std::string CommentText(const std::string& bytes) {
+  std::string text = BytesToText(bytes);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return text;
+}
+
+std::string Preview(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + CommentText(names[i]);
+  if (names.size() > 3) text += ", ...";
+  return text;
+}
 
 // Splits the .mod file by layout: a structure's fields are the records after it with its
 // mode id, whatever else they hold.
@@ -127,6 +151,25 @@ void EmitNumber(YAML::Emitter& out, const char* key, std::int64_t value, std::in
   if (value != omitted) out << YAML::Key << key << YAML::Value << value;
 }
 
+void EmitComment(YAML::Emitter& out, const std::string& text) {
+  if (!text.empty()) out << YAML::Comment(text);
+}
+
+std::string Lookup(const std::vector<std::string>& names, std::int64_t index) {
+  return index >= 0 && index < static_cast<std::int64_t>(names.size()) ? names[static_cast<std::size_t>(index)] : "";
+}
+
+std::string SetComment(const Annotations& a, std::int64_t offset) {
+  auto it = a.setNames.find(offset);
+  return it == a.setNames.end() ? "" : it->second;
+}
+
+void EmitReference(YAML::Emitter& out, const char* key, std::int64_t value, const std::string& comment) {
+  if (value == -1) return;
+  out << YAML::Key << key << YAML::Value << value;
+  EmitComment(out, comment);
+}
+
 // The bytes no field holds, where they are not all zero, by their offset in the record.
 void EmitUnused(YAML::Emitter& out, std::string_view record, const ByteRanges& ranges) {
   bool open = false;
@@ -144,17 +187,20 @@ void EmitRaw(YAML::Emitter& out, std::string_view bytes) {
   out << YAML::Key << "raw" << YAML::Value << BytesToHex(bytes);
 }
 
-void EmitHeader(YAML::Emitter& out, const ModRecord& r) {
+void EmitHeader(YAML::Emitter& out, const ModRecord& r, const Annotations& a) {
   const ModeHeaderSpec& s = r.header;
   out << YAML::Key << "mode-id" << YAML::Value << Hex16(s.modeId);
   if (!s.name.empty()) EmitText(out, "name", s.name);
   EmitKind(out, "kind", s.kind);
   EmitNumber(out, "size", s.sizeBits, 0);
-  EmitNumber(out, "reference", s.reference, -1);
+  std::string about;
+  if (HeaderSetReference(s)) about = SetComment(a, s.reference);
+  else about = Lookup(a.recordNames, s.reference);
+  EmitReference(out, "reference", s.reference, about);
   if (s.baseKind) EmitKind(out, "base-kind", s.baseKind);
   if (s.elementBaseKind) EmitKind(out, "element-base-kind", s.elementBaseKind);
   EmitOrder(out, s.orderSelector);
-  EmitNumber(out, "synonyms", s.synonymIndex, -1);
+  EmitReference(out, "synonyms", s.synonymIndex, Lookup(a.chainNames, s.synonymIndex));
   const std::uint16_t dims[3][2] = {{s.dim1Low, s.dim1High}, {s.dim2Low, s.dim2High}, {s.dim3Low, s.dim3High}};
   int used = 0;
   for (int d = 0; d < 3; ++d)
@@ -169,7 +215,7 @@ void EmitHeader(YAML::Emitter& out, const ModRecord& r) {
   EmitUnused(out, r.bytes, ModeHeaderUnused(s));
 }
 
-void EmitField(YAML::Emitter& out, const ModRecord& r) {
+void EmitField(YAML::Emitter& out, const ModRecord& r, const Annotations& a) {
   const FieldRecordSpec& s = r.field;
   if (!s.name.empty()) EmitText(out, "name", s.name);
   EmitKind(out, "kind", s.kind);
@@ -177,15 +223,18 @@ void EmitField(YAML::Emitter& out, const ModRecord& r) {
   EmitNumber(out, "offset", s.byteOffset, 0);
   EmitNumber(out, "bit", s.bitOffset, 0);
   if (!s.typeName.empty()) EmitText(out, "type", s.typeName);
-  EmitNumber(out, "type-reference", s.typeReference, -1);
+  std::string about;
+  if (FieldSetReference(s)) about = SetComment(a, s.typeReference);
+  else about = Lookup(a.recordNames, s.typeReference);
+  EmitReference(out, "type-reference", s.typeReference, about);
   EmitOrder(out, s.orderSelector);
-  EmitNumber(out, "control", s.controlReference, -1);
+  EmitReference(out, "control", s.controlReference, Lookup(a.recordNames, s.controlReference));
   if (s.discriminator) out << YAML::Key << "discriminator" << YAML::Value << Hex16(s.discriminator);
   EmitFlags(out, s.flags, FieldFlagNames());
   EmitUnused(out, r.bytes, FieldRecordUnused(s));
 }
 
-void EmitModes(YAML::Emitter& out, const std::vector<ModRecord>& records) {
+void EmitModes(YAML::Emitter& out, const std::vector<ModRecord>& records, const Annotations& a) {
   out << YAML::Key << "modes" << YAML::Value << YAML::BeginSeq;
   bool inFields = false;
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -195,8 +244,8 @@ void EmitModes(YAML::Emitter& out, const std::vector<ModRecord>& records) {
       inFields = false;
     }
     out << YAML::BeginMap << YAML::Key << "record" << YAML::Value << i;
-    if (r.layout == Layout::Header) EmitHeader(out, r);
-    else if (r.layout == Layout::Field) EmitField(out, r);
+    if (r.layout == Layout::Header) EmitHeader(out, r, a);
+    else if (r.layout == Layout::Field) EmitField(out, r, a);
     else EmitRaw(out, r.bytes);
     if (r.topLevel && i + 1 < records.size() && !records[i + 1].topLevel) {
       out << YAML::Key << "fields" << YAML::Value << YAML::BeginSeq;
@@ -209,7 +258,8 @@ void EmitModes(YAML::Emitter& out, const std::vector<ModRecord>& records) {
   out << YAML::EndSeq;
 }
 
-void EmitIndex(YAML::Emitter& out, const char* key, std::string_view file, const ReferenceTargets& targets) {
+void EmitIndex(YAML::Emitter& out, const char* key, std::string_view file, const ReferenceTargets& targets,
+               const Annotations& a) {
   out << YAML::Key << key << YAML::Value << YAML::BeginMap;
   std::size_t count = file.size() / IndexEntryBytes;
   out << YAML::Key << "count" << YAML::Value << count;
@@ -223,7 +273,10 @@ void EmitIndex(YAML::Emitter& out, const char* key, std::string_view file, const
     std::string special = SpecialEntryName(entry);
     auto ref = static_cast<std::int32_t>(entry);
     if (!special.empty()) out << special;
-    else if (!CheckModeReference(ref, targets)) out << YAML::Flow << YAML::BeginMap << YAML::Key << "mode" << YAML::Value << ref << YAML::EndMap;
+    else if (!CheckModeReference(ref, targets)) {
+      out << YAML::Flow << YAML::BeginMap << YAML::Key << "mode" << YAML::Value << ref << YAML::EndMap;
+      EmitComment(out, Lookup(a.recordNames, ref));
+    }
     else out << YAML::Flow << YAML::BeginMap << YAML::Key << "raw" << YAML::Value << Hex32(entry) << YAML::EndMap;
   }
   if (open) out << YAML::EndMap;
@@ -231,7 +284,7 @@ void EmitIndex(YAML::Emitter& out, const char* key, std::string_view file, const
   out << YAML::EndMap;
 }
 
-void EmitMbids(YAML::Emitter& out, std::string_view file, const ReferenceTargets& targets) {
+void EmitMbids(YAML::Emitter& out, std::string_view file, const ReferenceTargets& targets, const Annotations& a) {
   out << YAML::Key << "mbids" << YAML::Value << YAML::BeginMap;
   std::size_t count = file.size() / MbidEntryBytes;
   out << YAML::Key << "count" << YAML::Value << count;
@@ -245,17 +298,21 @@ void EmitMbids(YAML::Emitter& out, std::string_view file, const ReferenceTargets
     open = true;
     // MBIDs by their hexadecimal number, as the traces and the name lines show them.
     out << YAML::Key << Hex16(static_cast<std::uint32_t>(n)) << YAML::Value << YAML::Flow << YAML::BeginMap;
+    std::string about;
     if (kind == 0 && !CheckSetReference(ref, targets)) {
       out << YAML::Key << "set" << YAML::Value << ref;
+      about = SetComment(a, ref);
     } else if (kind != 0 && !CheckModeReference(ref, targets)) {
       out << YAML::Key << "mode" << YAML::Value;
       if (ref == -1) out << "none";
       else out << ref;
       if (kind != 1) out << YAML::Key << "kind" << YAML::Value << static_cast<int>(kind);
+      about = Lookup(a.recordNames, ref);
     } else {
       EmitRaw(out, bytes);
     }
     out << YAML::EndMap;
+    EmitComment(out, about);
   }
   if (open) out << YAML::EndMap;
   if (file.size() % MbidEntryBytes) out << YAML::Key << "tail" << YAML::Value << BytesToHex(file.substr(count * MbidEntryBytes));
@@ -379,14 +436,33 @@ std::string DecompileDatabase(const DatabaseImage& db) {
     s.clean = !CheckSynonymReference(s.spec.next, targets);
   }
 
+  Annotations notes;
+  for (const ModRecord& r : records) {
+    const std::string& name = r.layout == Layout::Header ? r.header.name : r.layout == Layout::Field ? r.field.name : "";
+    notes.recordNames.push_back(CommentText(name));
+  }
+  for (const SetEntry& e : sets)
+    if (e.clean) notes.setNames[e.offset] = Preview(e.names);
+  for (std::size_t i = 0; i < synonyms.size(); ++i) {
+    std::vector<std::string> chain;
+    std::set<std::size_t> seen;
+    for (std::size_t k = i; k < synonyms.size() && chain.size() < 4 && seen.insert(k).second;) {
+      chain.push_back(synonyms[k].spec.name);
+      std::int32_t next = synonyms[k].spec.next;
+      if (next < 0) break;
+      k = static_cast<std::size_t>(next);
+    }
+    notes.chainNames.push_back(Preview(chain));
+  }
+
   YAML::Emitter out;
   out << YAML::Comment("Description database in readable form; 'quilletdb compile' writes its files back.");
   out << YAML::Newline << YAML::BeginMap;
   EmitVersion(out, f.ver);
-  EmitIndex(out, "messages", f.msg, targets);
-  EmitIndex(out, "userbuffers", f.usb, targets);
-  EmitMbids(out, f.bid, targets);
-  EmitModes(out, records);
+  EmitIndex(out, "messages", f.msg, targets, notes);
+  EmitIndex(out, "userbuffers", f.usb, targets, notes);
+  EmitMbids(out, f.bid, targets, notes);
+  EmitModes(out, records, notes);
   if (f.mod.size() % ModeRecordBytes)
     out << YAML::Key << "modes-tail" << YAML::Value << BytesToHex(std::string_view(f.mod).substr(records.size() * ModeRecordBytes));
   EmitSets(out, sets);

@@ -96,7 +96,8 @@ TEST(DatabaseYaml, EveryPartOfAGeneratedDatabaseComesBackByteForByte) {
   // Named, not numbered, where the form has names.
   for (const char* shown : {"kind: structure", "kind: set", "dss1", "mbid-chain", "not-shown", "not-shown-fffb",
                             "flags: [always-present, little-endian, 0x0100]", "elements: [RED, GREEN, BLUE]",
-                            "name: SETUP", "\"VMI TWO                  \"", "- VERSION = VERSION 2.1", "kind: 5"})
+                            "name: SETUP", "\"VMI TWO                  \"", "- VERSION = VERSION 2.1", "kind: 5",
+                            "1: {mode: 1}  # SETUP", "type-reference: 0  # RED, GREEN, BLUE", "synonyms: 0  # SETUP,  REL, XXX"})
     EXPECT_NE(document.find(shown), std::string::npos) << shown << "\n" << document;
 }
 
@@ -142,6 +143,17 @@ TEST(DatabaseYaml, BytesOutsideTheFieldsSurvive) {
        "{raw: 0xFFFFFF05}"},
       {"odd version file", [](DescriptionSet&, DatabaseImage& i) { i.files.ver = "VERSION = VERSION 2\n\r\x1A"; },
        "version: \""},
+      {"texts that YAML would read as something else",
+       [](DescriptionSet& s, DatabaseImage& i) {
+         s.AddSetElements({"~", "null", "Null", "NULL", "", "yes", "123", "0x10", "- x", "a: b", "#c", "[d]", "{e}",
+                           "'f", "\"g", "@h", "`i", "  j  ", "k\tl", "*m", "&n", "!o", "%p", "|q", ">r", "?", ",", "-",
+                           ":", "a #b", "x\\y", "---", "..."});
+         s.SetVmiName(3, "~");
+         i = ImageOf(s);
+       },
+       "elements:"},
+      {"a line break in a name told in a comment",
+       [](DescriptionSet&, DatabaseImage& i) { i.files.mod[4 * 109 + 8] = '\n'; }, "reference: 4  # N MED"},
       {"every byte value as text",
        [](DescriptionSet& s, DatabaseImage& i) {
          std::string all;
