@@ -5,6 +5,7 @@
 #include <charconv>
 #include <initializer_list>
 #include <limits>
+#include <set>
 
 namespace quilletdb {
 namespace {
@@ -38,8 +39,10 @@ void RequireSeq(const YAML::Node& n, const std::string& field) {
 
 void CheckKeys(const YAML::Node& map, const std::string& field, std::initializer_list<const char*> allowed) {
   RequireMap(map, field);
+  std::set<std::string> seen;
   for (const auto& kv : map) {
     const std::string key = kv.first.Scalar();
+    if (!seen.insert(key).second) Refuse(kv.first, Join(field, key), "the field '" + key + "' is given twice");
     bool known = false;
     for (const char* a : allowed) known = known || key == a;
     if (!known) Refuse(kv.first, Join(field, key), "unknown field '" + key + "'");
@@ -328,9 +331,11 @@ void ForEachNumbered(const YAML::Node& section, const char* key, const std::stri
   const std::string field = Join(path, key);
   RequireMap(entries, field);
   bool counted = static_cast<bool>(section["count"]);
+  std::set<std::size_t> seen;
   for (const auto& kv : entries) {
     const std::string at = Join(field, kv.first.Scalar());
     auto n = static_cast<std::size_t>(ReadInteger(kv.first, at, 0, most - 1));
+    if (!seen.insert(n).second) Refuse(kv.first, at, "the number " + std::to_string(n) + " is given twice");
     if (counted && n >= count) Refuse(kv.first, at, "the number is not below the count " + std::to_string(count));
     if (!counted && n >= count) count = n + 1;
     fn(n, kv.second, at);
