@@ -23,8 +23,8 @@ void AddPadding(ByteRanges& r, std::size_t nameAt, std::size_t nameLength) {
 }
 
 constexpr std::array<const char*, 16> KindNames = {
-    nullptr, "alias",     "number",    "boolean", "word", nullptr,     "word-pair", "word-pair-7",
-    "set",   "number-9", "structure", "array",   "number-12", "character", "named", "bit"};
+    nullptr,       "alias",        "number",    "boolean", "word",     nullptr,     "word-pair", "word-pair-2",
+    "set-element", "named-number", "structure", "array",   "number-2", "character", "synonym",   "bit"};
 
 }  // namespace
 

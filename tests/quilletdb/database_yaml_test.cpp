@@ -94,7 +94,7 @@ TEST(DatabaseYaml, EveryPartOfAGeneratedDatabaseComesBackByteForByte) {
   s.version = "VERSION = VERSION 2.1\r\n; comment\r\n";
   std::string document = ExpectRoundTrip(ImageOf(s));
   // Named, not numbered, where the form has names.
-  for (const char* shown : {"kind: structure", "kind: set", "dss1", "mbid-chain", "not-shown", "not-shown-fffb",
+  for (const char* shown : {"kind: structure", "kind: set-element", "dss1", "mbid-chain", "not-shown", "not-shown-fffb",
                             "flags: [always-present, little-endian, 0x0100]", "elements: [RED, GREEN, BLUE]",
                             "name: SETUP", "\"VMI TWO                  \"", "- VERSION = VERSION 2.1", "kind: 5",
                             "1: {mode: 1}  # SETUP", "type-reference: 0  # RED, GREEN, BLUE", "synonyms: 0  # SETUP,  REL, XXX"})
@@ -274,9 +274,9 @@ TEST(DatabaseYaml, RefusedDocuments) {
       {"version: [V]\nmodes:\n  - {mode-id: 1, kind: word, size: 2147483648}\n", 3, "modes[0].size", "out of range"},
       {"version: [V]\nmodes:\n  - {mode-id: 1, kind: alias, reference: 3}\n", 3, "modes[0].reference",
        "mode record 3 does not exist"},
-      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: set, reference: 2}\nsets:\n  - elements: [A]\n", 3,
+      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: set-element, reference: 2}\nsets:\n  - elements: [A]\n", 3,
        "modes[0].reference", "no set element entry starts at offset 2"},
-      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: named, synonyms: 1}\nsynonyms:\n  - {value: 1, name: A}\n", 3,
+      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: synonym, synonyms: 1}\nsynonyms:\n  - {value: 1, name: A}\n", 3,
        "modes[0].synonyms", "synonym record 1 does not exist"},
       {"version: [V]\nsynonyms:\n  - {value: 1, name: A, next: 7}\n", 3, "synonyms[0].next", "does not exist"},
       {"version: [V]\nmodes:\n  - mode-id: 1\n    kind: structure\n    fields:\n      - {kind: alias, type-reference: 1}\n",
@@ -306,7 +306,7 @@ TEST(DatabaseYaml, RefusedDocuments) {
       {"version: [V]\nvmi-names:\n  names:\n    0: ABCDEFGHIJKLMNOPQRSTUVWXYZ\n", 4, "vmi-names.names.0", "at most 25"},
       {"version: [V]\nmodes-tail: zz\n", 2, "modes-tail", "hexadecimal"},
       {"messages: {}\n", 1, "version", "missing field 'version'"},
-      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: word, kind: set}\n", 3, "modes[0].kind", "given twice"},
+      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: word, kind: set-element}\n", 3, "modes[0].kind", "given twice"},
       {"version: [V]\nmbids:\n  entries:\n    0x10: none\n    16: none\n", 5, "mbids.entries.16",
        "the number 16 is given twice"},
       {"version: [V]\nmodes: [\n", 3, "", ""},
@@ -333,7 +333,7 @@ TEST(DatabaseYaml, HandWrittenDocumentMatchesTheBuilder) {
       "  - mode-id: 0x0005\n"
       "    kind: structure\n"
       "    fields:\n"
-      "      - {name: Tag, kind: set, size: 2, type-reference: 0, flags: [variable-size, 0x0100]}\n"
+      "      - {name: Tag, kind: set-element, size: 2, type-reference: 0, flags: [variable-size, 0x0100]}\n"
       "sets:\n"
       "  - elements: [A, B]\n"
       "synonyms:\n"
