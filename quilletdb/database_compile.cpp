@@ -429,7 +429,12 @@ NamesRead ReadNames(const YAML::Node& section, const std::string& path) {
   if (!section) return r;
   r.present = true;
   CheckKeys(section, path, {"file", "count", "names", "tail"});
-  if (section["file"]) r.file = ReadText(section["file"], Join(path, "file"), 255);
+  if (section["file"]) {
+    // A name beside the database: the document does not choose the directory it is written in.
+    r.file = ReadText(section["file"], Join(path, "file"), 255);
+    if (r.file.empty() || r.file == "." || r.file == ".." || r.file.find('/') != std::string::npos)
+      Refuse(section["file"], Join(path, "file"), "a file name without a directory is expected here");
+  }
   std::size_t count = ReadCount(section, path, 65536);
   std::vector<std::pair<std::size_t, std::string>> set;
   ForEachNumbered(section, "names", path, count, 65536, [&](std::size_t n, const YAML::Node& v, const std::string& at) {

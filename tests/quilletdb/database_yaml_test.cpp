@@ -306,6 +306,7 @@ TEST(DatabaseYaml, RefusedDocuments) {
       {"version: [V]\nvmi-names:\n  names:\n    0: ABCDEFGHIJKLMNOPQRSTUVWXYZ\n", 4, "vmi-names.names.0", "at most 25"},
       {"version: [V]\nmodes-tail: zz\n", 2, "modes-tail", "hexadecimal"},
       {"messages: {}\n", 1, "version", "missing field 'version'"},
+      {"version: [V]\nbid-names:\n  file: ../BID.NAM\n", 3, "bid-names.file", "without a directory"},
       {"version: [V]\nmodes:\n  - {mode-id: 1, kind: word, kind: set-element}\n", 3, "modes[0].kind", "given twice"},
       {"version: [V]\nmbids:\n  entries:\n    0x10: none\n    16: none\n", 5, "mbids.entries.16",
        "the number 16 is given twice"},
