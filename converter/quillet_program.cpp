@@ -43,8 +43,9 @@ int QuilletMain() {
   if (!ReadConfiguration()) return 1;
   ShortString traceFileName;
   if (platform::ParamCount() >= 1) {
-    const std::string name = CommandLineFileName(platform::ParamStr(1));
-    if (name.empty()) {
+    const std::string parameter = platform::ParamStr(1);
+    const std::string name = CommandLineFileName(parameter);
+    if (name.empty() && !parameter.empty()) {
       platform::ConsoleWriteLn("File name too long");
       return 1;
     }

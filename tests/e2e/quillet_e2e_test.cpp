@@ -194,19 +194,25 @@ TEST(QuilletEndToEnd, TheConfigurationInTheCurrentDirectoryComesFirst) {
   EXPECT_NE(q.s.ScreenText().find("The Configuration File used = QUILLET.CFG"), std::string::npos) << q.s.Dump();
 }
 
-TEST(QuilletEndToEnd, AnEmptyNameAtThePromptOffersTheDirectoryPicker) {
-  Installed q;
-  ASSERT_TRUE(q.StartLinked({}));
-  e2e::PtySession& s = q.s;
-  ASSERT_TRUE(s.WaitForText("Give Filename :")) << s.Dump();
-  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
-  s.Send("\r");
-  ASSERT_TRUE(s.WaitForText("Directory :")) << s.Dump();
-  ASSERT_TRUE(s.WaitForText("trace.txt")) << s.Dump();
-  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
-  // Esc in the picker chooses nothing, which ends quillet as Esc in the trace would.
-  s.SendKey(VTERM_KEY_ESCAPE);
-  q.Ends(0);
+TEST(QuilletEndToEnd, AnEmptyNameOffersTheDirectoryPicker) {
+  // Typed at the prompt, or given as an empty parameter.
+  for (const bool prompted : {true, false}) {
+    SCOPED_TRACE(prompted ? "prompt" : "parameter");
+    Installed q;
+    ASSERT_TRUE(q.StartLinked(prompted ? std::vector<std::string>{} : std::vector<std::string>{""}));
+    e2e::PtySession& s = q.s;
+    if (prompted) {
+      ASSERT_TRUE(s.WaitForText("Give Filename :")) << s.Dump();
+      ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+      s.Send("\r");
+    }
+    ASSERT_TRUE(s.WaitForText("Directory :")) << s.Dump();
+    ASSERT_TRUE(s.WaitForText("trace.txt")) << s.Dump();
+    ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+    // Esc in the picker chooses nothing, which ends quillet as Esc in the trace would.
+    s.SendKey(VTERM_KEY_ESCAPE);
+    q.Ends(0);
+  }
 }
 
 }  // namespace
