@@ -72,17 +72,40 @@ TEST_F(ConfigurationTest, ACompleteFileInTheCurrentDirectoryIsRead) {
 }
 
 TEST_F(ConfigurationTest, MissingKeysAreListedAndNothingIsTaken) {
-  testsupport::WriteFileBytes("QUILLET.CFG", "VMI FILE = a\r\nMODE FILE = b\n");
-  EXPECT_FALSE(ReadConfiguration());
-  EXPECT_EQ(platform::ConsoleTranscript(),
-            "Not all File Names were found in the configuration file.\n"
-            "The Configuration File used = QUILLET.CFG\n"
-            "The not found Name(s) : \n"
-            "BID FILE = \n"
-            "MSG FILE = \n"
-            "Add the above lines with the correct file name.\n");
-  EXPECT_TRUE(gConfiguration.VmiFileName.empty());
-  EXPECT_TRUE(gConfiguration.ModeFileName.empty());
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string missing;  // the lines under "The not found Name(s) : "; empty: the file is complete
+  };
+  const Case cases[] = {
+      {"two missing", "VMI FILE = a\r\nMODE FILE = b\n", "BID FILE = \nMSG FILE = \n"},
+      {"MSG alone missing", "VMI FILE = a\r\nBID FILE = b\r\nMODE FILE = c\r\n", "MSG FILE = \n"},
+      {"an empty MSG name counts", "VMI FILE = a\r\nBID FILE = b\r\nMSG FILE =\r\nMODE FILE = c\r\n", ""},
+      // The rest of a line beyond 255 characters is skipped, not read as a line of its own.
+      {"a long line's rest", "VMI FILE = a\r\nBID FILE = b\r\nMSG FILE = c\r\n" + std::string(255, ' ') +
+                                 "MODE FILE = d\r\n",
+       "MODE FILE = \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gConfiguration = Configuration{};
+    platform::StartHeadless();
+    testsupport::WriteFileBytes("QUILLET.CFG", c.file);
+    EXPECT_EQ(ReadConfiguration(), c.missing.empty());
+    if (c.missing.empty()) {
+      EXPECT_EQ(platform::ConsoleTranscript(), "");
+      EXPECT_TRUE(gConfiguration.MsgFileName.empty());
+      EXPECT_EQ(gConfiguration.ModeFileName.str(), "c");
+      continue;
+    }
+    EXPECT_EQ(platform::ConsoleTranscript(),
+              "Not all File Names were found in the configuration file.\n"
+              "The Configuration File used = QUILLET.CFG\n"
+              "The not found Name(s) : \n" +
+                  c.missing + "Add the above lines with the correct file name.\n");
+    EXPECT_TRUE(gConfiguration.VmiFileName.empty());
+    EXPECT_TRUE(gConfiguration.ModeFileName.empty());
+  }
 }
 
 TEST_F(ConfigurationTest, AMissingFileNamesThePlaceBesideTheProgram) {

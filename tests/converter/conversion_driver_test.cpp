@@ -173,12 +173,15 @@ class ConvertMessageTest : public DriverTest {
   static void Take(platform::DosKey, void* context) {
     auto* test = static_cast<ConvertMessageTest*>(context);
     test->screens.push_back(platform::ScreenText());
-    test->frameAttrs.push_back(platform::CellAttr(20, 1));
-    test->textAttrs.push_back(platform::CellAttr(22, 3));
+    std::vector<std::uint8_t> cells;
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column) cells.push_back(platform::CellAttr(column, row));
+    test->attrs.push_back(cells);
   }
-  // The screen at each key read, with the attributes of a frame cell and a text cell of the prompt.
+  // The screen at each key read, its characters and its attributes.
   std::vector<std::string> screens;
-  std::vector<std::uint8_t> frameAttrs, textAttrs;
+  std::vector<std::vector<std::uint8_t>> attrs;
+  std::uint8_t Attr(std::size_t shown, int column, int row) const { return attrs[shown][(row - 1) * 80 + column - 1]; }
   void Run(std::int64_t position = 0) {
     platform::SetKeyObserver(Take, this);
     ConvertMessage(position);
@@ -200,20 +203,48 @@ TEST_F(ConvertMessageTest, TheWorkFileIsShownAndTheDatabaseClosedAfterwards) {
 }
 
 TEST_F(ConvertMessageTest, AnEmptyModeNameIsAskedForAndEscGivesUp) {
-  gConfiguration.ModeFileName = "";
-  platform::PushKeys("abc");
-  platform::PushExtended(platform::Scan::F1);  // empties the text
-  platform::PushKeys("\x1b");
-  Run();
-  ASSERT_EQ(screens.size(), 5u);
-  const std::string& prompt = screens[0];
-  EXPECT_EQ(Row(prompt, 1).substr(19, 57), "\xC9\xCD Trace info file name. " + std::string(31, '\xCD') + "\xBB");
-  EXPECT_EQ(Row(prompt, 3).substr(20, 13), " Filename  : ");
-  EXPECT_EQ(Row(screens[3], 3).substr(33, 3), "abc");
-  EXPECT_EQ(frameAttrs[0], 0x1A);  // light green on blue
-  EXPECT_EQ(textAttrs[0], 0x1A);
-  EXPECT_TRUE(gConfiguration.ModeFileName.empty());
-  EXPECT_FALSE(testsupport::PathExists("zep.w##"));
+  struct Screen {
+    const char* what;
+    std::uint8_t mode;
+    std::uint8_t frameAttr, textAttr, fieldAttr;
+    bool shadow;
+  };
+  const Screen cases[] = {
+      {"colour", 3, 0x1A, 0x1A, 0x1E, true},    // light green on blue, the field yellow on blue
+      {"monochrome", 7, 0x70, 0x0F, 0x70, false},
+  };
+  for (const Screen& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::StartHeadless(platform::AdapterProfile::Svga, c.mode);
+    // Something for the shadow to darken.
+    platform::SetTextAttr(0x1E);
+    for (int row = 1; row <= 25; ++row) platform::ConsoleWrite(std::string(row < 25 ? 80 : 79, 'x'));
+    gConfiguration.ModeFileName = "";
+    screens.clear();
+    attrs.clear();
+    platform::PushKeys("abc");
+    platform::PushExtended(platform::Scan::F1);  // empties the text
+    platform::PushKeys("\x1b");
+    Run();
+    ASSERT_EQ(screens.size(), 5u);
+    const std::string& prompt = screens[0];
+    EXPECT_EQ(Row(prompt, 1).substr(19, 57), "\xC9\xCD Trace info file name. " + std::string(31, '\xCD') + "\xBB");
+    EXPECT_EQ(Row(prompt, 3).substr(20, 14), " Filename  : \x11");  // the field at column 14: its end marker
+    EXPECT_EQ(Row(prompt, 3).substr(34, 27), std::string(27, ' '));
+    EXPECT_EQ(Row(screens[3], 3).substr(33, 3), "abc");
+    EXPECT_EQ(Row(screens[4], 3).substr(33, 4), "\x11   ");
+    EXPECT_EQ(Attr(0, 20, 1), c.frameAttr);
+    EXPECT_EQ(Attr(0, 76, 5), c.frameAttr);
+    EXPECT_EQ(Attr(0, 22, 3), c.textAttr);
+    EXPECT_EQ(Attr(0, 75, 4), c.textAttr);
+    for (int column : {34, 61}) EXPECT_EQ(Attr(0, column, 3), c.fieldAttr) << column;  // 28 columns wide
+    EXPECT_EQ(Attr(0, 62, 3), c.textAttr);
+    EXPECT_EQ(Attr(0, 77, 2), c.shadow ? 0x1E & 7 : 0x1E);
+    EXPECT_EQ(Attr(0, 21, 6), c.shadow ? 0x1E & 7 : 0x1E);
+    EXPECT_TRUE(gConfiguration.ModeFileName.empty());
+    EXPECT_FALSE(testsupport::PathExists("zep.w##"));
+    EXPECT_EQ(Row(platform::ScreenText(), 1), std::string(80, 'x'));
+  }
 }
 
 TEST_F(ConvertMessageTest, TheTypedModeNameIsKeptForTheRun) {
