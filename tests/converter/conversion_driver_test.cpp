@@ -191,9 +191,13 @@ class ConvertMessageTest : public DriverTest {
 };
 
 TEST_F(ConvertMessageTest, TheWorkFileIsShownAndTheDatabaseClosedAfterwards) {
-  platform::PushKeys("\x1b");
+  // The nested browser leaves row 25 alone, and Enter does not end it.
+  platform::GotoXY(1, 25);
+  platform::ConsoleWrite(std::string(79, 'x'));
+  platform::PushKeys("\r\x1b");
   Run();
-  ASSERT_EQ(screens.size(), 1u);
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(Row(screens[0], 25), std::string(79, 'x') + " ");
   EXPECT_EQ(Row(screens[0], 1).substr(40, 14), " Convert mode.");
   EXPECT_EQ(Row(screens[0], 2).substr(0, 12), Identity(2) + "  ");
   EXPECT_EQ(Row(screens[0], 3).substr(0, 21), Data + std::string(" 0201"));
