@@ -127,6 +127,13 @@ TEST_F(DriverTest, AnMbidMessageIsOneElementAndTakesNoUserbuffer) {
   ASSERT_TRUE(Convert("MBID_0030\r\n", set));
   EXPECT_EQ(Lines(), Lines_t{"MBID_0030_"});
   EXPECT_TRUE(Warnings().empty());  // no value, so no index entry read
+  CloseDescriptionDatabase();
+  Lines().clear();
+  // A header line numbered 0 is taken as the MBID message of MBID 0: no identity, no user buffer.
+  set.SetMbidEntry(0, {1, -1});
+  set.SetBidName(0, "ZERO");
+  ASSERT_TRUE(Convert(HeaderLine(0, "1000", "0001", "....") + "\r\nDATA = 01 02\r\nUBUF = 03\r\n", set));
+  EXPECT_EQ(Lines(), (Lines_t{"MBID_0000_ZERO" + std::string(21, ' '), " DATA = 01 02 "}));
 }
 
 TEST_F(DriverTest, ALineThatStartsNoMessageBeepsAndWritesNothing) {
