@@ -179,6 +179,9 @@ TEST_F(Dss1Decoder, HeaderAndElementCases) {
        {0x08, 0x00, 0x05, 0xA1},
        {"  PROT DESCR    = DSS1", "  CALL REF      = dummy", "  MSG TYPE      = 0005_setup",
         "    IE = 00A1_sending complete"}},
+      {"a message too short for its header reads the rest of it from the buffer",
+       {0x08, 0x02},
+       {"  PROT DESCR    = DSS1", "  CALL REF FLAG = True", "  CALL REF      = 6EEE", "  MSG TYPE      = 006E"}},
       {"the message type without its top bit; one without a name",
        {0x08, 0x01, 0x05, 0xC5},
        {"  PROT DESCR    = DSS1", "  CALL REF FLAG = False", "  CALL REF      = 05", "  MSG TYPE      = 0045"}},
@@ -260,18 +263,25 @@ TEST_F(Dss1Decoder, AnElementNoEntryAppliesToIsPassedOverByItsLength) {
             WithHeader({"    IE = 0070_called party number", "    IE = 00B0", "    IE = 00A1_sending complete"}));
 }
 
+// No element table at all (record 2's reference -1) or one that is not a structure.
 TEST_F(Dss1Decoder, AbsentTablesGiveHexadecimalNamesAndRawContents) {
-  set.ReserveDss1Tables();
-  ModeHeaderSpec notAStructure;
-  notAStructure.modeId = 1;
-  notAStructure.kind = 4;
-  set.SetDss1Table(descbuild::Dss1ElementTable, set.AddMode(notAStructure));
-  OpenDatabase();
-  EXPECT_EQ(DecodeMessage({0x08, 0x01, 0x05, 0x05, 0x04, 0x03, 0x80, 0x90, 0xA3, 0xB3, 0x96, 0x20, 0x00}),
-            (Lines{"  PROT DESCR    = DSS1", "  CALL REF FLAG = False", "  CALL REF      = 05", "  MSG TYPE      = 05",
-                   "    IE = 04", "      IE_DATA = 8090A3", "    IE = B0", "      IE_DATA = 03", "    IE = 90",
-                   "      New CodeSet   = 06", "      Locking Shift = True ", "    IE = 20"}));
-  EXPECT_TRUE(gWarnings.empty());
+  for (const bool tableNotAStructure : {true, false}) {
+    SCOPED_TRACE(tableNotAStructure ? "not a structure" : "reference -1");
+    ResetSet();
+    set.ReserveDss1Tables();
+    if (tableNotAStructure) {
+      ModeHeaderSpec notAStructure;
+      notAStructure.modeId = 1;
+      notAStructure.kind = 4;
+      set.SetDss1Table(descbuild::Dss1ElementTable, set.AddMode(notAStructure));
+    }
+    OpenDatabase();
+    EXPECT_EQ(DecodeMessage({0x08, 0x01, 0x05, 0x05, 0x04, 0x03, 0x80, 0x90, 0xA3, 0xB3, 0x96, 0x20, 0x00}),
+              (Lines{"  PROT DESCR    = DSS1", "  CALL REF FLAG = False", "  CALL REF      = 05", "  MSG TYPE      = 05",
+                     "    IE = 04", "      IE_DATA = 8090A3", "    IE = B0", "      IE_DATA = 03", "    IE = 90",
+                     "      New CodeSet   = 06", "      Locking Shift = True ", "    IE = 20"}));
+    EXPECT_TRUE(gWarnings.empty());
+  }
 }
 
 // A .mod file without the fixed records: one warning per missing record, names in hexadecimal,
