@@ -9,6 +9,7 @@
 #include "browser/directory_picker.h"
 #include "browser/go_to_line.h"
 #include "browser/help_window.h"
+#include "browser/screen_layout.h"
 #include "browser/marks.h"
 #include "browser/search.h"
 #include "platform/console.h"
@@ -199,7 +200,9 @@ void BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::ui
   state.left = std::clamp<std::uint8_t>(left, 1, VirtualColumns);
   state.right = std::clamp<std::uint8_t>(right, state.left, VirtualColumns);
   state.top = std::clamp<std::uint8_t>(top, 1, VirtualRows);
-  state.bottom = std::clamp<std::uint8_t>(bottom, state.top, VirtualRows);
+  state.designBottom = std::clamp<std::uint8_t>(bottom, state.top, VirtualRows);
+  // On a screen of fewer than 25 rows the window ends as many rows higher.
+  state.bottom = static_cast<std::uint8_t>(std::max<int>(state.designBottom - RowsShortOf25(), state.top));
   if (state.bottom - state.top < 2) return;
   state.headerRow = state.top;
   state.statusRow = state.bottom;
@@ -249,6 +252,7 @@ void BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::ui
   state.bottom = static_cast<std::uint8_t>(state.bottom - 1);
   SetTopPosition(state.index, {state.index.firstNode, 1, 1});
   state.running = true;
+  const ShownBrowser shown(state);
 
   InitialView(state, topLinePos, cursorColumn, cursorRow);
   Redraw(state);

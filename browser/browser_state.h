@@ -23,6 +23,7 @@ struct BrowserState {
   // Window: after the entry, top and bottom name the first and last data rows.
   std::uint8_t left = 1, top = 1, right = 80, bottom = 25;
   std::uint8_t headerRow = 1, statusRow = 25;
+  std::uint8_t designBottom = 25;  // the status row on a screen of 25 rows
   std::uint8_t textAttr = 0x1E, highlightAttr = 0x60, barAttr = 0x0E;
 
   platform::ScreenCell virtualScreen[VirtualRows][VirtualColumns];  // [row - 1][column - 1]

@@ -46,13 +46,18 @@ constexpr std::string_view KeyLinesAfterF9[] = {
 
 void ShowHelp() {
   const BrowserVariant& variant = CurrentBrowserVariant();
-  OpenWindow(1, 1, 80, 24, White, Blue, White, Blue, "Help screen. Press esc to leave.", true);
+  // The window ends above the browser's status row, on 24 rows too (one blank row less).
+  OpenWindow(1, 1, 80, 24, White, Blue, White, Blue, "Help screen. Press esc to leave.", true,
+             WindowFit::EndAboveLastRow);
 
   for (std::string_view line : KeyLinesBeforeF9) platform::ConsoleWriteLn(line);
   platform::ConsoleWriteLn(variant.helpListsWordByte ? F9WithWordByte : F9Alone);
   for (std::string_view line : KeyLinesAfterF9) platform::ConsoleWriteLn(line);
   platform::ConsoleWriteLn("");
-  platform::ConsoleWriteLn(std::string("Version ") + (variant.version ? variant.version : "") + std::string(ContactLine));
+  platform::ConsoleWrite(std::string("Version ") + (variant.version ? variant.version : "") + std::string(ContactLine));
+  // A line end after the last line only where it does not scroll the window.
+  const platform::TextWindow window = platform::GetTextWindow();
+  if (platform::WhereY() < window.bottom - window.top + 1) platform::ConsoleWriteLn();
 
   // The second byte of an extended key is its scan code, never a key of its own.
   for (;;) {

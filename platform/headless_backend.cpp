@@ -12,8 +12,14 @@ namespace platform {
 
 namespace {
 
-std::deque<DosKey>& Script() {
-  static std::deque<DosKey> keys;
+// A key, or (rows >= 0) the terminal changing to that many rows.
+struct ScriptItem {
+  DosKey key;
+  int rows = -1;
+};
+
+std::deque<ScriptItem>& Script() {
+  static std::deque<ScriptItem> keys;
   return keys;
 }
 KeyObserver observer = nullptr;
@@ -22,8 +28,13 @@ void* observerContext = nullptr;
 void Present() {}
 bool KeyWaiting() { return !Script().empty(); }
 DosKey TakeKey() {
+  while (!Script().empty() && Script().front().rows >= 0) {
+    const int rows = Script().front().rows;
+    Script().pop_front();
+    TerminalRowsChanged(rows);
+  }
   if (Script().empty()) throw KeysExhausted();
-  DosKey k = Script().front();
+  DosKey k = Script().front().key;
   if (observer) observer(k, observerContext);
   Script().pop_front();
   return k;
@@ -41,6 +52,7 @@ void StartHeadless(AdapterProfile profile, std::uint8_t mode) {
   observer = nullptr;
   observerContext = nullptr;
   ResetKeyboard();
+  SetTerminalRows(0);
   InitVideoAdapter(profile, mode);
   InitConsole();
   ResetBellCount();
@@ -53,10 +65,11 @@ void StartHeadless(AdapterProfile profile, std::uint8_t mode) {
 }
 
 void PushKeys(std::string_view text) {
-  for (char c : text) Script().push_back(DosKey{static_cast<std::uint8_t>(c), 0});
+  for (char c : text) Script().push_back({DosKey{static_cast<std::uint8_t>(c), 0}});
 }
-void PushExtended(std::uint8_t scan) { Script().push_back(DosKey{0, scan}); }
-void PushKey(DosKey key) { Script().push_back(key); }
+void PushExtended(std::uint8_t scan) { Script().push_back({DosKey{0, scan}}); }
+void PushKey(DosKey key) { Script().push_back({key}); }
+void PushResize(int rows) { Script().push_back({DosKey{}, rows}); }
 std::size_t KeysLeft() { return Script().size(); }
 
 void SetKeyObserver(KeyObserver fn, void* context) {

@@ -32,6 +32,8 @@ void StartHeadless(AdapterProfile profile = AdapterProfile::Svga, std::uint8_t m
 void PushKeys(std::string_view text);
 void PushExtended(std::uint8_t scan);
 void PushKey(DosKey key);
+// Before the next key is read the terminal gets that many rows (the screen is laid out anew).
+void PushResize(int rows);
 std::size_t KeysLeft();
 
 // Calls a function each time a key is taken from the script (a test can look at the screen

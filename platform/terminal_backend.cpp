@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,7 +47,8 @@ struct TerminalState {
 
   // What the terminal shows, so that only changed cells are sent.
   std::vector<ScreenCell> shown;
-  int shownColumns = -1, shownRows = -1, shownLines = -1, shownCols = -1;
+  int shownColumns = -1, shownRows = -1, shownLines = -1, shownCols = -1, shownLayoutRows = -1;
+  bool relayPending = false;   // resized while the program could not lay its screen out anew
   std::uint32_t shownGeneration = 0;
   bool redrawAll = true;
   bool blankShown = false;     // graphics mode
@@ -217,8 +219,9 @@ void Present() {
 void Draw() {
   term.lastPresent = std::chrono::steady_clock::now();
   const AdapterState state = GetAdapterState();
+  const int layoutRows = ShownRows();
   if (state.columns != term.shownColumns || state.rows != term.shownRows || LINES != term.shownLines ||
-      COLS != term.shownCols || VideoGeneration() != term.shownGeneration) {
+      COLS != term.shownCols || VideoGeneration() != term.shownGeneration || layoutRows != term.shownLayoutRows) {
     term.redrawAll = true;
     term.blankShown = false;
     term.messageShown = false;
@@ -226,12 +229,13 @@ void Draw() {
     term.shownRows = state.rows;
     term.shownLines = LINES;
     term.shownCols = COLS;
+    term.shownLayoutRows = layoutRows;
     term.shownGeneration = VideoGeneration();
   }
   const std::uint8_t* memory = ActiveVideoMemory();
-  const int columns = state.columns, rows = state.rows;
-  if (!state.text || memory == nullptr || columns == 0 || rows == 0 ||
-      static_cast<std::uint32_t>(columns * rows * 2) > VideoMemoryBytes) {
+  const int columns = state.columns;
+  if (!state.text || memory == nullptr || columns == 0 || state.rows == 0 ||
+      static_cast<std::uint32_t>(columns * state.rows * 2) > VideoMemoryBytes) {
     if (!term.blankShown) {
       erase();
       ShowCursor(0);
@@ -241,10 +245,14 @@ void Draw() {
     }
     return;
   }
-  if (COLS < columns || LINES < rows) {
-    ShowTooSmall(columns, rows);
+  // The screen is laid out on the rows the terminal has, down to a least number of them.
+  const int fewest = std::min<int>(state.rows, MinimumShownRows);
+  if (COLS < columns || LINES < fewest) {
+    ShowTooSmall(columns, fewest);
     return;
   }
+  // Until a pending new layout is made, the rows the terminal lacks are left out.
+  const int rows = std::min(layoutRows, LINES);
   const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
   if (term.redrawAll) {
     erase();
@@ -302,16 +310,52 @@ void NoticeSizeChange() {
   if (size.ws_row != LINES || size.ws_col != COLS) resizeterm(size.ws_row, size.ws_col);  // queues KEY_RESIZE
 }
 
-void Resized() {
+// The program lays its screen out for the new rows only where it waits for a key: while it
+// works (a search polling for Esc) the change is kept for the next wait.
+void Resized(bool mayRelay) {
   const bool wasTooSmall = term.messageShown;
   clearok(curscr, TRUE);
   term.redrawAll = true;
   term.messageShown = false;
   term.blankShown = false;
+  if (mayRelay) {
+    term.relayPending = false;
+    TerminalRowsChanged(LINES);
+  } else {
+    term.relayPending = true;
+  }
   Present();
   // Keys still unread from the time the message showed were typed blind as well.
   if (wasTooSmall && !term.messageShown) flushinp();
 }
+
+// Ctrl-Z: the terminal as the shell wants it, the process group stopped as by the terminal's
+// own suspend key; on fg the screen comes back as it was.
+void Suspend(bool mayRelay) {
+  if (term.resetCursorStyle != nullptr) {
+    putp(term.resetCursorStyle);
+    std::fflush(stdout);
+  }
+  endwin();
+  std::fflush(stdout);
+  struct sigaction stop = {}, previous = {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &previous);
+  sigset_t tstp, was;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, &was);
+  // Without job control (an orphaned process group) the signal is discarded and nothing stops.
+  kill(0, SIGTSTP);
+  sigprocmask(SIG_SETMASK, &was, nullptr);
+  sigaction(SIGTSTP, &previous, nullptr);
+  term.cursorLook = -1;
+  Resized(mayRelay);
+}
+
+constexpr std::uint8_t CtrlZ = 26;
+bool IsSuspendKey(const DosKey& key) { return key.ch == CtrlZ; }
 
 bool KeyWaiting() {
   if (!term.active) return false;
@@ -325,11 +369,15 @@ bool KeyWaiting() {
     switch (ReadTermKey(0, key)) {
       case KeyRead::Key:
         if (!TakeKey(key)) continue;
+        if (IsSuspendKey(key)) {
+          Suspend(false);
+          continue;
+        }
         term.heldKey = key;
         term.haveKey = true;
         return true;
       case KeyRead::Resized:
-        Resized();
+        Resized(false);
         continue;
       case KeyRead::Ignored:
         continue;
@@ -347,6 +395,7 @@ DosKey ReadKeyWaiting() {
     return term.heldKey;
   }
   if (!term.active) return DosKey{27, 0};
+  if (term.relayPending) Resized(true);
   Present();
   int failures = 0;
   for (;;) {
@@ -354,10 +403,14 @@ DosKey ReadKeyWaiting() {
     DosKey key;
     switch (ReadTermKey(-1, key)) {
       case KeyRead::Key:
-        if (TakeKey(key)) return key;
-        break;
+        if (!TakeKey(key)) break;
+        if (IsSuspendKey(key)) {
+          Suspend(true);
+          break;
+        }
+        return key;
       case KeyRead::Resized:
-        Resized();
+        Resized(true);
         break;
       case KeyRead::NoKey:
       case KeyRead::Ignored:
@@ -456,6 +509,7 @@ bool StartTerminal() {
     return false;
   }
   set_term(term.screen);
+  SetTerminalRows(LINES);
   if (Capability("cup") == nullptr) {
     endwin();
     delscreen(term.screen);

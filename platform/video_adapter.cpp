@@ -12,6 +12,7 @@ struct Adapter {
   std::uint8_t cursorRow = 0, cursorColumn = 0;
   std::uint8_t cursorStart = 6, cursorEnd = 7;
   std::uint32_t generation = 0;
+  int terminalRows = 0;
   std::uint8_t colourMemory[VideoMemoryBytes];
   std::uint8_t monoMemory[VideoMemoryBytes];
 };
@@ -20,6 +21,8 @@ Adapter& TheAdapter() {
   static Adapter adapter;
   return adapter;
 }
+
+ShownRowsHook shownRowsHook = nullptr;
 
 void ClearScreen(Adapter& a) {
   std::uint8_t* mem = a.mode.mode == 7 ? a.monoMemory : a.colourMemory;
@@ -129,5 +132,23 @@ bool CursorVisible() {
 bool IsMonochrome() { return TheAdapter().mode.mode == 7 || BiosDisplayCombination() == 7; }
 
 std::uint32_t VideoGeneration() { return TheAdapter().generation; }
+
+void SetTerminalRows(int rows) { TheAdapter().terminalRows = rows > 0 ? rows : 0; }
+int TerminalRows() { return TheAdapter().terminalRows; }
+
+std::uint8_t ShownRows() {
+  const Adapter& a = TheAdapter();
+  if (a.terminalRows >= MinimumShownRows && a.terminalRows < a.mode.rows)
+    return static_cast<std::uint8_t>(a.terminalRows);
+  return a.mode.rows;
+}
+
+void SetShownRowsHook(ShownRowsHook hook) { shownRowsHook = hook; }
+
+void TerminalRowsChanged(int rows) {
+  const std::uint8_t before = ShownRows();
+  SetTerminalRows(rows);
+  if (ShownRows() != before && shownRowsHook != nullptr) shownRowsHook();
+}
 
 }  // namespace platform

@@ -67,4 +67,18 @@ bool IsMonochrome();
 // Bumped on every change of the screen's size or mode, so back ends know to redraw.
 std::uint32_t VideoGeneration();
 
+// A terminal with fewer rows than the text mode, but at least this many, shows the screen laid
+// out on the rows it has; a smaller one shows only a message.
+constexpr int MinimumShownRows = 24;
+// The rows of the terminal the adapter is shown on (0: as many as any mode has).
+void SetTerminalRows(int rows);
+int TerminalRows();
+// The rows the screen shows, as the BIOS data area tells programs: the mode's, or the terminal's
+// when it has fewer but at least MinimumShownRows.
+std::uint8_t ShownRows();
+// Called when a change of the terminal's rows changes ShownRows, to lay the screen out anew.
+using ShownRowsHook = void (*)();
+void SetShownRowsHook(ShownRowsHook hook);
+void TerminalRowsChanged(int rows);
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/memory_blocks.h"
@@ -80,6 +81,57 @@ std::uint8_t Clamp(std::uint8_t value, std::uint8_t high) {
   return std::clamp<std::uint8_t>(value, 1, std::max<std::uint8_t>(high, 1));
 }
 
+// The rows a window takes on the rows the screen shows now.
+void PlaceRows(const WindowRecord& w, std::uint8_t& top, std::uint8_t& bottom) {
+  const int last = platform::ShownRows();
+  top = w.designTop;
+  bottom = w.designBottom;
+  // Windows keep the rows they ask for while the terminal shows all of the mode's.
+  if (last >= platform::GetAdapterState().rows) return;
+  if (w.fit == WindowFit::EndAboveLastRow) {
+    if (bottom > last - 1) bottom = static_cast<std::uint8_t>(std::max<int>(top, last - 1));
+    return;
+  }
+  if (bottom <= last) return;
+  const int up = std::min(bottom - last, top - 1);
+  top = static_cast<std::uint8_t>(top - up);
+  bottom = static_cast<std::uint8_t>(std::max<int>(top, std::min<int>(bottom - up, last)));
+}
+
+// The cells of the open windows while the screen beneath them is laid out anew ([depth]).
+struct Lifted {
+  std::vector<std::uint8_t> cells[WindowStack::MaxWindows + 1];
+  std::uint8_t cursorRow = 0, cursorColumn = 0;
+  bool active = false;
+};
+Lifted lifted;
+
+std::vector<std::uint8_t> CopyOut(const WindowRecord& w) {
+  std::vector<std::uint8_t> cells(static_cast<std::size_t>(w.bottom - w.top + 1) *
+                                  static_cast<std::size_t>(w.right - w.left + 1) * 2);
+  CopyScreenRect(w.left, w.right, w.top, w.bottom, cells.data(), CopyDirection::Save);
+  return cells;
+}
+
+// Puts a window's cells back at its new rows. A window that lost rows loses those above its
+// bottom edge; one that regained them gets blank rows there, framed like the row above.
+void PasteRows(const WindowRecord& w, int oldRows, const std::vector<std::uint8_t>& cells) {
+  const std::size_t rowBytes = static_cast<std::size_t>(w.right - w.left + 1) * 2;
+  const int newRows = w.bottom - w.top + 1;
+  std::vector<std::uint8_t> placed(static_cast<std::size_t>(newRows) * rowBytes);
+  for (int row = 0; row < newRows; ++row) {
+    std::uint8_t* to = placed.data() + static_cast<std::size_t>(row) * rowBytes;
+    if (row == newRows - 1 || row < oldRows - 1) {
+      const int from = row == newRows - 1 ? oldRows - 1 : row;
+      std::memcpy(to, cells.data() + static_cast<std::size_t>(from) * rowBytes, rowBytes);
+      continue;
+    }
+    std::memcpy(to, cells.data() + static_cast<std::size_t>(std::max(oldRows - 2, 0)) * rowBytes, rowBytes);
+    for (std::size_t at = 2; at + 2 < rowBytes; at += 2) to[at] = ' ';
+  }
+  CopyScreenRect(w.left, w.right, w.top, w.bottom, placed.data(), CopyDirection::Restore);
+}
+
 }  // namespace
 
 WindowStack& TheWindowStack() {
@@ -105,7 +157,7 @@ void InitWindowStack(std::uint8_t left, std::uint8_t top, std::uint8_t right, st
 
 void OpenWindow(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
                 std::uint8_t textForeground, std::uint8_t textBackground, std::uint8_t frameForeground,
-                std::uint8_t frameBackground, std::string_view title, bool framed) {
+                std::uint8_t frameBackground, std::string_view title, bool framed, WindowFit fit) {
   WindowStack& stack = TheWindowStack();
   if (stack.depth >= WindowStack::MaxWindows) {
     // No entry is left to describe it: count it, and remember what its close must put back.
@@ -144,10 +196,15 @@ void OpenWindow(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::ui
 
   w.left = left;
   w.right = right;
-  w.top = top;
-  w.bottom = bottom;
+  w.designTop = top;
+  w.designBottom = bottom;
+  w.fit = fit;
+  // The saved screen has room for the window on 25 rows, the most it can take after a resize.
   std::uint32_t size = static_cast<std::uint32_t>(bottom - top + 1) * static_cast<std::uint32_t>(right - left + 1) * 2;
   w.savedSize = static_cast<std::uint16_t>(size);
+  PlaceRows(w, top, bottom);
+  w.top = top;
+  w.bottom = bottom;
 
   void* block = nullptr;
   if (platform::LargestFreeBlockBytes() > size + MemoryReserve) block = platform::DosAllocate((size + 15) / 16);
@@ -176,6 +233,45 @@ void OpenWindow(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::ui
     platform::TextBackground(textBackground);
   }
   platform::ClrScr();
+}
+
+void LiftWindows() {
+  WindowStack& stack = TheWindowStack();
+  platform::BiosGetCursorPos(0, lifted.cursorRow, lifted.cursorColumn);
+  lifted.active = true;
+  for (int i = stack.depth; i >= 1; --i) {
+    WindowRecord& w = stack.entries[i];
+    if (w.savedScreen == nullptr) continue;
+    lifted.cells[i] = CopyOut(w);
+    CopyScreenRect(w.left, w.right, w.top, w.bottom, w.savedScreen, CopyDirection::Restore);
+  }
+}
+
+void PutBackWindows() {
+  if (!lifted.active) return;
+  lifted.active = false;
+  WindowStack& stack = TheWindowStack();
+  int cursorRow = lifted.cursorRow;
+  const auto inUse = &ShownEntryAtOrBelow(stack, stack.depth) - stack.entries;
+  for (int i = 1; i <= stack.depth; ++i) {
+    WindowRecord& w = stack.entries[i];
+    if (w.savedScreen == nullptr) continue;
+    const int oldTop = w.top, oldRows = w.bottom - w.top + 1;
+    PlaceRows(w, w.top, w.bottom);
+    CopyScreenRect(w.left, w.right, w.top, w.bottom, w.savedScreen, CopyDirection::Save);
+    PasteRows(w, oldRows, lifted.cells[i]);
+    lifted.cells[i].clear();
+    // Cursors kept inside this window move with it: the one saved when the window above
+    // opened, and the cursor itself when this is the window in use.
+    const int shift = w.top - oldTop;
+    auto inside = [&](int row) { return row + 1 >= oldTop && row + 1 < oldTop + oldRows; };
+    if (inside(w.cursorRow)) w.cursorRow = static_cast<std::uint8_t>(std::max(0, w.cursorRow + shift));
+    if (i == inUse && inside(cursorRow)) cursorRow = std::max(0, cursorRow + shift);
+  }
+  // Without a window the cursor is where the screen beneath put it.
+  if (inUse == 0) return;
+  SetEntryTextWindow(stack.entries[inUse]);
+  platform::BiosSetCursorPos(0, static_cast<std::uint8_t>(cursorRow), lifted.cursorColumn);
 }
 
 void CloseWindow() {

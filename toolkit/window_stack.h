@@ -3,8 +3,15 @@
 #include <cstdint>
 #include <string_view>
 
+// How a window laid out for 25 rows fits a screen that shows fewer: it moves up to end on the
+// last row shown, or (a window that ends on the row above the browser's status row) it ends on
+// the row above the last one shown, losing rows above its bottom edge.
+enum class WindowFit : std::uint8_t { MoveUp, EndAboveLastRow };
+
 struct WindowRecord {
   std::uint8_t left = 1, right = 80, top = 1, bottom = 25;
+  std::uint8_t designTop = 1, designBottom = 25;  // where it is on 25 rows, shadow included
+  WindowFit fit = WindowFit::MoveUp;
   std::uint8_t cursorColumn = 1, cursorRow = 1;  // 0-based as the BIOS reports them
   std::uint8_t attribute = 7;
   std::uint8_t* savedScreen = nullptr;           // a memory block of the platform
@@ -37,7 +44,13 @@ void InitWindowStack(std::uint8_t left, std::uint8_t top, std::uint8_t right, st
 void OpenWindow(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
                 std::uint8_t textForeground, std::uint8_t textBackground,
                 std::uint8_t frameForeground, std::uint8_t frameBackground,
-                std::string_view title, bool framed);
+                std::string_view title, bool framed, WindowFit fit = WindowFit::MoveUp);
+// For a change of the rows the screen shows: LiftWindows takes the open windows off the screen
+// (innermost first, each putting back what it covered) and keeps their cells; the caller redraws
+// what lies beneath for the new rows; PutBackWindows puts the windows back where they now
+// belong (outermost first), with their text windows and the cursor moved along.
+void LiftWindows();
+void PutBackWindows();
 // Closing with no window open does nothing.
 void CloseWindow();
 void DrawFrame(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,

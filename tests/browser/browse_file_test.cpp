@@ -15,6 +15,7 @@
 #include "platform/memory_blocks.h"
 #include "platform/video_adapter.h"
 #include "support/test_support.h"
+#include "toolkit/window_stack.h"
 
 namespace {
 
@@ -488,6 +489,58 @@ TEST_F(BrowseFileTest, GoToLineMovesTheCursorToTheGivenLine) {
   call.Run();
   platform::SetKeyObserver(nullptr, nullptr);
   EXPECT_TRUE(shown);
+}
+
+// On 24 rows a browser window ends a row higher: the browse window's status row is row 24, the
+// converter's work-file window (one row shorter) keeps its status row above it.
+TEST_F(BrowseFileTest, LaysItsWindowOutOnTheRowsTheScreenShows) {
+  struct RowsCase {
+    int terminalRows;
+    std::uint8_t bottom;
+    int statusRow, lastLineRow;
+  };
+  for (RowsCase c : {RowsCase{0, 25, 25, 24}, RowsCase{24, 25, 24, 23}, RowsCase{24, 24, 23, 22},
+                     RowsCase{23, 25, 25, 24}, RowsCase{30, 25, 25, 24}}) {
+    SCOPED_TRACE(std::to_string(c.terminalRows) + " rows, bottom " + std::to_string(c.bottom));
+    platform::StartHeadless();
+    platform::SetTerminalRows(c.terminalRows);
+    call = BrowseCall();
+    call.bottom = c.bottom;
+    Browse(NumberedLines(100), {Ext(Scan::CtrlEnd)});
+    EXPECT_EQ(platform::RowText(c.statusRow), Padded("F1 = Help                   " + KeyHint));
+    EXPECT_EQ(platform::RowText(c.lastLineRow), Padded("line 100"));
+    EXPECT_EQ(call.cursorRow, c.lastLineRow - 1);
+  }
+}
+
+// The screen a resize to 24 rows and back leaves is the one never resized, also with the help
+// window open meanwhile.
+TEST_F(BrowseFileTest, ResizeTo24RowsAndBackLeavesTheScreenAsItWas) {
+  auto screenAfter = [&](bool resize) {
+    platform::StartHeadless();
+    InitWindowStack(1, 1, 80, 25);
+    call = BrowseCall();
+    std::string seen;
+    testsupport::WriteFileBytes("f.txt", NumberedLines(100));
+    Push({Ext(Scan::PgDn), Ext(Scan::Up)});
+    if (resize) platform::PushResize(24);
+    Push({Ext(Scan::F1)});
+    if (resize) {
+      platform::PushResize(25);
+      platform::PushResize(24);
+    }
+    Push({Ch(27)});
+    if (resize) platform::PushResize(25);
+    static std::string* capture;
+    capture = &seen;
+    // The screen just before the last Esc, as the user sees it.
+    platform::SetKeyObserver([](platform::DosKey, void*) { *capture = platform::ScreenText(); }, nullptr);
+    Push({Ch(27)});
+    call.Run();
+    platform::SetKeyObserver(nullptr, nullptr);
+    return seen + std::to_string(platform::GetAdapterState().cursorRow);
+  };
+  EXPECT_EQ(screenAfter(true), screenAfter(false));
 }
 
 TEST_F(BrowseFileTest, ReopensWhereItWasLeft) {

@@ -200,7 +200,7 @@ TEST(TerminalScreen, TooSmallTerminalIsToldAndRedrawnWhenEnlarged) {
   ASSERT_TRUE(s.Start(Demo(), {}, options));
   // The message wraps at word boundaries in a narrow terminal.
   const std::string message =
-      "This screen needs 80 x 25; the terminal is 70 x 20. Enlarge the window, or press Ctrl-C to end.";
+      "This screen needs 80 x 24; the terminal is 70 x 20. Enlarge the window, or press Ctrl-C to end.";
   ASSERT_TRUE(s.WaitUntil([&] {
     std::string text = s.ScreenText();
     for (char& ch : text)
@@ -217,7 +217,7 @@ TEST(TerminalScreen, ModeChangeRedrawsInTheNewSize) {
   PtySession s;
   StartDemo(s);
   s.Send("m");
-  ASSERT_TRUE(s.WaitForText("This screen needs 132 x 43; the terminal is 80 x 25.")) << s.Dump();
+  ASSERT_TRUE(s.WaitForText("This screen needs 132 x 24; the terminal is 80 x 25.")) << s.Dump();
   s.Resize(132, 43);
   ASSERT_TRUE(s.WaitForText("Keys:")) << s.Dump();
   EXPECT_EQ(s.RowText(2), "\u2191\u2193\u2192\u2190A B \u2190[2J");

@@ -501,3 +501,70 @@ TEST(WindowStack, CopyScreenRectKeepsRowsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a terminal of 24 rows a window laid out for 25 moves up to end on row 24, or (the help
+// window's fit) ends on row 23; a change of rows while windows are open moves them there and
+// back without losing a cell of theirs or of the screen beneath.
+TEST(WindowStack, WindowsFitTheRowsTheScreenShows) {
+  struct FitCase {
+    const char* name;
+    int top, bottom;
+    WindowFit fit;
+    int topOn24, bottomOn24;  // shadow included
+  };
+  const FitCase cases[] = {
+      {"above the last row: stays", 2, 9, WindowFit::MoveUp, 2, 10},
+      {"with its shadow on row 25: moves up", 19, 24, WindowFit::MoveUp, 18, 24},
+      {"full height: ends above the last row", 1, 24, WindowFit::EndAboveLastRow, 1, 23},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Opened on 24 rows.
+    Start();
+    platform::SetTerminalRows(24);
+    const MachineState screen = MachineState::Take();
+    OpenWindow(10, static_cast<std::uint8_t>(c.top), c.fit == WindowFit::MoveUp ? 60 : 80,
+               static_cast<std::uint8_t>(c.bottom), 14, 1, 15, 4, "T", true, c.fit);
+    EXPECT_EQ(TheWindowStack().entries[1].top, c.topOn24);
+    EXPECT_EQ(TheWindowStack().entries[1].bottom, c.bottomOn24);
+    CloseWindow();
+    ExpectSameState(screen, MachineState::Take());
+
+    // Opened on 25 rows, then the terminal loses a row and gets it back.
+    Start();
+    const MachineState beneath = MachineState::Take();
+    OpenWindow(10, static_cast<std::uint8_t>(c.top), c.fit == WindowFit::MoveUp ? 60 : 80,
+               static_cast<std::uint8_t>(c.bottom), 14, 1, 15, 4, "T", true, c.fit);
+    platform::ConsoleWrite("x");
+    const WindowRecord opened = TheWindowStack().entries[1];
+    const MachineState at25 = MachineState::Take();
+    platform::SetTerminalRows(24);
+    LiftWindows();
+    PutBackWindows();
+    const WindowRecord& w = TheWindowStack().entries[1];
+    EXPECT_EQ(w.top, c.topOn24);
+    EXPECT_EQ(w.bottom, c.bottomOn24);
+    const int shift = c.topOn24 - c.top;
+    const MachineState at24 = MachineState::Take();
+    EXPECT_EQ(at24.cursorRow, at25.cursorRow + shift);
+    EXPECT_EQ(at24.window.top, at25.window.top + shift);
+    // The window's top row moved with it; below it the screen beneath shows again.
+    for (int x = w.left; x <= w.right; ++x) {
+      EXPECT_EQ(PatternChar(at24, x, w.top), PatternChar(at25, x, opened.top)) << x;
+      EXPECT_EQ(PatternChar(at24, x, w.bottom), PatternChar(at25, x, opened.bottom)) << x;
+    }
+    if (opened.bottom != w.bottom && opened.bottom < 25) {
+      EXPECT_EQ(PatternChar(at24, w.left, opened.bottom), PatternChar(beneath, w.left, opened.bottom));
+    }
+    platform::SetTerminalRows(0);
+    LiftWindows();
+    PutBackWindows();
+    ExpectSameState(at25, MachineState::Take());
+    CloseWindow();
+    ExpectSameState(beneath, MachineState::Take());
+  }
+}
+
+}  // namespace
