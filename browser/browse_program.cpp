@@ -29,8 +29,9 @@ int BrowseMain() {
     platform::ConsoleWrite("Give Filename : ");
     fileName = ShortString(platform::ConsoleReadLine());
   } else {
-    std::string name = CommandLineFileName(platform::ParamStr(1));
-    if (name.empty()) {
+    const std::string parameter = platform::ParamStr(1);
+    std::string name = CommandLineFileName(parameter);
+    if (name.empty() && !parameter.empty()) {
       platform::ConsoleWriteLn("File name too long");
       platform::ClrScr();
       return 1;

@@ -70,6 +70,21 @@ TEST(BrowsePicker, WalksIntoASubdirectoryAndBackThenOpensAFile) {
   EXPECT_FALSE(testsupport::PathExists("Browse.$$$"));
 }
 
+TEST(BrowsePicker, AnEmptyNameOnTheCommandLineBringsUpThePicker) {
+  testsupport::ScopedTempDir scratch;
+  testsupport::ScopedTempDir work;
+  testsupport::WriteFileBytes("top.txt", "top line\r\n");
+  PtySession s;
+  ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {""}, {.cwd = work.path, .env = {"TMPDIR=" + scratch.path}}));
+  ASSERT_TRUE(s.WaitForText("top.txt")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  EXPECT_EQ(Title(s).substr(0, 12), "Directory : ");
+  s.Send("\x1b");
+  e2e::ExitStatus status;
+  ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+  EXPECT_EQ(status.code, 0);
+}
+
 TEST(BrowsePicker, AListingThatCannotBeBuiltIsReportedAfterTheProgramEnds) {
   testsupport::ScopedTempDir work;
   PtySession s;
