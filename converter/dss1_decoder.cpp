@@ -150,12 +150,10 @@ void VariableLengthElement(Dss1State& state, std::uint8_t identifier) {
 }
 
 // The facility reading shows the protocol profile, then passes over two octets and shows the
-// octet after them as a profile too, then a count and that many octets. Octets of the element
-// that this reading leaves are shown raw, and the walk goes on after the element as its length
-// octet gives; only a reading that runs past the element goes on after what it read. Nothing
-// past the data is shown.
+// octet after them as a profile too, then a count and that many octets. The walk goes on after
+// what this reading took, whatever the element's length octet says. Nothing past the data is
+// shown.
 void FacilityElement(Dss1State& state) {
-  const std::uint32_t elementEnd = state.position + 1u + DataByte(state.position);
   const std::uint32_t dataEnd = gTraceMessage.DataCount;
   const ShortString innerPrefix = MessagePrefix + MessagePrefix.view();
   const ShortString dataHead = innerPrefix + "    IE_DATA = ";
@@ -171,10 +169,6 @@ void FacilityElement(Dss1State& state) {
   const std::uint8_t count = DataByte(state.position);
   WriteOctetRun(dataHead, state.position + 1, count);
   state.position += 1u + count;
-  if (state.position < elementEnd) {
-    WriteOctetRun(dataHead, state.position, elementEnd - state.position);
-    state.position = elementEnd;
-  }
 }
 
 void Shift(Dss1State& state, std::uint8_t octet) {

@@ -149,7 +149,7 @@ TEST_F(Dss1Decoder, SetupWithBearerCapabilityCalledNumberFacilityAndLockingShift
                                        "        Protocol Profile = Remote Operations Protocol",
                                        "            Protocol Profile = 02",
                                        "        IE_DATA = 01",
-                                       "        IE_DATA = 020103",
+                                       "    IE = 0002", "      IE_DATA = 03",
                                        "    IE = 0090_shift",
                                        "      New CodeSet   = 06",
                                        "      Locking Shift = True ",
