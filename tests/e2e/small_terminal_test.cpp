@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e/pty_session.h"
 #include "support/test_support.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string NumberedLines(int count) {
   std::string text;
@@ -171,6 +175,68 @@ TEST(SmallTerminal, CtrlZSuspendsAndFgRedrawsTheScreen) {
   s.Send("exit\r");
   e2e::ExitStatus status;
   ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+}
+
+// quillet on 24 rows: the trace's status row is row 24, the work-file browser's row 23 above it,
+// and a warning window keeps its place.
+struct Quillet24 {
+  testsupport::ScopedTempDir dir;
+  e2e::PtySession s;
+  bool Start(const std::vector<std::string>& args) {
+    const fs::path samples = fs::path(QUILLET_BIN_DIR).parent_path() / "samples";
+    for (const auto& entry : fs::directory_iterator(samples))
+      fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
+    e2e::PtyOptions options;
+    options.cwd = dir.path;
+    options.rows = 24;
+    return s.Start(testsupport::ProgramPath("quillet"), args, options) && s.WaitForText("# Lines = ") &&
+           s.WaitQuiet();
+  }
+};
+
+
+TEST(SmallTerminal, QuilletConvertViewAndWarningOn24Rows) {
+  {
+    Quillet24 q;
+    ASSERT_TRUE(q.Start({"trace.txt"})) << q.s.Dump();
+    e2e::PtySession& s = q.s;
+    EXPECT_EQ(s.RowText(24), StatusRow);
+    for (int i = 0; i < 6; ++i) s.SendKey(VTERM_KEY_DOWN);  // to message 2
+    ASSERT_TRUE(s.WaitForText("Line # =  7")) << s.Dump();
+    s.Send("m");
+    ASSERT_TRUE(s.WaitForText(" Convert mode.")) << s.Dump();
+    ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+    EXPECT_EQ(s.RowText(2), "2 STATUS");
+    EXPECT_EQ(s.RowText(23), StatusRow);
+    EXPECT_EQ(s.RowText(24), StatusRow);
+    EXPECT_EQ(s.CursorRow(), 2);
+    s.Send("M");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.RowText(1).find("Convert mode") == std::string::npos; })) << s.Dump();
+    ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+    EXPECT_EQ(s.CursorRow(), 8);
+    EXPECT_EQ(s.RowText(24), StatusRow);
+    s.SendKey(VTERM_KEY_ESCAPE);
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+  }
+  {
+    Quillet24 q;
+    fs::path usb = fs::path(q.dir.path) / "SAMPLE.usb";
+    ASSERT_TRUE(q.Start({"trace.txt"})) << q.s.Dump();
+    fs::remove(usb);
+    e2e::PtySession& s = q.s;
+    s.Send("M");
+    ASSERT_TRUE(s.WaitForText("The file = SAMPLE.usb doesn't exist. Correct in the ALT-T window")) << s.Dump();
+    ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+    EXPECT_NE(s.RowText(2).find(" Error ! "), std::string::npos) << s.Dump();
+    EXPECT_NE(s.RowText(5).find(" Press any key."), std::string::npos) << s.Dump();
+    EXPECT_EQ(s.RowText(24), StatusRow);
+    s.Send("x");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText().find("Press any key") == std::string::npos; })) << s.Dump();
+    s.SendKey(VTERM_KEY_ESCAPE);
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+  }
 }
 
 }  // namespace
