@@ -368,11 +368,12 @@ bool KeyWaiting() {
     DosKey key;
     switch (ReadTermKey(0, key)) {
       case KeyRead::Key:
-        if (!TakeKey(key)) continue;
+        // Ctrl-Z suspends also while the screen is too small to be shown.
         if (IsSuspendKey(key)) {
           Suspend(false);
           continue;
         }
+        if (!TakeKey(key)) continue;
         term.heldKey = key;
         term.haveKey = true;
         return true;
@@ -403,11 +404,11 @@ DosKey ReadKeyWaiting() {
     DosKey key;
     switch (ReadTermKey(-1, key)) {
       case KeyRead::Key:
-        if (!TakeKey(key)) break;
         if (IsSuspendKey(key)) {
           Suspend(true);
           break;
         }
+        if (!TakeKey(key)) break;
         return key;
       case KeyRead::Resized:
         Resized(true);

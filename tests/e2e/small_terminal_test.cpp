@@ -167,6 +167,17 @@ TEST(SmallTerminal, CtrlZSuspendsAndFgRedrawsTheScreen) {
   ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
   EXPECT_EQ(s.RowText(4), "line 3");
   EXPECT_EQ(s.CursorRow(), 4);
+  // Also while the terminal is too small to show the screen.
+  s.Resize(70, 20);
+  ASSERT_TRUE(s.WaitForText("This screen needs 80 x 24")) << s.Dump();
+  s.Send("\x1a");
+  ASSERT_TRUE(s.WaitUntil([&] { return !s.AltScreen(); })) << s.Dump();
+  ASSERT_TRUE(s.WaitForText("shell>")) << s.Dump();
+  s.Resize(80, 24);
+  s.Send("fg\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.AltScreen() && s.RowText(24) == StatusRow; })) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  EXPECT_EQ(s.RowText(4), "line 3");
   // The program goes on with its keys and ends as usual.
   s.SendKey(VTERM_KEY_DOWN);
   ASSERT_TRUE(s.WaitForText("Line # =   4")) << s.Dump();
