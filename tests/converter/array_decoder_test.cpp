@@ -59,6 +59,15 @@ TEST_F(ArrayDecoderTest, ElementsOfEveryKind) {
       {"word pairs", Array(6, 32, 1), Counting(8), {"  ", "  0201 0403  0605 0807  "}},
       {"characters", Array(13, 8, 2), {'a', 'b', 'c'}, {"  ", "  abc"}},
       {"undefined element kind", Array(10, 8, 0), {1}, {"  ", "  *** UNDEFINED = 0A"}},
+      {"arrays of arrays are undefined", Array(11, 8, 0), {1}, {"  ", "  *** UNDEFINED = 0B"}},
+      {"single bits shown as bytes", Array(15, 4, 2), {0x03, 0x02, 0x01}, {"  ", "  01 00 01 "}},
+      {"synonyms take the element size, not the stride", Array(14, 4, 1), {0x21, 0x43}, {"  ", "  00010003"}},
+      {"12-bit numbers packed", Packed(Array(12, 12, 1)), {0x34, 0x12, 0x78}, {"  ", "  0234 0781 "}},
+      {"big-endian words", [] {
+         ModeHeaderSpec h = Array(4, 16, 1);
+         h.orderSelector = 1;
+         return h;
+       }(), {0x12, 0x34, 0x56, 0x78}, {"  ", "  1234 5678 "}},
       {"eleven words to a line", Array(4, 16, 11), Counting(24),
        {"  ", "  0201 0403 0605 0807 0A09 0C0B 0E0D 100F 1211 1413 1615 ", "  1817 "}},
   };

@@ -69,6 +69,12 @@ TEST_F(ModeDecoderTest, SimpleModesOfEveryKind) {
       {"character, no blank", Simple(13, 8), {0x41}, "", {"  A"}},
       {"undefined kind 5", Simple(5, 8), {0x41}, "", {"  *** UNDEFINED = 05"}},
       {"kind 15 is undefined as a mode", Simple(15, 1), {0x01}, "", {"  *** UNDEFINED = 0F"}},
+      {"synonym kind without a chain: the digits alone", Simple(14, 16), {0x34, 0x12}, "", {"  1234"}},
+      {"the synonym flag is for aliases only", [] {
+         ModeHeaderSpec h = Simple(9, 16);
+         h.flags = descbuild::ModeShownBySynonyms;
+         return h;
+       }(), {0x34, 0x12}, "", {"  1234 "}},
       {"wide number wraps on its own", Simple(2, 40), {1, 2, 3, 4, 5}, "  x = ", {"  x = 01 02 03 04 05 "}},
   };
   for (const Case& c : cases) {
@@ -79,6 +85,42 @@ TEST_F(ModeDecoderTest, SimpleModesOfEveryKind) {
     SetData(c.data);
     EXPECT_EQ(Decode(mode, {}, 4096, c.prefix), c.expected);
     EXPECT_TRUE(decodertest::gWarnings.empty());
+  }
+}
+
+TEST_F(ModeDecoderTest, FieldsOfEveryKind) {
+  struct Case {
+    FieldRecordSpec field;
+    std::string line;
+    std::uint16_t extentBytes;
+  };
+  auto ownOrder = [](FieldRecordSpec f) {
+    f.orderSelector = 1;
+    return f;
+  };
+  const Case cases[] = {
+      {Field("f", 3, 1, 0), "  f = True", 0},   // one bit: no whole byte
+      {Field("f", 3, 1, 1), "  f = False", 1},
+      {Field("f", 4, 16, 0), "  f = 1235 ", 2},
+      {Field("f", 4, 16, 0, 4), "  f = 8123 ", 2},
+      {ownOrder(Field("f", 4, 16, 0)), "  f = 3512 ", 2},
+      {Field("f", 6, 32, 0), "  f = 1235 5678 ", 4},
+      {Field("f", 7, 32, 1), "  f = 7812 4156 ", 5},
+      {Field("f", 9, 16, 0), "  f = 1235 ", 2},
+      {Field("f", 12, 8, 1), "  f = 12 ", 2},
+      {Field("f", 14, 16, 0), "  f = 1235 ", 2},   // a field shows a number, never a synonym
+      {Field("f", 15, 8, 0), "  f = 01 ", 1},      // one bit shown, the field's size covered
+      {Field("f", 13, 8, 4), "  f = A ", 5},
+      {Field("f", 10, 8, 0), "  f = *** UNDEFINED = T_f domain_mode_type = 0A", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ResetSet();
+    std::int32_t s = AddStructure({c.field});
+    OpenDatabase();
+    SetData({0x35, 0x12, 0x78, 0x56, 0x41});
+    EXPECT_EQ(Decode(s), Lines{c.line});
+    EXPECT_EQ(lastExtent.Bytes, c.extentBytes);
   }
 }
 
