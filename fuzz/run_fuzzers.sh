@@ -24,6 +24,9 @@ if (($# < 3)); then
 fi
 bin="$1" work="$2" seconds="$3"
 shift 3
+# Absolute, since a target may change its current directory.
+mkdir -p "$work"
+bin="$(cd "$bin" && pwd)" work="$(cd "$work" && pwd)"
 if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
   echo "$0: SECONDS must be a whole number above 0, not '$seconds'" >&2
   exit 2

@@ -1,0 +1,117 @@
+// Writes the seed inputs of the conversion and trace reader targets: small description
+// databases made with the description builder, with traces that use them.
+//
+//   make_seeds CONVERSION_DIR TRACE_READER_DIR
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/conversion_input.h"
+#include "samples/description_builder.h"
+
+namespace {
+
+using namespace descbuild;
+
+// A header line with its columns where the trace has them: number, identity to column 16,
+// length in 37-40, path in 47-50, buffer size in 62-65.
+std::string HeaderLine(const std::string& number, const std::string& length, const std::string& path,
+                       const std::string& bufferSize) {
+  std::string line(65, ' ');
+  line.replace(0, number.size(), number);
+  line.replace(6, 9, "IDENT-XYZ");
+  line.replace(16, 9, "SRC000001");
+  line.replace(26, 9, "DST000002");
+  line.replace(36, 4, length);
+  line.replace(41, 4, "0001");
+  line.replace(46, 4, path);
+  line.replace(51, 9, "BUF000003");
+  line.replace(61, 4, bufferSize);
+  return line + "\r\n";
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Save(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The set's files as the builder writes them, joined with the trace into one input.
+std::string ConversionInput(const DescriptionSet& set, const std::string& trace) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quillet-seeds";
+  std::filesystem::create_directories(dir);
+  if (!WriteDescriptionSet(set, dir.string(), "net", "vmi.nam", "bid.nam")) std::exit(1);
+  conversioninput::Files files;
+  files[0] = trace;
+  for (std::size_t i = 1; i < files.size(); ++i) files[i] = ReadAll(dir / conversioninput::FileNames[i]);
+  std::filesystem::remove_all(dir);
+  return conversioninput::Join(files);
+}
+
+// The ten records the DSS1 tables take, then a structure of one field of each common kind.
+DescriptionSet StructureSet() {
+  DescriptionSet set;
+  for (int i = 0; i < 10; ++i) set.AddMode({.modeId = std::uint16_t(1 + i), .sizeBits = 8, .name = "TABLE", .kind = 2});
+  const std::int32_t colours = set.AddSetElements({"RED", "GREEN", "BLUE"});
+  const std::int32_t synonyms = set.AddSynonymChain({{1, "ONE"}, {2, "TWO"}, {0x10, "SIXTEEN"}});
+  const std::int32_t named = set.AddMode({.modeId = 50, .sizeBits = 8, .name = "NAMED", .kind = 14, .synonymIndex = synonyms});
+  const std::int32_t octet = set.AddMode({.modeId = 52, .sizeBits = 8, .name = "OCTET", .kind = 2});
+  const std::int32_t bytes = set.AddMode({.modeId = 51, .sizeBits = 32, .name = "BYTES", .reference = octet, .kind = 11, .baseKind = 2,
+                                          .dim1Low = 1, .dim1High = 4, .elementSizeBits = 8});
+  const std::int32_t top = set.AddMode({.modeId = 60, .sizeBits = 96, .name = "MESSAGE", .kind = 10});
+  set.AddField({.modeId = 60, .name = "count", .sizeBits = 8, .byteOffset = 0, .kind = 2, .flags = FieldAlwaysPresent});
+  set.AddField({.modeId = 60, .name = "word", .sizeBits = 16, .byteOffset = 1, .kind = 4, .flags = FieldAlwaysPresent});
+  set.AddField({.modeId = 60, .name = "flag", .sizeBits = 1, .byteOffset = 3, .kind = 3, .flags = FieldAlwaysPresent});
+  set.AddField({.modeId = 60, .name = "colour", .sizeBits = 8, .byteOffset = 4, .typeReference = colours, .kind = 8,
+                .flags = FieldAlwaysPresent});
+  set.AddField({.modeId = 60, .name = "named", .sizeBits = 8, .byteOffset = 5, .typeReference = named, .kind = 1,
+                .flags = FieldAlwaysPresent});
+  set.AddField({.modeId = 60, .name = "bytes", .sizeBits = 32, .byteOffset = 6, .typeReference = bytes, .kind = 1,
+                .flags = FieldAlwaysPresent});
+  set.AddField({.modeId = 60, .name = "char", .sizeBits = 8, .byteOffset = 10, .kind = 13, .flags = FieldAlwaysPresent});
+  set.SetMessageEntry(1, std::uint32_t(top));
+  set.SetUserbufferEntry(1, std::uint32_t(top));
+  set.SetMessageEntry(2, NoDescription);
+  set.SetMessageEntry(3, Dss1Entry);
+  set.SetMessageEntry(4, MbidChainEntry);
+  set.SetMbidEntry(5, {.kind = 1, .reference = top});
+  set.SetMbidEntry(6, {.kind = 0, .reference = colours});
+  set.SetVmiName(1, "VMI ONE");
+  set.SetBidName(5, "BID FIVE");
+  return set;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s CONVERSION_DIR TRACE_READER_DIR\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path conversion = argv[1], reader = argv[2];
+  std::filesystem::create_directories(conversion);
+  std::filesystem::create_directories(reader);
+  const DescriptionSet set = StructureSet();
+  const std::string data = "DATA = 03 12 34 80 01 02 de ad be ef 41 00\r\n";
+  const std::vector<std::pair<std::string, std::string>> traces = {
+      {"structure", HeaderLine("1", "2000", "0003", "000C") + data + "UBUF = 01 02 03 04 05 06 07 08 09 0a 0b 0c\r\n"},
+      {"dump", HeaderLine("2", "1000", "....", "....") + "DATA 0102 0304 0506\r\nDATA 0708 XX09\r\n"},
+      {"dss1", HeaderLine("3", "1000", "0003", "....") + "DATA = 08 01 01 05 04 03 80 90 a2\r\n"},
+      {"mbid_chain", HeaderLine("4", "2000", "0003", "0004") + "DATA = 05 00 06 00 01 02\r\n"},
+      {"mbid_element", std::string("MBID_0005\r\nDATA = 03 12 34 80 01 02\r\n")},
+      {"mbid_with_data", std::string("MBID 0006 = 0102 0304\r\n0506 0708\r\n\r\n")},
+  };
+  for (const auto& [name, trace] : traces) {
+    Save(conversion / name, ConversionInput(set, trace));
+    // The trace reader's input ends in two bytes that choose the line: the first one here.
+    Save(reader / name, trace + std::string(2, '\0'));
+  }
+  return 0;
+}

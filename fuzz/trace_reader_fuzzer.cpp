@@ -1,0 +1,117 @@
+// The trace reader: any trace file reads as lines that each move on through the file, and any
+// line taken as a message's start line gives a message whose data fits its buffer, the same
+// every time it is read.
+//
+// Input: the trace file's bytes, then (the last two bytes) which line the message starts at,
+// or an offset inside a line.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "converter/trace_message.h"
+#include "converter/trace_reader.h"
+#include "converter/warnings.h"
+#include "converter/work_file.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/headless_backend.h"
+
+namespace {
+
+int warnings = 0;
+std::vector<std::string> workLines;
+
+void CountWarning(int, std::uint16_t, const ShortString&) { ++warnings; }
+void CollectLine(std::string_view line) { workLines.emplace_back(line); }
+
+// Every line read moves the position on, stays inside the file and holds no line end and no
+// control byte of a colour code.
+void CheckLines(std::int64_t size) {
+  std::int64_t position = 0;
+  while (position < size) {
+    const std::int64_t before = position;
+    ShortString line;
+    FUZZ_CHECK(ReadTraceLine(position, line));
+    FUZZ_CHECK(position > before && position <= size);
+    FUZZ_CHECK(line.size() <= 255);
+    for (char c : line.view()) FUZZ_CHECK(c != '\r' && c != '\n' && static_cast<std::uint8_t>(c) >= 8);
+  }
+}
+
+struct Reading {
+  StartLine kind = StartLine::None;
+  std::int64_t position = 0;
+  std::string line;
+  std::string identity;
+  std::uint16_t number = 0, mbid = 0, userbufferSize = 0, dataCount = 0, userCount = 0;
+  std::int16_t headerLength = 0;
+  std::string data, userData;
+  std::vector<std::string> workLines;
+  bool operator==(const Reading&) const = default;
+};
+
+// What the conversion driver reads of the message that starts at the position.
+Reading ReadMessage(std::int64_t start) {
+  Reading r;
+  workLines.clear();
+  gTraceMessage = TraceMessage{};
+  r.position = start;
+  ShortString line;
+  r.kind = RecognizeStartLine(r.position, line);
+  if (r.kind != StartLine::None) {
+    CollectDataLines(r.position, line);
+    FUZZ_CHECK(gTraceMessage.DataCount <= DataBufferSize);
+    r.dataCount = gTraceMessage.DataCount;
+    r.data.assign(reinterpret_cast<const char*>(gTraceMessage.Data), gTraceMessage.DataCount);
+    if (gTraceMessage.MessageNumber != 0) {
+      CollectUserbufferLines(r.position, line);
+      FUZZ_CHECK(gTraceMessage.DataCount <= DataBufferSize);
+      r.userCount = gTraceMessage.DataCount;
+      r.userData.assign(reinterpret_cast<const char*>(gTraceMessage.Data), gTraceMessage.DataCount);
+    }
+  }
+  FUZZ_CHECK(r.position >= start);
+  r.line = line.str();
+  r.identity = gTraceMessage.Identity.str();
+  r.number = gTraceMessage.MessageNumber;
+  r.mbid = gTraceMessage.MbidNumber;
+  r.userbufferSize = gTraceMessage.UserbufferSize;
+  r.headerLength = gTraceMessage.HeaderLength;
+  r.workLines = workLines;
+  return r;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::StartHeadless();
+  SetWarningSink(CountWarning);
+  SetWorkLineSink(CollectLine);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::size_t choice = 0;
+  if (size >= 2) {
+    choice = std::size_t(data[size - 2]) << 8 | data[size - 1];
+    size -= 2;
+  }
+  const std::string trace(reinterpret_cast<const char*>(data), size);
+  const std::string path = fuzzsupport::ScratchPath("trace.txt");
+  fuzzsupport::WriteScratchFile(path, trace);
+  BindTraceFile(ShortString(path));
+  warnings = 0;
+
+  CheckLines(std::int64_t(trace.size()));
+
+  // The start of a line (most often), or any offset up to just past the end.
+  std::vector<std::int64_t> starts{0};
+  for (std::size_t i = 0; i < trace.size(); ++i)
+    if (trace[i] == '\n' || (trace[i] == '\r' && (i + 1 == trace.size() || trace[i + 1] != '\n')))
+      starts.push_back(std::int64_t(i + 1));
+  const std::int64_t start = (choice & 0x8000) ? std::int64_t((choice & 0x7FFF) % (trace.size() + 2))
+                                               : starts[choice % starts.size()];
+  const Reading first = ReadMessage(start);
+  FUZZ_CHECK(ReadMessage(start) == first);
+  FUZZ_CHECK(warnings == 0);
+  return 0;
+}
