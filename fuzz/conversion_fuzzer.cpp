@@ -16,7 +16,6 @@
 #include "converter/work_file.h"
 #include "fuzz/conversion_input.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/headless_backend.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ constexpr std::size_t MostLines = 200'001;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::StartHeadless();
+  fuzzsupport::StartTarget();
   SetWarningSink(IgnoreWarning);
   SetWorkLineSink(CollectLine);
   // The work file is written in the current directory.

@@ -12,7 +12,6 @@
 
 #include "debuglog/debug_log_converter.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/headless_backend.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ void CheckListing(const std::string& listing, const std::string& log, std::size_
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::StartHeadless();
+  fuzzsupport::StartTarget();
   return 0;
 }
 

@@ -6,9 +6,16 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/exit_signals.h"
+#include "platform/headless_backend.h"
 #include "platform/temp_files.h"
 
 namespace fuzzsupport {
+
+void StartTarget() {
+  platform::StartHeadless();
+  platform::CatchExitSignals();
+}
 
 std::string ScratchPath(std::string_view fileName) {
   // The platform removes the directory when the process ends, however it ends.

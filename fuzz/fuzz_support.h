@@ -7,6 +7,11 @@
 
 namespace fuzzsupport {
 
+// For LLVMFuzzerInitialize: the headless machine, and the platform's exit signal handlers
+// installed now, before libFuzzer installs its own (for its time-outs and its stops), so that
+// the platform's later installs change nothing and cannot take libFuzzer's alarm.
+void StartTarget();
+
 // A scratch directory made on first use and removed when the process ends; the path of a
 // file in it.
 std::string ScratchPath(std::string_view fileName);

@@ -14,7 +14,6 @@
 #include "browser/line_index.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_files.h"
-#include "platform/headless_backend.h"
 #include "platform/memory_blocks.h"
 
 namespace {
@@ -150,7 +149,7 @@ void CheckNavigation(const IndexContents& c, LineIndex& index, const std::vector
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::StartHeadless();
+  fuzzsupport::StartTarget();
   return 0;
 }
 

@@ -14,7 +14,6 @@
 #include "browser/search.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_files.h"
-#include "platform/headless_backend.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ SearchOutcome Scan(const std::string& path, const SearchPattern& pattern, std::i
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::StartHeadless();   // no key waits, so no search is stopped
+  fuzzsupport::StartTarget();   // no key waits, so no search is stopped
   return 0;
 }
 

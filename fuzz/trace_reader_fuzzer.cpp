@@ -13,7 +13,6 @@
 #include "converter/warnings.h"
 #include "converter/work_file.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/headless_backend.h"
 
 namespace {
 
@@ -83,7 +82,7 @@ Reading ReadMessage(std::int64_t start) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::StartHeadless();
+  fuzzsupport::StartTarget();
   SetWarningSink(CountWarning);
   SetWorkLineSink(CollectLine);
   return 0;
