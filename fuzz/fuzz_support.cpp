@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_support.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,8 @@ namespace fuzzsupport {
 void StartTarget() {
   platform::StartHeadless();
   platform::CatchExitSignals();
+  // libFuzzer leaves a signal alone that already has a handler.
+  for (int signal : {SIGALRM, SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) std::signal(signal, SIG_DFL);
 }
 
 std::string ScratchPath(std::string_view fileName) {

@@ -8,8 +8,8 @@
 namespace fuzzsupport {
 
 // For LLVMFuzzerInitialize: the headless machine, and the platform's exit signal handlers
-// installed now, before libFuzzer installs its own (for its time-outs and its stops), so that
-// the platform's later installs change nothing and cannot take libFuzzer's alarm.
+// installed now, with the signals libFuzzer uses (its time-out alarm, its stops) handed back,
+// so that the platform's later installs change nothing and libFuzzer installs its own.
 void StartTarget();
 
 // A scratch directory made on first use and removed when the process ends; the path of a
