@@ -1,7 +1,9 @@
 // Writes the seed inputs of the conversion and trace reader targets: small description
-// databases made with the description builder, with traces that use them.
+// databases made with the description builder, with traces that use them, and, given the
+// folder the sample generator wrote (with the sample trace beside it), one input per message
+// of the sample trace.
 //
-//   make_seeds CONVERSION_DIR TRACE_READER_DIR
+//   make_seeds CONVERSION_DIR TRACE_READER_DIR [SAMPLE_DIR]
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -88,11 +90,39 @@ DescriptionSet StructureSet() {
   return set;
 }
 
+// The sample's files in the places of the conversion input, the trace from its index'th
+// message on.
+void SampleSeeds(const std::filesystem::path& sample, const std::filesystem::path& conversion,
+                 const std::filesystem::path& reader) {
+  const std::string trace = ReadAll(sample / "trace.txt");
+  const char* names[] = {nullptr,       "SAMPLE.ver", "SAMPLE.msg", "SAMPLE.bid", "SAMPLE.mod",
+                         "SAMPLE.sem", "SAMPLE.syn", "SAMPLE.usb", "SAMPLE.VMI", "SAMPLE.BNM"};
+  conversioninput::Files files;
+  for (std::size_t i = 1; i < files.size(); ++i) files[i] = ReadAll(sample / names[i]);
+  std::size_t lineIndex = 0, message = 0;
+  for (std::size_t at = 0; at < trace.size(); ++lineIndex) {
+    std::size_t end = trace.find('\n', at);
+    end = end == std::string::npos ? trace.size() : end + 1;
+    const std::string line = trace.substr(at, end - at);
+    const std::size_t first = line.find_first_not_of(' ');
+    const bool start = first != std::string::npos &&
+                       ((line[first] >= '0' && line[first] <= '9' && first > 0) || line.compare(first, 4, "MBID") == 0);
+    if (start) {
+      files[0] = trace.substr(at);
+      const std::string name = "sample_message_" + std::to_string(++message);
+      Save(conversion / name, conversioninput::Join(files));
+      // The whole trace, started at this line.
+      Save(reader / name, trace + std::string{char(lineIndex >> 8), char(lineIndex & 0xFF)});
+    }
+    at = end;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s CONVERSION_DIR TRACE_READER_DIR\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s CONVERSION_DIR TRACE_READER_DIR [SAMPLE_DIR]\n", argv[0]);
     return 2;
   }
   const std::filesystem::path conversion = argv[1], reader = argv[2];
@@ -113,5 +143,6 @@ int main(int argc, char** argv) {
     // The trace reader's input ends in two bytes that choose the line: the first one here.
     Save(reader / name, trace + std::string(2, '\0'));
   }
+  if (argc == 4) SampleSeeds(argv[3], conversion, reader);
   return 0;
 }
