@@ -13,7 +13,9 @@ constexpr std::size_t LineFull = 56;
 // The product of the three dimensions' sizes, in 16 bits as the descriptions count it.
 std::uint16_t ElementCount(const ModeHeader& a) {
   std::uint16_t count = 1;
-  for (int d = 0; d < 3; ++d) count = static_cast<std::uint16_t>(count * static_cast<std::uint16_t>(a.High[d] - a.Low[d] + 1));
+  // Unsigned 32-bit products: promoted to int, two 16-bit sizes could overflow it.
+  for (int d = 0; d < 3; ++d)
+    count = static_cast<std::uint16_t>(std::uint32_t{count} * static_cast<std::uint16_t>(a.High[d] - a.Low[d] + 1));
   return count;
 }
 
