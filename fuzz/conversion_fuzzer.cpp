@@ -40,8 +40,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::StartTarget();
   SetWarningSink(IgnoreWarning);
   SetWorkLineSink(CollectLine);
-  // The work file is written in the current directory.
-  std::filesystem::current_path(std::filesystem::path(fuzzsupport::ScratchPath("trace.txt")).parent_path());
   return 0;
 }
 
@@ -63,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   written.clear();
   linesWritten = 0;
 
+  // The work file is written in the current directory; libFuzzer's own paths may be relative.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(workPath).parent_path());
   BindTraceFile("trace.txt");
   OpenDescriptionDatabase();
   if (gDatabase.Open) {
@@ -74,5 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CloseDescriptionDatabase();
   }
   FUZZ_CHECK(!gDatabase.Open);
+  std::filesystem::current_path(previous);
   return 0;
 }
