@@ -18,21 +18,11 @@ namespace {
 
 using namespace descbuild;
 
-// A header line with its columns where the trace has them: number, identity to column 16,
-// length in 37-40, path in 47-50, buffer size in 62-65.
-std::string HeaderLine(const std::string& number, const std::string& length, const std::string& path,
-                       const std::string& bufferSize) {
-  std::string line(65, ' ');
-  line.replace(0, number.size(), number);
-  line.replace(6, 9, "IDENT-XYZ");
-  line.replace(16, 9, "SRC000001");
-  line.replace(26, 9, "DST000002");
-  line.replace(36, 4, length);
-  line.replace(41, 4, "0001");
-  line.replace(46, 4, path);
-  line.replace(51, 9, "BUF000003");
-  line.replace(61, 4, bufferSize);
-  return line + "\r\n";
+// A header line as the sample trace has them: the number in columns 1-5, the length in 37-40,
+// the path in 47-50 and the buffer size in 62-65.
+std::string HeaderLine(char number, const char* length, const char* path, const char* bufferSize) {
+  return std::string("    ") + number + " MESSAGE   LTG-01-02 CP-000001 " + length + " 0010 " + path + " 0004A000  " +
+         bufferSize + "\r\n";
 }
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -131,10 +121,10 @@ int main(int argc, char** argv) {
   const DescriptionSet set = StructureSet();
   const std::string data = "DATA = 03 12 34 80 01 02 de ad be ef 41 00\r\n";
   const std::vector<std::pair<std::string, std::string>> traces = {
-      {"structure", HeaderLine("1", "2000", "0003", "000C") + data + "UBUF = 01 02 03 04 05 06 07 08 09 0a 0b 0c\r\n"},
-      {"dump", HeaderLine("2", "1000", "....", "....") + "DATA 0102 0304 0506\r\nDATA 0708 XX09\r\n"},
-      {"dss1", HeaderLine("3", "1000", "0003", "....") + "DATA = 08 01 01 05 04 03 80 90 a2\r\n"},
-      {"mbid_chain", HeaderLine("4", "2000", "0003", "0004") + "DATA = 05 00 06 00 01 02\r\n"},
+      {"structure", HeaderLine('1', "2000", "0003", "000C") + data + "UBUF = 01 02 03 04 05 06 07 08 09 0a 0b 0c\r\n"},
+      {"dump", HeaderLine('2', "1000", "....", "....") + "DATA 0102 0304 0506\r\nDATA 0708 XX09\r\n"},
+      {"dss1", HeaderLine('3', "1000", "0003", "....") + "DATA = 08 01 01 05 04 03 80 90 a2\r\n"},
+      {"mbid_chain", HeaderLine('4', "2000", "0003", "0004") + "DATA = 05 00 06 00 01 02\r\n"},
       {"mbid_element", std::string("MBID_0005\r\nDATA = 03 12 34 80 01 02\r\n")},
       {"mbid_with_data", std::string("MBID 0006 = 0102 0304\r\n0506 0708\r\n\r\n")},
   };
