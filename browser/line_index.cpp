@@ -1,15 +1,23 @@
 #include "browser/line_index.h"
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/memory_blocks.h"
+#include "platform/processors.h"
 
 namespace {
 
@@ -159,62 +167,16 @@ inline std::uint64_t Sse2Mask(const std::uint8_t* bytes) { return ScalarMask(byt
 }
 #endif
 
-void Record(LineIndex& index, LineScan& scan, std::uint16_t length) {
-  if (!scan.failed && !RecordLine(index, static_cast<std::uint8_t>(length))) scan.failed = true;
-}
-
-// The split length limits a line's ordinary bytes; its terminator bytes are limited only by what
-// the length byte holds.
-constexpr int LongestLength = 255;
-
-void Terminator(LineIndex& index, LineScan& scan, std::uint8_t byte) {
-  bool& same = byte == CR ? scan.crPending : scan.lfPending;
-  bool& other = byte == CR ? scan.lfPending : scan.crPending;
-  if (same && byte == LF) {
-    // The first LF ended its line; this one ends an empty line of its own, which may still
-    // pair with a CR that follows.
-    Record(index, scan, scan.length);
-    scan.length = 1;
-    return;
-  }
-  if (same || other) {
-    // A pair ends one line; when its second byte would not fit the length byte, the pair
-    // becomes a line of its own.
-    if (scan.length + 1 > LongestLength) {
-      Record(index, scan, static_cast<std::uint16_t>(scan.length - 1));
-      Record(index, scan, 2);
-    } else {
-      Record(index, scan, static_cast<std::uint16_t>(scan.length + 1));
-    }
-    scan.crPending = scan.lfPending = false;
-    scan.length = 0;
-    return;
-  }
-  if (scan.length + 1 > LongestLength) {
-    Record(index, scan, scan.length);
-    scan.length = 0;
-  }
-  scan.length = static_cast<std::uint16_t>(scan.length + 1);
-  same = true;
-}
-
-// Ordinary bytes: they end a pending line and begin the next; a long run is recorded in pieces
-// of the split length.
-void OrdinaryRun(LineIndex& index, LineScan& scan, std::size_t run) {
-  if (run == 0) return;
-  if (scan.crPending || scan.lfPending) {
-    Record(index, scan, scan.length);
-    scan.crPending = scan.lfPending = false;
-    scan.length = 0;
-  }
-  const std::uint16_t split = index.splitLength;
-  std::uint64_t total = scan.length + run;
-  while (total > split && !scan.failed) {
-    Record(index, scan, split);
-    total -= split;
-  }
-  scan.length = static_cast<std::uint16_t>(total);
-}
+// Where a scan records its lines: the index itself (IndexSink), or a plain list of lengths for
+// a chunk scanned on a thread of its own (LengthSink). A sink records one line at a time
+// (Record, false when memory ran out) and lends a cursor for the common line that keeps the
+// position in locals (Put, false when the cursor cannot take the line; Store hands it back).
+struct FastCursor;
+struct IndexSink {
+  LineIndex& index;
+  bool Record(std::uint8_t length) { return RecordLine(index, length); }
+  using Cursor = FastCursor;
+};
 
 // The scan position kept in locals for the common line, so that the stores of the lengths do not
 // make the compiler reload it.
@@ -223,14 +185,14 @@ struct FastCursor {
   std::int32_t group, slot;
   std::int64_t nextStart, lines;
 
-  explicit FastCursor(const LineIndex& index)
-      : groups(index.currentBlock->groups), group(index.scanGroup), slot(index.scanSlot),
-        nextStart(index.nextStart), lines(index.lines) {}
-  void Store(LineIndex& index) const {
-    index.scanGroup = static_cast<std::int16_t>(group);
-    index.scanSlot = static_cast<std::int16_t>(slot);
-    index.nextStart = nextStart;
-    index.lines = lines;
+  explicit FastCursor(IndexSink& sink)
+      : groups(sink.index.currentBlock->groups), group(sink.index.scanGroup), slot(sink.index.scanSlot),
+        nextStart(sink.index.nextStart), lines(sink.index.lines) {}
+  void Store(IndexSink& sink) const {
+    sink.index.scanGroup = static_cast<std::int16_t>(group);
+    sink.index.scanSlot = static_cast<std::int16_t>(slot);
+    sink.index.nextStart = nextStart;
+    sink.index.lines = lines;
   }
   // False when the line needs a new block.
   bool Put(std::uint8_t length) {
@@ -247,6 +209,100 @@ struct FastCursor {
     return true;
   }
 };
+
+struct LengthSink {
+  std::vector<std::uint8_t> lengths;
+  std::size_t count = 0;
+  bool Record(std::uint8_t length) {
+    try {
+      if (count == lengths.size()) lengths.resize(std::max<std::size_t>(4096, lengths.size() * 2));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    lengths[count++] = length;
+    return true;
+  }
+  struct Cursor {
+    std::uint8_t* out;
+    std::uint8_t* end;
+    std::uint8_t* begin;
+    explicit Cursor(LengthSink& sink)
+        : out(sink.lengths.data() + sink.count), end(sink.lengths.data() + sink.lengths.size()),
+          begin(sink.lengths.data()) {}
+    bool Put(std::uint8_t length) {
+      if (out == end) return false;
+      *out++ = length;
+      return true;
+    }
+    void Store(LengthSink& sink) const { sink.count = static_cast<std::size_t>(out - begin); }
+  };
+};
+
+template <typename Sink>
+void Record(Sink& sink, LineScan& scan, std::uint16_t length) {
+  if (!scan.failed && !sink.Record(static_cast<std::uint8_t>(length))) scan.failed = true;
+}
+
+// The split length limits a line's ordinary bytes; its terminator bytes are limited only by what
+// the length byte holds.
+constexpr int LongestLength = 255;
+
+template <typename Sink>
+void Terminator(Sink& sink, LineScan& scan, std::uint8_t byte) {
+  bool& same = byte == CR ? scan.crPending : scan.lfPending;
+  bool& other = byte == CR ? scan.lfPending : scan.crPending;
+  if (same && byte == LF) {
+    // The first LF ended its line; this one ends an empty line of its own, which may still
+    // pair with a CR that follows.
+    Record(sink, scan, scan.length);
+    scan.length = 1;
+    return;
+  }
+  if (same || other) {
+    // A pair ends one line; when its second byte would not fit the length byte, the pair
+    // becomes a line of its own.
+    if (scan.length + 1 > LongestLength) {
+      Record(sink, scan, static_cast<std::uint16_t>(scan.length - 1));
+      Record(sink, scan, 2);
+    } else {
+      Record(sink, scan, static_cast<std::uint16_t>(scan.length + 1));
+    }
+    scan.crPending = scan.lfPending = false;
+    scan.length = 0;
+    return;
+  }
+  if (scan.length + 1 > LongestLength) {
+    Record(sink, scan, scan.length);
+    scan.length = 0;
+  }
+  scan.length = static_cast<std::uint16_t>(scan.length + 1);
+  same = true;
+}
+
+// What an ordinary byte does first: the pending line ends before it. The end of the file and
+// the end of a chunk (which is always followed by an ordinary byte) do the same.
+template <typename Sink>
+void EndPendingLine(Sink& sink, LineScan& scan) {
+  if (scan.crPending || scan.lfPending) {
+    Record(sink, scan, scan.length);
+    scan.crPending = scan.lfPending = false;
+    scan.length = 0;
+  }
+}
+
+// Ordinary bytes: they end a pending line and begin the next; a long run is recorded in pieces
+// of the split length.
+template <typename Sink>
+void OrdinaryRun(Sink& sink, LineScan& scan, std::uint16_t split, std::size_t run) {
+  if (run == 0) return;
+  EndPendingLine(sink, scan);
+  std::uint64_t total = scan.length + run;
+  while (total > split && !scan.failed) {
+    Record(sink, scan, split);
+    total -= split;
+  }
+  scan.length = static_cast<std::uint16_t>(total);
+}
 
 constexpr std::size_t ScanWindow = 4096;
 
@@ -280,16 +336,16 @@ template <typename MaskOf>
 }
 
 // Only the line ends are visited; the ordinary bytes between them are counted as runs.
-template <typename MaskOf>
-[[gnu::always_inline]] inline void ScanLoop(LineIndex& index, LineScan& scan, const std::uint8_t* bytes,
-                                            std::size_t count, MaskOf maskOf) {
-  const std::uint32_t split = index.splitLength;
+template <typename Sink, typename MaskOf>
+[[gnu::always_inline]] inline void ScanLoop(Sink& sink, LineScan& scan, std::uint16_t split16,
+                                            const std::uint8_t* bytes, std::size_t count, MaskOf maskOf) {
+  const std::uint32_t split = split16;
   std::uint32_t ends[ScanWindow + 8];
   for (std::size_t window = 0; window < count; window += ScanWindow) {
     const std::uint8_t* w = bytes + window;
     const std::size_t size = std::min(ScanWindow, count - window);
     const std::size_t n = ListLineEnds(w, size, ends, maskOf);
-    FastCursor cursor(index);
+    typename Sink::Cursor cursor(sink);
     std::uint32_t length = scan.length;
     bool pending = scan.crPending || scan.lfPending;
     std::size_t done = 0;  // bytes of the window before this one are recorded or counted in the length
@@ -301,42 +357,55 @@ template <typename MaskOf>
           length + run <= split && length + run + 2 <= std::uint32_t{LongestLength}) {
         auto lineLength = static_cast<std::uint8_t>(length + run + 2);
         if (!cursor.Put(lineLength)) {
-          cursor.Store(index);
-          if (!RecordLine(index, lineLength)) {
+          cursor.Store(sink);
+          if (!sink.Record(lineLength)) {
             scan.failed = true;
             return;
           }
-          cursor = FastCursor(index);
+          cursor = typename Sink::Cursor(sink);
         }
         length = 0;
         done = at + 2;
         ++k;
         continue;
       }
-      cursor.Store(index);
+      cursor.Store(sink);
       scan.length = static_cast<std::uint16_t>(length);
-      OrdinaryRun(index, scan, run);
-      Terminator(index, scan, w[at]);
+      OrdinaryRun(sink, scan, split16, run);
+      Terminator(sink, scan, w[at]);
       if (scan.failed) return;
-      cursor = FastCursor(index);
+      cursor = typename Sink::Cursor(sink);
       length = scan.length;
       pending = scan.crPending || scan.lfPending;
       done = at + 1;
     }
-    cursor.Store(index);
+    cursor.Store(sink);
     scan.length = static_cast<std::uint16_t>(length);
-    OrdinaryRun(index, scan, size - done);
+    OrdinaryRun(sink, scan, split16, size - done);
     if (scan.failed) return;
   }
-  index.currentLength = scan.length;
 }
 
 #if defined(QUILLET_AVX2_SCAN)
-[[gnu::target("avx2,bmi,popcnt")]] void ScanAvx2(LineIndex& index, LineScan& scan, const std::uint8_t* bytes,
-                                      std::size_t count) {
-  ScanLoop(index, scan, bytes, count, Avx2Mask);
+template <typename Sink>
+[[gnu::target("avx2,bmi,popcnt")]] void ScanAvx2(Sink& sink, LineScan& scan, std::uint16_t split,
+                                                 const std::uint8_t* bytes, std::size_t count) {
+  ScanLoop(sink, scan, split, bytes, count, Avx2Mask);
 }
 #endif
+
+template <typename Sink>
+void ScanInto(Sink& sink, LineScan& scan, std::uint16_t split, const std::uint8_t* bytes, std::size_t count) {
+#if defined(QUILLET_AVX2_SCAN)
+  static const bool avx2 =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+  if (avx2) {
+    ScanAvx2(sink, scan, split, bytes, count);
+    return;
+  }
+#endif
+  ScanLoop(sink, scan, split, bytes, count, Sse2Mask);
+}
 
 }  // namespace
 
@@ -354,20 +423,14 @@ bool CreateLineIndex(LineIndex& index, std::uint8_t splitLength) {
 bool AddLine(LineIndex& index, std::uint8_t length) { return RecordLine(index, length); }
 
 void ScanBytes(LineIndex& index, LineScan& scan, const std::uint8_t* bytes, std::size_t count) {
-#if defined(QUILLET_AVX2_SCAN)
-  static const bool avx2 =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
-  if (avx2) {
-    ScanAvx2(index, scan, bytes, count);
-    return;
-  }
-#endif
-  ScanLoop(index, scan, bytes, count, Sse2Mask);
+  IndexSink sink{index};
+  ScanInto(sink, scan, index.splitLength, bytes, count);
+  index.currentLength = scan.length;
 }
 
 bool FinishLineScan(LineIndex& index, LineScan& scan) {
-  if (!scan.failed && (scan.crPending || scan.lfPending)) Record(index, scan, scan.length);
-  scan.crPending = scan.lfPending = false;
+  IndexSink sink{index};
+  EndPendingLine(sink, scan);
   if (scan.failed) return false;
   // The scan position steps back to the last recorded line.
   std::int64_t ordinal = Ordinal(index.scanGroup, index.scanSlot) - 1;
@@ -392,7 +455,120 @@ bool FinishLineScan(LineIndex& index, LineScan& scan) {
   return true;
 }
 
-bool BuildLineIndex(LineIndex& index, platform::DosFile& file) {
+namespace {
+
+// Records lines whose lengths are already known, a group at a time.
+bool AppendLengths(LineIndex& index, const std::uint8_t* lengths, std::size_t count) {
+  while (count > 0) {
+    if (index.scanGroup > GroupsPerBlock && !StartBlock(index)) return false;
+    LineGroup& group = index.currentBlock->groups[index.scanGroup - 1];
+    const auto slot = static_cast<std::size_t>(index.scanSlot - 1);
+    const std::size_t take = std::min<std::size_t>(LinesPerGroup - slot, count);
+    if (slot == 0) group.start = index.nextStart;
+    std::memcpy(group.length + slot, lengths, take);
+    std::int64_t bytes = 0;
+    for (std::size_t i = 0; i < take; ++i) bytes += lengths[i];
+    index.nextStart += bytes;
+    index.lines += static_cast<std::int64_t>(take);
+    index.scanSlot = static_cast<std::int16_t>(index.scanSlot + take);
+    if (index.scanSlot > LinesPerGroup) {
+      index.scanSlot = 1;
+      index.scanGroup = static_cast<std::int16_t>(index.scanGroup + 1);
+    }
+    lengths += take;
+    count -= take;
+  }
+  index.currentLength = 0;
+  return true;
+}
+
+bool IsLineEnd(std::uint8_t byte) { return byte == CR || byte == LF; }
+
+// Whatever came before, an ordinary byte right after a CR or LF begins a line with nothing
+// pending: a chunk that begins there is scanned as if the file began there. The first such
+// place in bytes[from, to), or to; `before` is the byte before bytes[0].
+std::size_t FindLineStart(const std::uint8_t* bytes, std::size_t from, std::size_t to, std::uint8_t before) {
+  for (std::size_t p = from; p < to; ++p) {
+    const std::uint8_t previous = p == 0 ? before : bytes[p - 1];
+    if (IsLineEnd(previous) && !IsLineEnd(bytes[p])) return p;
+  }
+  return to;
+}
+
+struct ChunkResult {
+  LengthSink sink;
+  bool endsAtEof = false;  // the file ended before a line start after the chunk
+  bool outOfMemory = false;
+  int ioCode = 0;
+  std::atomic<bool> done{false};
+};
+
+// Chunk [first, last) covers the lines from the first line start at or after `first` to the
+// first line start at or after `last`; its lengths are those the scan of the whole file records.
+void ScanChunk(const platform::DosFile& file, std::int64_t first, std::int64_t last, std::uint16_t split,
+               ScanBuffer& buffer, std::size_t readBytes, ChunkResult& result) {
+  LineScan scan;
+  bool started = first == 0;
+  std::int64_t at = first == 0 ? 0 : first - 1;  // the byte before the chunk tells whether a line starts
+  std::uint8_t before = 0;
+  bool haveBefore = false;
+  for (;;) {
+    std::size_t got = 0;
+    if (!platform::FileReadAt(file, at, buffer.bytes, readBytes, got, result.ioCode)) return;
+    const std::uint8_t* bytes = buffer.bytes;
+    std::size_t from = 0;
+    if (!haveBefore && first > 0 && got > 0) {
+      before = bytes[0];
+      from = 1;
+    }
+    haveBefore = true;
+    const std::int64_t end = at + static_cast<std::int64_t>(got);
+    if (!started) {
+      const std::size_t limit = static_cast<std::size_t>(std::min(end, last) - at);
+      const std::size_t p = FindLineStart(bytes, from, limit, before);
+      if (p < limit) {
+        started = true;
+        from = p;
+      } else if (end >= last) {
+        return;  // no line starts here: the chunk before runs through this one
+      }
+    }
+    if (started) {
+      std::size_t stop = got;
+      bool reachedNext = false;
+      if (end > last) {
+        const std::size_t next = std::max(from, static_cast<std::size_t>(std::max<std::int64_t>(last - at, 0)));
+        stop = FindLineStart(bytes, next, got, before);
+        reachedNext = stop < got;
+      }
+      ScanInto(result.sink, scan, split, bytes + from, stop - from);
+      if (scan.failed) {
+        result.outOfMemory = true;
+        return;
+      }
+      if (reachedNext) {
+        EndPendingLine(result.sink, scan);
+        break;
+      }
+    }
+    if (got < readBytes) {
+      if (started) EndPendingLine(result.sink, scan);
+      result.endsAtEof = true;
+      break;
+    }
+    before = bytes[got - 1];
+    at = end;
+  }
+  result.outOfMemory = scan.failed;
+}
+
+void ReportNoMemory(LineIndex& index) {
+  FreeLineIndex(index);
+  platform::Bell();
+  platform::ConsoleWriteLn("Not enough memory.");
+}
+
+bool BuildInOrder(LineIndex& index, platform::DosFile& file) {
   LineScan scan;
   auto buffer = std::make_unique<ScanBuffer>();
   platform::FileSeek(file, 0);
@@ -405,12 +581,109 @@ bool BuildLineIndex(LineIndex& index, platform::DosFile& file) {
     index.base += static_cast<std::int64_t>(got);
   }
   if (!FinishLineScan(index, scan)) {
-    FreeLineIndex(index);
-    platform::Bell();
-    platform::ConsoleWriteLn("Not enough memory.");
+    ReportNoMemory(index);
     return false;
   }
   return true;
+}
+
+// The threads only read the file and fill their own chunk's lengths; this thread joins the
+// chunks in order into the index, so the index and its memory blocks are touched by it alone.
+bool BuildInChunks(LineIndex& index, platform::DosFile& file, const LineScanPlan& plan, std::int64_t size) {
+  const auto chunkBytes = static_cast<std::int64_t>(plan.chunkBytes);
+  const auto chunks = static_cast<std::size_t>((size + chunkBytes - 1) / chunkBytes);
+  const std::uint16_t split = index.splitLength;
+  std::vector<std::unique_ptr<ChunkResult>> results(chunks);
+  for (auto& result : results) result = std::make_unique<ChunkResult>();
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> joined{0};
+  std::atomic<bool> stop{false};
+  // Chunks scanned ahead of the join are bounded, and so is the memory their lengths take.
+  const std::size_t ahead = 2 * static_cast<std::size_t>(plan.threads);
+  const std::size_t readBytes = std::clamp<std::size_t>(plan.readBytes, 1, ScanReadSize);
+  auto work = [&]() {
+    std::unique_ptr<ScanBuffer> buffer;
+    for (;;) {
+      const std::size_t k = next.fetch_add(1);
+      if (k >= chunks) return;
+      ChunkResult& result = *results[k];
+      for (std::size_t j = joined.load(); k >= j + ahead && !stop.load(); j = joined.load()) joined.wait(j);
+      if (!stop.load()) {
+        try {
+          if (!buffer) buffer = std::make_unique<ScanBuffer>();
+          result.sink.lengths.resize(plan.chunkBytes / 64);
+          const std::int64_t first = static_cast<std::int64_t>(k) * chunkBytes;
+          const std::int64_t last = k + 1 == chunks ? INT64_MAX : first + chunkBytes;
+          ScanChunk(file, first, last, split, *buffer, readBytes, result);
+        } catch (const std::bad_alloc&) {
+          result.outOfMemory = true;
+        }
+      }
+      result.done.store(true, std::memory_order_release);
+      result.done.notify_one();
+    }
+  };
+  std::vector<std::thread> threads;
+  try {
+    for (int t = 0; t < plan.threads; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than planned still finish the work.
+  }
+  if (threads.empty()) return BuildInOrder(index, file);
+
+  bool noMemory = false;
+  int ioCode = 0;
+  for (std::size_t k = 0; k < chunks; ++k) {
+    ChunkResult& result = *results[k];
+    result.done.wait(false, std::memory_order_acquire);
+    if (result.ioCode != 0) {
+      ioCode = result.ioCode;
+      break;
+    }
+    if (result.outOfMemory || !AppendLengths(index, result.sink.lengths.data(), result.sink.count)) {
+      noMemory = true;
+      break;
+    }
+    result.sink.lengths = std::vector<std::uint8_t>();
+    joined.store(k + 1);
+    joined.notify_all();
+    platform::RefreshScreen();
+    if (result.endsAtEof) break;
+  }
+  stop.store(true);
+  joined.store(chunks);
+  joined.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  index.base = size;
+  if (ioCode != 0) platform::FileReportError(file, ioCode);
+  LineScan scan;
+  if (noMemory || !FinishLineScan(index, scan)) {
+    ReportNoMemory(index);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+LineScanPlan DefaultLineScanPlan(std::int64_t fileBytes) {
+  LineScanPlan plan;
+  // Beyond a few threads the reads from the page cache, not the scan, set the pace.
+  plan.threads = std::min(platform::UsableProcessors(), 8);
+  if (fileBytes < 4 * static_cast<std::int64_t>(plan.chunkBytes)) plan.threads = 1;
+  return plan;
+}
+
+bool BuildLineIndex(LineIndex& index, platform::DosFile& file) {
+  const std::int64_t size = platform::FileSize(file);
+  return BuildLineIndex(index, file, DefaultLineScanPlan(size));
+}
+
+bool BuildLineIndex(LineIndex& index, platform::DosFile& file, const LineScanPlan& plan) {
+  const std::int64_t size = platform::FileSize(file);
+  if (plan.threads <= 1 || plan.chunkBytes == 0 || size <= static_cast<std::int64_t>(plan.chunkBytes))
+    return BuildInOrder(index, file);
+  return BuildInChunks(index, file, plan, size);
 }
 
 void FreeLineIndex(LineIndex& index) {

@@ -62,6 +62,17 @@ struct LocatedLine {
 
 bool CreateLineIndex(LineIndex& index, std::uint8_t splitLength);
 bool BuildLineIndex(LineIndex& index, platform::DosFile& file);
+
+// How BuildLineIndex shares out its scan: a large file is cut into chunks of chunkBytes that up
+// to `threads` threads scan at once, joined in order; with one thread the file is scanned in
+// order. The index is the same either way.
+struct LineScanPlan {
+  int threads = 1;
+  std::size_t chunkBytes = std::size_t{8} << 20;
+  std::size_t readBytes = std::size_t{256} << 10;  // each thread's reads, at most that
+};
+LineScanPlan DefaultLineScanPlan(std::int64_t fileBytes);
+bool BuildLineIndex(LineIndex& index, platform::DosFile& file, const LineScanPlan& plan);
 void FreeLineIndex(LineIndex& index);
 
 IndexPosition TopPosition(const LineIndex& index);

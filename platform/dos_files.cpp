@@ -262,6 +262,34 @@ bool FileBlockRead(DosFile& f, void* buffer, std::size_t count, std::size_t& got
   return true;
 }
 
+bool FileReadAt(const DosFile& f, std::int64_t position, void* buffer, std::size_t count, std::size_t& got,
+                int& code) {
+  got = 0;
+  code = IoOk;
+  if (f.fd < 0) {
+    code = IoFileNotOpen;
+    return false;
+  }
+  if (position < 0) {
+    code = IoDiskSeekError;
+    return false;
+  }
+  auto* out = static_cast<char*>(buffer);
+  while (got < count) {
+    ssize_t n = pread(f.fd, out + got, count - got, static_cast<off_t>(position) + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      code = IoDiskReadError;
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void FileReportError(DosFile& f, int code) { Fail(f, code, true); }
+
 bool FileBlockWrite(DosFile& f, const void* buffer, std::size_t count, std::size_t& written) {
   written = 0;
   if (!RequireOpen(f)) return false;

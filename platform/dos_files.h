@@ -43,6 +43,13 @@ bool FileEof(DosFile& f);
 bool FileBlockRead(DosFile& f, void* buffer, std::size_t count, std::size_t& got);
 bool FileBlockWrite(DosFile& f, const void* buffer, std::size_t count, std::size_t& written);
 
+// A read at a position that leaves the file's position and the I/O result alone, so that several
+// threads may read one open file at once. An error is returned in code, not reported:
+// FileReportError does that afterwards on the program's own thread.
+bool FileReadAt(const DosFile& f, std::int64_t position, void* buffer, std::size_t count, std::size_t& got,
+                int& code);
+void FileReportError(DosFile& f, int code);  // as a failed read of f would (fatal unless checkIo is off)
+
 // Text lines end CR LF; reading also accepts a lone LF and drops the terminator.
 bool FileReadLine(DosFile& f, std::string& line);
 bool FileWriteText(DosFile& f, std::string_view text);

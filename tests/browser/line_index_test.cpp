@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -258,6 +259,95 @@ TEST_F(LineIndexTest, ChunkingOfTheScanDoesNotChangeTheIndex) {
   }
 }
 
+// The index built from chunks scanned on several threads is the one the scan in order gives,
+// entry by entry: every block's bytes, the number of blocks, the lines and the last position.
+void ExpectSameIndex(const LineIndex& inOrder, const LineIndex& chunked) {
+  EXPECT_EQ(chunked.lines, inOrder.lines);
+  EXPECT_EQ(chunked.lastGroup, inOrder.lastGroup);
+  EXPECT_EQ(chunked.lastSlot, inOrder.lastSlot);
+  const IndexNode* a = inOrder.firstNode;
+  const IndexNode* b = chunked.firstNode;
+  int block = 0;
+  for (; a && b; a = a->next, b = b->next, ++block) {
+    EXPECT_EQ(a == inOrder.lastNode, b == chunked.lastNode) << "block " << block;
+    for (int g = 0; g < GroupsPerBlock; ++g) {
+      const LineGroup& x = a->block->groups[g];
+      const LineGroup& y = b->block->groups[g];
+      if (std::memcmp(&x, &y, sizeof x) == 0) continue;
+      ADD_FAILURE() << "block " << block << ", group " << g + 1 << ": start " << y.start << " instead of " << x.start;
+      return;
+    }
+  }
+  EXPECT_EQ(a == nullptr, b == nullptr) << "the chunked index has " << (b ? "more" : "fewer") << " blocks";
+}
+
+void BuildWith(LineIndex& index, const std::string& name, std::uint8_t split, const LineScanPlan& plan) {
+  platform::DosFile file;
+  ASSERT_TRUE(platform::FileOpenRead(file, name));
+  ASSERT_TRUE(CreateLineIndex(index, split));
+  ASSERT_TRUE(BuildLineIndex(index, file, plan));
+  platform::FileClose(file);
+}
+
+TEST_F(LineIndexTest, ChunksScannedAtOnceJoinIntoTheIndexOfTheScanInOrder) {
+  std::mt19937 random(17);
+  auto text = [&random](std::size_t n) {
+    std::string t;
+    while (t.size() < n) t += static_cast<char>('a' + random() % 26);
+    return t;
+  };
+  std::string mixed;
+  while (mixed.size() < 12000) {
+    static const char* const ends[] = {"\r\n", "\n\r", "\r\r", "\n\n", "\r", "\n", "\r\n\r\n", "\n\n\n"};
+    mixed += text(random() % 4 == 0 ? 250 + random() % 10 : random() % 40);
+    mixed += ends[random() % 8];
+  }
+  std::string manyLines;  // more than one block of lines
+  for (int i = 0; i < 120000; ++i) manyLines += i % 7 == 0 ? "\n" : i % 5 == 0 ? "ab\n\r" : "x\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::size_t> chunks;
+  } cases[] = {
+      {"CR LF lines", NumberedLines(150, "\r\n"), {2, 5, 11, 64}},
+      {"pairs of every kind", NumberedLines(60, "\n\r") + NumberedLines(60, "\r\r") + NumberedLines(60, "\n\n"),
+       {1, 3, 4, 13}},
+      {"empty lines only", std::string(500, '\n') + std::string(300, '\r') + "\r\n\r\n\n\r", {1, 2, 3, 9}},
+      {"no terminator at the end", NumberedLines(100, "\r\n") + "tail without end", {2, 5, 16, 999}},
+      {"ends in a lone CR", NumberedLines(100, "\n") + "last\r", {3, 7}},
+      {"one huge line", text(5000) + "\r\n" + "after\r\n", {3, 7, 100, 256, 1000}},
+      {"one huge line without end", text(3000), {2, 7, 100}},
+      {"lines near the longest length", Repeat('x', 254) + "\r\n" + Repeat('y', 255) + "\n\n" + Repeat('z', 253) +
+                                            "\r\r" + Repeat('w', 600) + "\n",
+       {1, 3, 127, 255, 256}},
+      {"a mixture", mixed, {5, 13, 97, 256, 4096}},
+      {"more than a block of lines", manyLines, {1000, 4096, 65536}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFileBytes("f.txt", c.bytes);
+    for (std::uint8_t split : {std::uint8_t{255}, std::uint8_t{132}}) {
+      LineIndex inOrder;
+      BuildWith(inOrder, "f.txt", split, LineScanPlan{1, 0, 6144});
+      int build = 0;
+      for (std::size_t chunk : c.chunks) {
+        for (std::size_t read : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
+          // Reads of a few bytes, for the edges of reads inside chunks, on small files only.
+          if (read < 16 && c.bytes.size() > (read == 1 ? 2000u : 20000u)) continue;
+          const int threads = ++build % 2 ? 2 : 5;
+          SCOPED_TRACE("split " + std::to_string(split) + ", chunks of " + std::to_string(chunk) + ", reads of " +
+                       std::to_string(read) + ", threads " + std::to_string(threads));
+          LineIndex chunked;
+          BuildWith(chunked, "f.txt", split, LineScanPlan{threads, chunk, read});
+          ExpectSameIndex(inOrder, chunked);
+          FreeLineIndex(chunked);
+        }
+      }
+      FreeLineIndex(inOrder);
+    }
+  }
+}
+
 // Offsets beyond 4 GiB survive in the group starts and every result.
 TEST_F(LineIndexTest, KeepsOffsetsBeyondFourGigabytes) {
   LineIndex index;
@@ -281,21 +371,26 @@ TEST_F(LineIndexTest, RunningOutOfMemoryFreesTheIndexAndSaysSo) {
   std::string bytes;
   for (int i = 0; i < 60000; ++i) bytes += "x\n";
   testsupport::WriteFileBytes("f.txt", bytes);
-  // Room for the first block and its node, not for a second block.
-  platform::SetMemoryCapacity(100'000);
-  platform::DosFile file;
-  ASSERT_TRUE(platform::FileOpenRead(file, "f.txt"));
-  LineIndex index;
-  ASSERT_TRUE(CreateLineIndex(index, 255));
-  std::uint32_t bells = platform::BellCount();
-  EXPECT_FALSE(BuildLineIndex(index, file));
-  platform::FileClose(file);
-  EXPECT_EQ(index.firstNode, nullptr);
-  EXPECT_EQ(platform::MemoryInUse(), 0u);
-  EXPECT_EQ(platform::BellCount(), bells + 1);
-  EXPECT_NE(platform::ConsoleTranscript().find("Not enough memory."), std::string::npos);
+  for (const LineScanPlan& plan : {LineScanPlan{1, 0, 6144}, LineScanPlan{3, 1000, 256}}) {
+    SCOPED_TRACE(plan.threads);
+    // Room for the first block and its node, not for a second block.
+    platform::SetMemoryCapacity(100'000);
+    platform::ClearConsoleTranscript();
+    platform::DosFile file;
+    ASSERT_TRUE(platform::FileOpenRead(file, "f.txt"));
+    LineIndex index;
+    ASSERT_TRUE(CreateLineIndex(index, 255));
+    std::uint32_t bells = platform::BellCount();
+    EXPECT_FALSE(BuildLineIndex(index, file, plan));
+    platform::FileClose(file);
+    EXPECT_EQ(index.firstNode, nullptr);
+    EXPECT_EQ(platform::MemoryInUse(), 0u);
+    EXPECT_EQ(platform::BellCount(), bells + 1);
+    EXPECT_NE(platform::ConsoleTranscript().find("Not enough memory."), std::string::npos);
+  }
 
   platform::SetMemoryCapacity(1000);
+  LineIndex index;
   EXPECT_FALSE(CreateLineIndex(index, 255));
   EXPECT_EQ(platform::MemoryInUse(), 0u);
 }
