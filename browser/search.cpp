@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <vector>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "browser/browse_file.h"
 #include "browser/browser_variant.h"
@@ -112,6 +116,18 @@ std::uint64_t LoadWord(const std::uint8_t* at) {
 
 constexpr bool WordScan = std::endian::native == std::endian::little;
 
+#if defined(__SSE2__)
+// Bit i is set when byte i of the 32 at `at` is c1 or c2.
+inline std::uint32_t PairHits(const std::uint8_t* at, __m128i a, __m128i b) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+  const auto lowBits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(low, a), _mm_cmpeq_epi8(low, b))));
+  const auto highBits =
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(high, a), _mm_cmpeq_epi8(high, b))));
+  return lowBits | (highBits << 16);
+}
+#endif
+
 // The first position in lo..hi holding c1 or c2, or -1.
 std::int64_t ScanUp(const std::uint8_t* data, std::int64_t lo, std::int64_t hi, std::uint8_t c1, std::uint8_t c2) {
   if (lo > hi) return -1;
@@ -120,6 +136,15 @@ std::int64_t ScanUp(const std::uint8_t* data, std::int64_t lo, std::int64_t hi, 
     return hit ? static_cast<const std::uint8_t*>(hit) - data : -1;
   }
   std::int64_t k = lo;
+#if defined(__SSE2__)
+  {
+    const __m128i a = _mm_set1_epi8(static_cast<char>(c1)), b = _mm_set1_epi8(static_cast<char>(c2));
+    for (; k + 31 <= hi; k += 32) {
+      const std::uint32_t hits = PairHits(data + k, a, b);
+      if (hits) return k + std::countr_zero(hits);
+    }
+  }
+#endif
   if (WordScan) {
     const std::uint64_t a = c1 * EveryByte, b = c2 * EveryByte;
     for (; k + 7 <= hi; k += 8) {
@@ -136,6 +161,15 @@ std::int64_t ScanUp(const std::uint8_t* data, std::int64_t lo, std::int64_t hi, 
 // The last position in lo..hi holding c1 or c2, or -1.
 std::int64_t ScanDown(const std::uint8_t* data, std::int64_t lo, std::int64_t hi, std::uint8_t c1, std::uint8_t c2) {
   std::int64_t k = hi;
+#if defined(__SSE2__)
+  {
+    const __m128i a = _mm_set1_epi8(static_cast<char>(c1)), b = _mm_set1_epi8(static_cast<char>(c2));
+    for (; k - 31 >= lo; k -= 32) {
+      const std::uint32_t hits = PairHits(data + k - 31, a, b);
+      if (hits) return k - 31 + (31 - std::countl_zero(hits));
+    }
+  }
+#endif
   if (WordScan) {
     const std::uint64_t a = c1 * EveryByte, b = c2 * EveryByte;
     for (; k - 7 >= lo; k -= 8) {
@@ -228,29 +262,37 @@ std::int64_t FindBackward(const SearchPattern& pattern, const std::uint8_t* data
 namespace {
 
 // Hands out the 6144-byte windows of the file from large reads.
+// The reads stay small enough for the processor's second-level cache, where the scan then finds
+// what the system has just copied, and go into page-aligned memory, which the system fills
+// several times faster.
+struct alignas(4096) ReadBuffer {
+  static constexpr std::size_t Size = 256 * 1024;
+  std::uint8_t bytes[Size];
+};
+
 struct WindowSource {
   platform::DosFile& file;
-  std::vector<std::uint8_t> buffer;
+  std::unique_ptr<ReadBuffer> buffer;
   std::int64_t bufferStart = 0;
   std::int64_t bufferCount = 0;
   bool bufferReachesEnd = false;  // the read that filled the buffer stopped at the end of the file
   std::size_t nextReadSize = 64 * 1024;
-  static constexpr std::size_t MaxReadSize = 2 * 1024 * 1024;
+  static constexpr std::size_t MaxReadSize = ReadBuffer::Size;
 
   explicit WindowSource(platform::DosFile& f) : file(f) {}
 
   bool Holds(std::int64_t p) const {
-    if (buffer.empty() || p < bufferStart) return false;
+    if (!buffer || p < bufferStart) return false;
     return p + Window <= bufferStart + bufferCount || bufferReachesEnd;
   }
 
   void Fill(std::int64_t start) {
     const std::size_t size = std::max<std::size_t>(nextReadSize, static_cast<std::size_t>(Window));
     nextReadSize = std::min(nextReadSize * 2, MaxReadSize);
-    buffer.resize(size);
+    if (!buffer) buffer = std::make_unique_for_overwrite<ReadBuffer>();
     bufferStart = start;
     std::size_t got = 0;
-    if (platform::FileSeek(file, start)) platform::FileBlockRead(file, buffer.data(), size, got);
+    if (platform::FileSeek(file, start)) platform::FileBlockRead(file, buffer->bytes, size, got);
     bufferCount = static_cast<std::int64_t>(got);
     bufferReachesEnd = got < size;
   }
@@ -259,16 +301,18 @@ struct WindowSource {
   const std::uint8_t* At(std::int64_t p, bool forward, std::int64_t& n) {
     if (!Holds(p)) {
       // Backwards the next windows lie below p: fill the buffer so that it ends with this one.
-      std::int64_t start = p;
+      // Reads from page boundaries of the file copy fastest.
+      constexpr std::int64_t Page = 4096;
+      std::int64_t start = p / Page * Page;
       if (!forward) {
         const std::int64_t size = static_cast<std::int64_t>(std::max<std::size_t>(nextReadSize, static_cast<std::size_t>(Window)));
-        start = std::max<std::int64_t>(0, p + Window - size);
+        start = std::min(p, (std::max<std::int64_t>(0, p + Window - size) + Page - 1) / Page * Page);
       }
       Fill(start);
       if (!Holds(p)) Fill(p);
     }
     n = std::clamp<std::int64_t>(bufferStart + bufferCount - p, 0, Window);
-    return buffer.data() + (p - bufferStart);
+    return buffer->bytes + (p - bufferStart);
   }
 };
 
