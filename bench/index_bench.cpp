@@ -10,6 +10,7 @@
 
 #include "browser/browse_file.h"
 #include "browser/browser_variant.h"
+#include "browser/line_index.h"
 #include "platform/dos_files.h"
 #include "platform/headless_backend.h"
 #include "platform/memory_blocks.h"
@@ -67,6 +68,18 @@ int Measure(const char* path) {
     if (run == 0) std::printf("index_first_build_seconds %.3f\n", took);
     best = std::min(best, took);
   }
+  // The same on one thread, the scan in order, as on a machine with one or two processors.
+  double inOrder = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    FreeLineIndex(state->index);
+    auto start = std::chrono::steady_clock::now();
+    if (!CreateLineIndex(state->index, BrowseVariant.lineSplitLength) ||
+        !BuildLineIndex(state->index, state->file, LineScanPlan{}))
+      return 1;
+    inOrder = std::min(inOrder, Seconds(start));
+  }
+  std::printf("index_build_threads %d\n", DefaultLineScanPlan(platform::FileSize(state->file)).threads);
+  std::printf("index_build_in_order_seconds %.3f\n", inOrder);
   // The floor: the same reads without the scan.
   double readOnly = 1e9;
   {

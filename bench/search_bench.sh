@@ -10,7 +10,7 @@ driver="$bin/search_bench"
 
 file=$(mktemp "${TMPDIR:-/tmp}/quillet-search-bench-XXXXXX")
 trap 'rm -f "$file"' EXIT
-texts=("Overflow in slot 77" "xyzzy")
+texts=("Overflow in slot 777" "xyzzy")
 megabytes=320
 runs=3
 
@@ -56,4 +56,31 @@ for text in "${texts[@]}"; do
   compare "$text" "exact" exact -F
   compare "$text" "any case" anycase -i -F
 done
+
+# The same searches in the real browse in tmux, keys S or F, the text and Enter until
+# "Not Found" shows; less the same on a two-line file (the dialog, the keys, tmux).
+if command -v tmux >/dev/null && command -v python3 >/dev/null; then
+  here=$(cd "$(dirname "$0")" && pwd)
+  small=$(mktemp "${TMPDIR:-/tmp}/quillet-search-small-XXXXXX")
+  trap 'rm -f "$file" "$small"' EXIT
+  printf 'first line\r\nsecond line\r\n' >"$small"
+  echo
+  echo "the same in browse in tmux (S or F, the text, Enter until Not Found; less a two-line file)"
+  in_tmux() {
+    local text=$1 label=$2 mode=$3
+    shift 3
+    local g b d net ratio
+    g=$(best env LC_ALL=C grep -c "$@" -- "$text" "$file")
+    b=$(python3 "$here/time_browse.py" search "$bin/browse" "$file" "$text" "$mode" "$runs")
+    d=$(python3 "$here/time_browse.py" search "$bin/browse" "$small" "$text" "$mode" "$runs")
+    net=$(awk -v b="$b" -v d="$d" 'BEGIN { print b - d }')
+    ratio=$(awk -v s="$net" -v g="$g" 'BEGIN { print s / g }')
+    printf '%-22s %-9s grep %-6s %6.3f s   browse %6.3f s - %6.3f s = %6.3f s   ratio %.2f\n' "\"$text\"" "$label" \
+      "$*" "$g" "$b" "$d" "$net" "$ratio"
+  }
+  for text in "${texts[@]}"; do
+    in_tmux "$text" "exact" exact -F
+    in_tmux "$text" "any case" anycase -i -F
+  done
+fi
 exit $status
