@@ -4,6 +4,7 @@
 
 #include "browser/browse_file.h"
 #include "converter/configuration.h"
+#include "converter/description_reads.h"
 #include "converter/dss1_decoder.h"
 #include "converter/mbid_decoder.h"
 #include "converter/mode_decoder.h"
@@ -122,23 +123,24 @@ void DecodeBuffer(IndexKind kind) {
   m.DataCount = 0;
 }
 
-bool DecodeMessageToWorkFile(std::int64_t cursorLinePos) {
+MessageOutcome DecodeMessageAt(std::int64_t linePos, WorkLines to, std::int64_t* messageEnd) {
   TraceMessage& m = gTraceMessage;
   ResetConversionBudget();
-  m.DataCount = 0;
-  std::int64_t position = cursorLinePos;
+  // What opening the database does for a single conversion, done for every one.
+  ClearTraceMessage();
+  ForgetDescriptionWarnings();
+  std::int64_t position = linePos;
   ShortString line;
-  if (RecognizeStartLine(position, line) == StartLine::None) {
-    platform::Bell();
-    return false;
+  if (RecognizeStartLine(position, line) == StartLine::None) return MessageOutcome::NoMessage;
+  if (to == WorkLines::ToWorkFile) {
+    // The engineer pressed M: a work file that cannot be made is told, not passed over.
+    int code = 0;
+    if (!CreateWorkFile(code)) {
+      ShowWarning(WarnOpenError, static_cast<std::uint16_t>(code), WorkFileName);
+      return MessageOutcome::NotWritten;
+    }
   }
-  // The engineer pressed M: a work file that cannot be made is told, not passed over.
-  int code = 0;
-  if (!CreateWorkFile(code)) {
-    ShowWarning(WarnOpenError, static_cast<std::uint16_t>(code), WorkFileName);
-    return false;
-  }
-  CollectDataLines(position, line);
+  std::int64_t end = CollectDataLines(position, line);
   if (m.MessageNumber != 0) {
     WriteWorkLine(m.Identity);
     DecodeBuffer(IndexKind::Message);
@@ -147,7 +149,7 @@ bool DecodeMessageToWorkFile(std::int64_t cursorLinePos) {
   }
   m.DataCount = 0;
   if (m.MessageNumber != 0) {
-    CollectUserbufferLines(position, line);
+    end = CollectUserbufferLines(position, line, end);
     if (m.DataCount > 0) {
       if (m.UserbufferSize > 0 && m.UserbufferSize < m.DataCount) m.DataCount = m.UserbufferSize;
       WriteWorkLine("** Userbuffer **");
@@ -155,7 +157,14 @@ bool DecodeMessageToWorkFile(std::int64_t cursorLinePos) {
     }
   }
   CloseWorkFile();
-  return true;
+  if (messageEnd) *messageEnd = end;
+  return MessageOutcome::Written;
+}
+
+bool DecodeMessageToWorkFile(std::int64_t cursorLinePos) {
+  const MessageOutcome outcome = DecodeMessageAt(cursorLinePos, WorkLines::ToWorkFile);
+  if (outcome == MessageOutcome::NoMessage) platform::Bell();
+  return outcome == MessageOutcome::Written;
 }
 
 void ConvertMessage(std::int64_t cursorLinePos) {

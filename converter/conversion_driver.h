@@ -8,8 +8,24 @@
 // The byte position is 64-bit, as the browser's positions are.
 void ConvertMessage(std::int64_t cursorLinePos);
 
-// With the database open: reads the message that starts at the cursor line and writes the
-// work file. False, after a beep or a warning, when no work file was written.
+enum class MessageOutcome {
+  NoMessage,    // the line starts no message
+  NotWritten,   // a warning was shown, nothing was written
+  Written,
+};
+
+// Where the work-file lines of a conversion go: the file zep.w## (and the line sink, when one
+// is set), or only the line sink (batch decoding writes no file).
+enum class WorkLines { ToWorkFile, ToSinkOnly };
+
+// With the database open: reads the message that starts at linePos and decodes it into work
+// file lines. Every conversion starts from the same state, whether the database was opened for
+// it alone or has stayed open since an earlier one. messageEnd, when given, receives the
+// position of the first line after the message's own lines.
+MessageOutcome DecodeMessageAt(std::int64_t linePos, WorkLines to, std::int64_t* messageEnd = nullptr);
+
+// The interactive conversion: DecodeMessageAt into the work file; a line that starts no
+// message beeps. False when no work file was written.
 bool DecodeMessageToWorkFile(std::int64_t cursorLinePos);
 
 // Decodes the data buffer (IndexKind::Message) or the user buffer (IndexKind::Userbuffer) of

@@ -1,6 +1,5 @@
 #include "converter/description_database.h"
 
-#include <cstring>
 #include <string>
 
 #include "converter/configuration.h"
@@ -168,10 +167,7 @@ void OpenDescriptionDatabase() {
     CloseDescriptionDatabase();
     return;
   }
-  std::memset(gTraceMessage.Data, 0, sizeof gTraceMessage.Data);
-  gTraceMessage.DataCount = 0;
-  gTraceMessage.HeaderLength = 0;
-  gTraceMessage.UserbufferSize = 0;
+  ClearTraceMessage();
   gDatabase.Open = true;
   OpenNameFiles();
 }

@@ -103,3 +103,8 @@ void ShowDescriptionWarning(int messageNumber, std::uint16_t code, const ShortSt
   if (!shownWarnings.insert(key).second) return;
   ShowWarning(messageNumber, code, text);
 }
+
+void ForgetDescriptionWarnings() {
+  warningsSerial = gDatabase.ModFile.openSerial;
+  shownWarnings.clear();
+}

@@ -27,3 +27,6 @@ std::int64_t DescriptionFileSize(DescriptionFile file);
 // A warning about the descriptions, shown once for each opening of the database: a looping
 // description that fails the same way thousands of times asks for one key press, not thousands.
 void ShowDescriptionWarning(int messageNumber, std::uint16_t code, const ShortString& text);
+// Forgets which of them were shown: a conversion in a run that keeps the database open shows
+// them as one that opened it would.
+void ForgetDescriptionWarnings();

@@ -37,10 +37,10 @@ void BrowseAndConvert(ShortString& traceFileName) {
 
 }  // namespace
 
-int QuilletMain() {
+int QuilletMain(std::string_view configFile) {
   platform::InitConsole();
   InitWindowStack(1, 1, 80, 25);
-  if (!ReadConfiguration()) return 1;
+  if (!ReadConfiguration(configFile)) return 1;
   ShortString traceFileName;
   if (platform::ParamCount() >= 1) {
     const std::string parameter = platform::ParamStr(1);

@@ -19,6 +19,10 @@ struct TraceMessage {
 
 extern TraceMessage gTraceMessage;
 
+// Zeroes the data buffer and the header values: every conversion starts from this, since a
+// decoder may read bytes past the data count.
+void ClearTraceMessage();
+
 // A byte of the data buffer; positions at or beyond its end read as 0, so no decoder can read
 // outside the buffer whatever a description or a length byte says.
 inline std::uint8_t DataByte(std::uint32_t offset) {

@@ -1,6 +1,8 @@
 #include "converter/trace_reader.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "converter/trace_message.h"
 #include "converter/warnings.h"
@@ -11,6 +13,17 @@
 namespace {
 
 ShortString traceFileName;
+
+// The trace held open for batch decoding, and a window of its bytes.
+struct HeldTrace {
+  bool open = false;
+  platform::DosFile file;
+  std::vector<char> bytes;
+  std::int64_t start = 0;     // file offset of bytes[0]
+  bool reachesEnd = false;    // the window ends where the file ends
+};
+HeldTrace held;
+constexpr std::size_t HeldWindow = 1 << 16;
 
 constexpr std::size_t ReadSize = 513;
 constexpr std::size_t MaxPiece = 255;
@@ -62,20 +75,65 @@ bool MbidNumberOf(const ShortString& line) {
 
 void BindTraceFile(const ShortString& fileName) { traceFileName = fileName; }
 
-bool ReadTraceLine(std::int64_t& position, ShortString& line) {
-  platform::DosFile file;
-  if (!platform::FileOpenRead(file, traceFileName.view())) {
-    platform::ClearIoResult();
-    ShowWarning(WarnPlainError, 0, "Unable to open file");
-    return false;
+bool HoldTraceFileOpen() {
+  ReleaseTraceFile();
+  if (!platform::FileOpenRead(held.file, traceFileName.view())) return false;
+  held.open = true;
+  held.bytes.clear();
+  held.start = 0;
+  held.reachesEnd = false;
+  return true;
+}
+
+void ReleaseTraceFile() {
+  if (held.open) platform::FileClose(held.file);
+  platform::ClearIoResult();
+  held = HeldTrace();
+}
+
+namespace {
+
+// What one read of ReadSize bytes at position gives, taken from the window; the window moves
+// to position when it does not hold them all.
+std::size_t ReadHeld(std::int64_t position, char* bytes) {
+  const auto windowEnd = held.start + static_cast<std::int64_t>(held.bytes.size());
+  const bool inside = position >= held.start && position <= windowEnd &&
+                      (held.reachesEnd || position + static_cast<std::int64_t>(ReadSize) <= windowEnd);
+  if (!inside) {
+    held.bytes.resize(HeldWindow);
+    std::size_t got = 0;
+    platform::FileSeek(held.file, position);
+    platform::FileBlockRead(held.file, held.bytes.data(), held.bytes.size(), got);
+    held.bytes.resize(got);
+    held.start = position;
+    held.reachesEnd = got < HeldWindow;
   }
+  const auto from = static_cast<std::size_t>(position - held.start);
+  const std::size_t got = std::min(ReadSize, held.bytes.size() - from);
+  std::memcpy(bytes, held.bytes.data() + from, got);
+  return got;
+}
+
+}  // namespace
+
+bool ReadTraceLine(std::int64_t& position, ShortString& line) {
   // Positioning and reading errors on the open file end the program.
   char bytes[ReadSize];
   std::size_t got = 0;
-  platform::FileSeek(file, position);
-  platform::FileBlockRead(file, bytes, sizeof bytes, got);
-  platform::FileClose(file);
-  platform::ClearIoResult();
+  if (held.open) {
+    got = ReadHeld(position, bytes);
+  } else {
+    platform::DosFile file;
+    if (!platform::FileOpenRead(file, traceFileName.view())) {
+      platform::ClearIoResult();
+      ShowWarning(WarnPlainError, 0, "Unable to open file");
+      return false;
+    }
+    platform::FileSeek(file, position);
+    platform::FileBlockRead(file, bytes, sizeof bytes, got);
+    platform::FileClose(file);
+    platform::ClearIoResult();
+  }
 
   ShortString text;
   std::size_t scanned = 0;
@@ -143,9 +201,10 @@ StartLine RecognizeStartLine(std::int64_t& position, ShortString& line) {
   return StartLine::None;
 }
 
-void CollectDataLines(std::int64_t& position, ShortString& line) {
+std::int64_t CollectDataLines(std::int64_t& position, ShortString& line) {
   for (int taken = 0; taken < CollectLimit; ++taken) {
-    if (!ReadTraceLine(position, line)) return;
+    const std::int64_t lineStart = position;
+    if (!ReadTraceLine(position, line)) return position;
     TrimSpaces(line);
     if (StartsWith(line, "DATA = ")) {
       ParseDataLine(line, 2, ValueWidth::Byte);
@@ -153,13 +212,14 @@ void CollectDataLines(std::int64_t& position, ShortString& line) {
       ParseDataLine(line, 0, ValueWidth::Word);
     } else {
       std::uint16_t ignored = 0;
-      if (!gTraceMessage.MbidData || !ParseHexOrDecimal(line.Copy(1, 4), ignored)) return;
+      if (!gTraceMessage.MbidData || !ParseHexOrDecimal(line.Copy(1, 4), ignored)) return lineStart;
       ParseDataLine(line, -4, ValueWidth::Word);
     }
   }
+  return position;
 }
 
-void CollectUserbufferLines(std::int64_t& position, ShortString& line) {
+std::int64_t CollectUserbufferLines(std::int64_t& position, ShortString& line, std::int64_t lineStart) {
   gTraceMessage.DataCount = 0;
   for (int taken = 0; taken < CollectLimit; ++taken) {
     TrimSpaces(line);
@@ -168,10 +228,12 @@ void CollectUserbufferLines(std::int64_t& position, ShortString& line) {
     } else if (StartsWith(line, "UBUF ")) {
       ParseDataLine(line, 0, ValueWidth::Word);
     } else {
-      return;
+      return lineStart;
     }
-    if (!ReadTraceLine(position, line)) return;
+    lineStart = position;
+    if (!ReadTraceLine(position, line)) return position;
   }
+  return lineStart;
 }
 
 void ParseDataLine(ShortString text, int prefixLength, ValueWidth defaultWidth) {

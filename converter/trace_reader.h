@@ -14,6 +14,13 @@ void BindTraceFile(const ShortString& fileName);
 // opened; the line and position are then unchanged.
 bool ReadTraceLine(std::int64_t& position, ShortString& line);
 
+// The interactive program opens the trace for every line it reads, so that it always reads the
+// file as it is now. Batch decoding holds it open instead and reads it through a buffer: the
+// lines read are the same as long as the file does not change. False (the I/O result left)
+// when the bound file cannot be opened.
+bool HoldTraceFileOpen();
+void ReleaseTraceFile();
+
 enum class StartLine { None, Header, Mbid, MbidWithData };
 
 // Classifies the line at position and fills the header fields of gTraceMessage; position moves
@@ -21,9 +28,11 @@ enum class StartLine { None, Header, Mbid, MbidWithData };
 StartLine RecognizeStartLine(std::int64_t& position, ShortString& line);
 
 // The DATA lines (and an MBID message's continuation lines) after the start line. The line
-// that ended them stays in line for CollectUserbufferLines.
-void CollectDataLines(std::int64_t& position, ShortString& line);
-void CollectUserbufferLines(std::int64_t& position, ShortString& line);
+// that ended them stays in line for CollectUserbufferLines. Both return the position of the
+// first line they did not take into the message; lineStart is where line starts (what
+// CollectDataLines returned), the answer when no user buffer line follows.
+std::int64_t CollectDataLines(std::int64_t& position, ShortString& line);
+std::int64_t CollectUserbufferLines(std::int64_t& position, ShortString& line, std::int64_t lineStart = 0);
 
 enum class ValueWidth { Byte, Word };
 

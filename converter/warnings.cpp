@@ -80,6 +80,14 @@ ShortString IoErrorText(std::uint16_t code) {
   return ShortString("Unknown = ") + WordToDecimal5(code).view();
 }
 
+std::vector<ShortString> WarningLines(int messageNumber, std::uint16_t code, const ShortString& text) {
+  const ShortString error = ShortString(" Error = ") + IoErrorText(code).view();
+  if (messageNumber == 13) return {ShortString(" Disk error when trying to read in trace file. "), text, error};
+  if (messageNumber == 14)
+    return {ShortString(" Disk error when trying to open a file. "), ShortString(" The file = ") + text.view(), error};
+  return {text};
+}
+
 void SetWarningSink(WarningSink sink) { warningSink = sink; }
 
 char ShowWarning(int messageNumber, std::uint16_t code, const ShortString& text) {
@@ -95,17 +103,7 @@ char ShowWarning(int messageNumber, std::uint16_t code, const ShortString& text)
   OpenWindow(2, 2, 78, plain ? 8 : 9, 11, 4, 4, 2, plain ? "Error !" : "Error!", true);
   if (plain) platform::Bell();
   platform::ConsoleWriteLn();
-  if (messageNumber == 13) {
-    platform::ConsoleWriteLn(" Disk error when trying to read in trace file. ");
-    platform::ConsoleWriteLn(text.view());
-    platform::ConsoleWriteLn((ShortString(" Error = ") + IoErrorText(code).view()).view());
-  } else if (messageNumber == 14) {
-    platform::ConsoleWriteLn(" Disk error when trying to open a file. ");
-    platform::ConsoleWriteLn((ShortString(" The file = ") + text.view()).view());
-    platform::ConsoleWriteLn((ShortString(" Error = ") + IoErrorText(code).view()).view());
-  } else {
-    platform::ConsoleWriteLn(text.view());
-  }
+  for (const ShortString& line : WarningLines(messageNumber, code, text)) platform::ConsoleWriteLn(line.view());
   platform::ConsoleWrite(" Press any key.");
   std::uint8_t key = 0;
   while (key == 0) key = platform::ReadKey();

@@ -160,6 +160,19 @@ bool FileCreate(DosFile& f, std::string_view name) {
 
 bool FileCreateNew(DosFile& f, std::string_view name) { return OpenWith(f, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW); }
 
+bool FileOpenStandardHandle(DosFile& f, StandardHandle handle) {
+  if (FileIsOpen(f)) FileClose(f);
+  f = DosFile{};
+  const bool output = handle == StandardHandle::Output;
+  f.name = output ? "standard output" : "standard error";
+  const int fd = fcntl(output ? STDOUT_FILENO : STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return Fail(f, IoInvalidHandle, false);
+  f.fd = fd;
+  f.openSerial = ++openCount;
+  lastResult = IoOk;
+  return true;
+}
+
 bool FileIsOpen(const DosFile& f) { return f.fd >= 0; }
 
 void FileClose(DosFile& f) {

@@ -29,6 +29,10 @@ bool FileOpenRead(DosFile& f, std::string_view name);        // read-only
 bool FileOpenReadWrite(DosFile& f, std::string_view name);   // existing file, read and write
 bool FileCreate(DosFile& f, std::string_view name);          // create or truncate, read and write; PRN is the printer
 bool FileCreateNew(DosFile& f, std::string_view name);       // create only if no such name exists (never through a link)
+// The program's standard output (1) or standard error (2) handle as a file to write to, for a
+// program that runs in a script; closing it leaves the handle itself open.
+enum class StandardHandle { Output = 1, Error = 2 };
+bool FileOpenStandardHandle(DosFile& f, StandardHandle handle);
 bool FileIsOpen(const DosFile& f);
 void FileClose(DosFile& f);
 bool FileErase(std::string_view name);

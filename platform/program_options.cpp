@@ -42,11 +42,17 @@ void PrintHelp(const ProgramInfo& info) {
     std::printf("  --utf8               draw in UTF-8 whatever the locale says (default: UTF-8 only in a\n"
                 "                       UTF-8 locale, else 7-bit text and the terminal's line drawing)\n");
   }
+  for (const ProgramOption* o = info.ownOptions; o && o->name; ++o) {
+    std::string head = std::string("--") + o->name + (o->valueName ? std::string(" ") + o->valueName : "");
+    std::printf("  %-20s %s\n", head.c_str(), o->help);
+  }
   std::printf("  --help               show this help and exit\n");
   std::printf("  --version            show the version and exit\n");
 }
 
 }  // namespace
+
+void CommandLineError(const ProgramInfo& info, const std::string& message) { UsageError(info, message); }
 
 bool ParseVideoModeNumber(const std::string& text, std::uint8_t& mode) {
   std::string digits = text;
@@ -70,23 +76,28 @@ bool ParseVideoModeNumber(const std::string& text, std::uint8_t& mode) {
 }
 
 PlatformOptions ParseProgramOptions(int argc, char** argv, const ProgramInfo& info) {
-  enum { OptHelp = 1000, OptVersion, OptAdapter, OptVideoMode, OptUtf8 };
-  static const option withVideo[] = {{"help", no_argument, nullptr, OptHelp},
-                                     {"version", no_argument, nullptr, OptVersion},
-                                     {"adapter", required_argument, nullptr, OptAdapter},
-                                     {"video-mode", required_argument, nullptr, OptVideoMode},
-                                     {"utf8", no_argument, nullptr, OptUtf8},
-                                     {nullptr, 0, nullptr, 0}};
-  static const option plain[] = {{"help", no_argument, nullptr, OptHelp},
-                                 {"version", no_argument, nullptr, OptVersion},
-                                 {nullptr, 0, nullptr, 0}};
+  enum { OptHelp = 1000, OptVersion, OptAdapter, OptVideoMode, OptUtf8, OptOwn = 2000 };
+  std::vector<option> options = {{"help", no_argument, nullptr, OptHelp}, {"version", no_argument, nullptr, OptVersion}};
+  if (info.videoOptions) {
+    options.push_back({"adapter", required_argument, nullptr, OptAdapter});
+    options.push_back({"video-mode", required_argument, nullptr, OptVideoMode});
+    options.push_back({"utf8", no_argument, nullptr, OptUtf8});
+  }
+  int ownCount = 0;
+  for (const ProgramOption* o = info.ownOptions; o && o->name; ++o, ++ownCount)
+    options.push_back({o->name, o->valueName ? required_argument : no_argument, nullptr, OptOwn + ownCount});
+  options.push_back({nullptr, 0, nullptr, 0});
   PlatformOptions result;
   opterr = 0;
   optind = 1;
   for (;;) {
     int longIndex = -1;
-    int c = getopt_long(argc, argv, "+:", info.videoOptions ? withVideo : plain, &longIndex);
+    int c = getopt_long(argc, argv, "+:", options.data(), &longIndex);
     if (c == -1) break;
+    if (c >= OptOwn && c < OptOwn + ownCount) {
+      result.own.push_back({info.ownOptions[c - OptOwn].name, optarg ? optarg : ""});
+      continue;
+    }
     switch (c) {
       case OptHelp:
         PrintHelp(info);

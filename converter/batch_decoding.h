@@ -1,0 +1,21 @@
+#pragma once
+// quillet --decode: messages of a trace converted without a terminal, their work-file text on
+// standard output and the warnings on standard error.
+#include <cstdint>
+#include <string>
+
+#include "toolkit/short_string.h"
+
+struct BatchRequest {
+  std::string traceName;
+  std::int64_t line = 0;       // the message whose start line is this line; 0: every message
+  std::string configFile;      // empty: QUILLET.CFG where the interactive program looks for it
+};
+
+// The exit status: 0 when no warning was told, 1 when one was; a fatal I/O error ends the
+// program with its number.
+int DecodeInBatch(const BatchRequest& request);
+
+// The one line on standard error for a warning window: the lines the window shows, each
+// trimmed, joined by one blank.
+std::string WarningAsOneLine(int messageNumber, std::uint16_t code, const ShortString& text);
