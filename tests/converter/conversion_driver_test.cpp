@@ -166,6 +166,54 @@ TEST_F(DriverTest, TheMessageAtAPositionBeyond4GiBIsTheOneConverted) {
   std::remove("trace.txt");
 }
 
+// Batch decoding keeps the database open over many conversions; each must still come out as
+// if the database had been opened for it alone: no data bytes of the message before, the
+// description warnings shown again.
+TEST_F(DriverTest, ConversionsInOneOpeningOfTheDatabaseMatchAnOpeningEach) {
+  descbuild::DescriptionSet set = DumpedSet();
+  set.SetMessageEntry(9, 7000);  // a mode record far past the end of the .mod file
+  const std::string messages[] = {
+      HeaderLine(7, "1000", "0001", "....") + "\r\nDATA = 01 02 03 04\r\n",
+      HeaderLine(8, "1000", "0001", "....") + "\r\nDATA = 05\r\n",  // an odd count shows the byte after it
+      HeaderLine(9, "1000", "0001", "....") + "\r\nDATA = 01\r\n",
+      HeaderLine(9, "1000", "0001", "....") + "\r\nDATA = 01\r\n",
+  };
+  std::string trace;
+  std::vector<std::int64_t> starts;
+  for (const std::string& m : messages) {
+    starts.push_back(static_cast<std::int64_t>(trace.size()));
+    trace += m;
+  }
+  testsupport::WriteFileBytes("trace.txt", trace);
+  BindTraceFile("trace.txt");
+  OpenDatabase(set);
+  std::vector<Lines_t> once;
+  std::vector<std::vector<Warning>> onceWarnings;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    Lines().clear();
+    Warnings().clear();
+    std::int64_t end = -1;
+    EXPECT_EQ(DecodeMessageAt(starts[i], WorkLines::ToSinkOnly, &end), MessageOutcome::Written);
+    EXPECT_EQ(end, i + 1 < starts.size() ? starts[i + 1] : static_cast<std::int64_t>(trace.size()));
+    once.push_back(Lines());
+    onceWarnings.push_back(Warnings());
+  }
+  CloseDescriptionDatabase();
+  EXPECT_FALSE(testsupport::PathExists("zep.w##"));
+  EXPECT_EQ(once[1], (Lines_t{Identity(8), Data + std::string(" 0005")}));
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    SCOPED_TRACE(i);
+    Lines().clear();
+    Warnings().clear();
+    OpenDescriptionDatabase();
+    ASSERT_TRUE(DecodeMessageToWorkFile(starts[i]));
+    CloseDescriptionDatabase();
+    EXPECT_EQ(once[i], Lines());
+    EXPECT_EQ(onceWarnings[i], Warnings());
+  }
+  EXPECT_EQ(onceWarnings[3].size(), 1u);
+}
+
 // The whole conversion with its windows: the prompt for the MODE name and the nested browser.
 class ConvertMessageTest : public DriverTest {
  protected:

@@ -221,4 +221,69 @@ TEST_F(TraceReaderTest, The100thLineIsNeverExamined) {
   EXPECT_EQ(DataBytes(), std::string(99, '\x01'));
 }
 
+// Batch decoding skips the lines a message took; the reader says where they end.
+TEST_F(TraceReaderTest, TheFirstLineNotTakenIsWhereTheMessageEnds) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string next;  // the text at the returned position
+  };
+  std::string hundred = "    1\r\n";
+  for (int i = 0; i < 99; ++i) hundred += "DATA = 01\r\n";
+  hundred += "DATA = 02\r\n";
+  const std::string header = HeaderLine("3", "2000", "0003", "0004") + "\r\n";
+  const Case cases[] = {
+      {"data, then a line of its own", header + "DATA = 01\r\n0506\r\n", "0506\r\n"},
+      {"data and user buffer", header + "DATA 0304\r\nUBUF = 0a\r\nUBUF 0c0d\r\n    4 next\r\n", "    4 next\r\n"},
+      {"no data lines at all", header + "    4 next\r\n", "    4 next\r\n"},
+      {"the message runs to the end of the file", header + "DATA = 01\r\nUBUF = 02", ""},
+      {"99 data lines: the 100th is not the message's", hundred, "DATA = 02\r\n"},
+      {"MBID continuation lines", "MBID 0005 = 0102\r\n0304\r\n\r\nMBID_0006\r\n", "MBID_0006\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Trace(c.file);
+    std::int64_t position = 0;
+    ShortString line;
+    const StartLine kind = RecognizeStartLine(position, line);
+    ASSERT_NE(kind, StartLine::None);
+    std::int64_t end = CollectDataLines(position, line);
+    if (kind == StartLine::Header) end = CollectUserbufferLines(position, line, end);
+    EXPECT_EQ(c.file.substr(static_cast<std::size_t>(end)), c.next);
+  }
+}
+
+// The reader that holds the trace open reads what the one that opens it for every line reads,
+// wherever it starts: across its window's edges, at the file's end, backwards.
+TEST_F(TraceReaderTest, AHeldTraceReadsWhatReopeningReads) {
+  std::string file;
+  for (int i = 0; file.size() < 3 * 65536 + 100; ++i) {
+    file += std::string(static_cast<std::size_t>(i * 37 % 400), static_cast<char>('a' + i % 26));
+    const char* ends[] = {"\r\n", "\r", "\n", "\n\r", "\0" "1E", "\r\r"};
+    file.append(ends[i % 6], i % 6 == 4 ? 3 : std::char_traits<char>::length(ends[i % 6]));
+  }
+  Trace(file);
+  std::vector<std::int64_t> starts;
+  for (std::int64_t p = 0; p <= static_cast<std::int64_t>(file.size()) + 2; p += 97) starts.push_back(p);
+  for (std::int64_t p = static_cast<std::int64_t>(file.size()); p > 0; p -= 65536 - 5) starts.push_back(p);
+  auto readAll = [&] {
+    std::vector<std::pair<std::int64_t, std::string>> read;
+    for (std::int64_t start : starts) {
+      std::int64_t position = start;
+      for (int i = 0; i < 3; ++i) {
+        ShortString line;
+        EXPECT_TRUE(ReadTraceLine(position, line));
+        read.emplace_back(position, line.str());
+      }
+    }
+    return read;
+  };
+  const auto reopening = readAll();
+  ASSERT_TRUE(HoldTraceFileOpen());
+  const auto held = readAll();
+  ReleaseTraceFile();
+  EXPECT_TRUE(held == reopening);
+  EXPECT_TRUE(Warnings().empty());
+}
+
 }  // namespace
