@@ -108,6 +108,17 @@ TEST(ProgramCommandLine, BadOptionsAreToldOnStderrWithStatus2) {
       {"quillet", "--adapter cga trace.txt", "'cga'"},
       {"quillet", "-x", "'-x'"},
       {"quillet", "trace.txt --video-mode 7", "'--video-mode' must come before the file name"},
+      {"quillet", "--decode", "--decode needs a trace file name"},
+      {"quillet", "--decode in.txt other.txt", "--decode takes one trace file name"},
+      {"quillet", "--line 3 in.txt", "--line needs --decode"},
+      {"quillet", "--all in.txt", "--all needs --decode"},
+      {"quillet", "--decode --line 0 in.txt", "from 1, not '0'"},
+      {"quillet", "--decode --line 3x in.txt", "not '3x'"},
+      {"quillet", "--decode --line", "'--line' needs a value"},
+      {"quillet", "--decode --all --line 3 in.txt", "--line and --all exclude each other"},
+      {"quillet", "--decode --line 3 --line 4 in.txt", "--line is given twice"},
+      {"quillet", "--decode --all=1 in.txt", "'--all=1'"},
+      {"quillet", "--decode --config= in.txt", "--config needs a file name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args);
