@@ -75,3 +75,9 @@ if [ -x "$bindir/mode_bench" ]; then
   trap 'rm -f "$big" "$small"; rm -rf "$data/mode"' EXIT
   "$bindir/mode_bench" "$data/mode"
 fi
+
+# quillet --decode --all over 100,000 messages, beside merely reading the trace.
+if [ -x "$here/batch_bench.sh" ] && [ -x "$bindir/quillet" ]; then
+  echo
+  "$here/batch_bench.sh" "$bindir"
+fi

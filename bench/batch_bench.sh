@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# quillet --decode --all over a trace of 100,000 messages (the sample's seven kinds of message,
+# repeated) with the sample database, beside merely reading the same trace.
+# Usage: bench/batch_bench.sh BINDIR
+set -euo pipefail
+bindir=$(cd "${1:?usage: bench/batch_bench.sh BINDIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+samples="$bindir/../samples"
+work="$here/data/batch"
+messages=${BENCH_MESSAGES:-100000}
+
+if [ ! -f "$samples/SAMPLE.ver" ]; then
+  echo "the sample database is not built: make build" >&2
+  exit 1
+fi
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+cp "$samples"/SAMPLE.* "$samples/QUILLET.CFG" "$work/"
+
+# The sample's messages run from its first header line to the line before its closing comment;
+# each starts at a line that begins with a blank-padded number or with MBID.
+awk -v want="$messages" '
+  /^    1 SETUP/ { body = 1 }
+  /^-- end of capture/ { body = 0 }
+  body { lines[n++] = $0 }
+  END {
+    written = 0
+    while (written < want) {
+      for (i = 0; i < n && written <= want; i++) {
+        if (lines[i] ~ /^( +[0-9]+ |MBID)/) { if (written == want) break; written++ }
+        printf "%s\n", lines[i]
+      }
+    }
+  }' "$samples/trace.txt" >"$work/trace.txt"
+cd "$work"
+bytes=$(stat -c %s trace.txt)
+cat trace.txt >/dev/null  # into the page cache, for every contender alike
+
+best() {  # best of three wall-clock times of a command, in seconds
+  local best=""
+  for _ in 1 2 3; do
+    local t0 t1
+    t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N)
+    best=$(echo "$t0 $t1 $best" | awk '{t=$2-$1; if ($3=="" || t<$3) print t; else print $3}')
+  done
+  printf '%.3f' "$best"
+}
+
+# CPU seconds (user and system) of a command, best of three: on a shared machine the wall
+# clock also counts the time others hold the processors.
+best_cpu() {
+  local best=""
+  for _ in 1 2 3; do
+    local t
+    t=$( { TIMEFORMAT='%U %S'; time "$@" >/dev/null 2>&1; } 2>&1 | awk '{print $1 + $2}')
+    best=$(echo "$t $best" | awk '{if ($2=="" || $1<$2) print $1; else print $2}')
+  done
+  printf '%.3f' "$best"
+}
+
+decoded=$("$bindir/quillet" --decode --all trace.txt | grep -c '^=== line ')
+out_bytes=$("$bindir/quillet" --decode --all trace.txt | wc -c)
+cat_s=$(best cat trace.txt)
+wc_s=$(best wc -l trace.txt)
+decode_s=$(best "$bindir/quillet" --decode --all trace.txt)
+cat_cpu=$(best_cpu cat trace.txt)
+decode_cpu=$(best_cpu "$bindir/quillet" --decode --all trace.txt)
+echo "batch_trace_bytes $bytes"
+echo "batch_trace_lines $(wc -l <trace.txt)"
+echo "batch_messages $decoded"
+echo "batch_output_bytes $out_bytes"
+echo "batch_cat_seconds $cat_s"
+echo "batch_wc_l_seconds $wc_s"
+echo "batch_decode_all_seconds $decode_s"
+echo "batch_cat_cpu_seconds $cat_cpu"
+echo "batch_decode_all_cpu_seconds $decode_cpu"
+echo "batch_messages_per_second $(awk -v m="$decoded" -v t="$decode_s" 'BEGIN {printf "%.0f", m / t}')"
+echo "batch_messages_per_cpu_second $(awk -v m="$decoded" -v t="$decode_cpu" 'BEGIN {printf "%.0f", m / t}')"
