@@ -22,15 +22,7 @@ trap 'rm -f "$big" "$small"' EXIT
 bytes=$(stat -c %s "$big")
 cat "$big" >/dev/null  # into the page cache, for every contender alike
 
-best() {  # best of three wall-clock times of a command, in seconds
-  local best=""
-  for _ in 1 2 3; do
-    local t0 t1
-    t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N)
-    best=$(echo "$t0 $t1 $best" | awk '{t=$2-$1; if ($3=="" || t<$3) print t; else print $3}')
-  done
-  printf '%.3f' "$best"
-}
+. "$here/timing.sh"
 
 wc_s=$(best wc -l "$big")
 wc_lines=$(wc -l <"$big")
