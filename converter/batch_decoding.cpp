@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "browser/browse_file.h"
 #include "browser/browser_variant.h"
 #include "browser/line_index.h"
 #include "converter/configuration.h"
@@ -23,6 +24,7 @@ std::string pending;                 // work-file text not yet written
 constexpr std::size_t FlushSize = 1 << 16;
 
 std::string traceName;               // as given, to name it in the warnings
+ShortString traceFile;               // the name it is opened under
 std::int64_t currentLine = 0;        // the line of the message being converted
 bool warned = false;
 std::string pendingHeading;          // --all: the line naming the message, before its first line
@@ -93,7 +95,7 @@ void TellConsoleLines(bool withTrace) {
 // the ones the screen shows.
 bool IndexTrace(LineIndex& index) {
   platform::DosFile file;
-  if (!platform::FileOpenRead(file, ShortString(traceName).view())) {
+  if (!platform::FileOpenRead(file, traceFile.view())) {
     const int code = platform::IoResult();
     Tell("Unable to open file (" + std::string(platform::IoErrorPhrase(code == 0 ? platform::IoFileNotFound : code)) +
              ")",
@@ -182,9 +184,16 @@ int DecodeInBatch(const BatchRequest& request) {
     TellConsoleLines(false);
     return 1;
   }
+  // A name too long to hold would be cut and name another file, as on the screen.
+  const std::string name = CommandLineFileName(traceName);
+  if (name.empty() && !traceName.empty()) {
+    Tell("File name too long", false);
+    return 1;
+  }
+  traceFile = ShortString(name);
   SetWarningSink(SinkWarning);
   SetWorkLineSink(SinkLine);
-  BindTraceFile(ShortString(traceName));
+  BindTraceFile(traceFile);
   LineIndex index;
   if (IndexTrace(index)) {
     if (!HoldTraceFileOpen()) {

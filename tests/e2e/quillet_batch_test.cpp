@@ -162,6 +162,8 @@ TEST(QuilletBatch, WarningsAreOneLineEachOnStderrWithStatus1) {
        "--config none.cfg trace.txt", 1,
        "quillet: Couldn't find the Configuration File\nquillet: The Configuration File used = none.cfg\n", false},
       {"no trace", nullptr, "gone.txt", 1, "quillet: gone.txt: Unable to open file (File not found)\n", false},
+      {"a trace name too long to hold", nullptr, "/" + std::string(300, 'x'), 1,
+       "quillet: /" + std::string(300, 'x') + ": File name too long\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
