@@ -58,9 +58,15 @@ run_one() {
   local status=$?
   local executions features found after
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  # Fork mode reports only its running totals.
-  [[ -z "$executions" ]] && executions=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -n 1)
   features=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
+  # Fork mode reports only its running totals, in lines of their own ("#N: cov: C ft: F ...");
+  # the output of its processes comes in between.
+  if [[ -z "$executions" ]]; then
+    local total
+    total=$(grep -E '^#[0-9]+: cov: ' "$log" | tail -n 1)
+    executions=$(sed -n 's/^#\([0-9]*\): .*/\1/p' <<<"$total")
+    features=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$total")
+  fi
   after=$(find "$artifacts" -type f | wc -l)
   if ((status == 0 && after == before)); then
     found="found nothing"
