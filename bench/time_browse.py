@@ -6,7 +6,8 @@ usage: time_browse.py open BROWSE FILE MARKER [RUNS]
        time_browse.py search BROWSE FILE TEXT exact|anycase [RUNS]
            once the file shows: S or F, the text, Enter, until "Not Found" shows; best seconds
        time_browse.py keys BROWSE FILE MARKER COUNT
-           once the file shows: COUNT movement keys, then Ctrl-End until the marker shows;
+           once the file shows: COUNT movement keys (the names in $KEYS in turn, by default
+           Down PgDn Down Up PgDn PgUp Right Left), then Ctrl-End until the marker shows;
            prints the CPU seconds the browser spent per key
 """
 import os
@@ -71,7 +72,7 @@ def keys_run(session, browse, path, marker, count):
     wait_for(session, "Esc to exit", time.monotonic())
     pid = int(tmux("list-panes", "-t", session, "-F", "#{pane_pid}").split()[0])
     before = cpu_seconds(pid)
-    moves = ["Down", "PgDn", "Down", "Up", "PgDn", "PgUp", "Right", "Left"]
+    moves = os.environ.get("KEYS", "Down PgDn Down Up PgDn PgUp Right Left").split()
     keys = [moves[i % len(moves)] for i in range(count)]
     for at in range(0, count, 50):
         tmux("send-keys", "-t", session, *keys[at:at + 50])

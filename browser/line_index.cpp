@@ -247,8 +247,9 @@ void Record(Sink& sink, LineScan& scan, std::uint16_t length) {
 // the length byte holds.
 constexpr int LongestLength = 255;
 
+// Terminator and OrdinaryRun stay out of the scan loop, which keeps the common line in registers.
 template <typename Sink>
-void Terminator(Sink& sink, LineScan& scan, std::uint8_t byte) {
+[[gnu::noinline]] void Terminator(Sink& sink, LineScan& scan, std::uint8_t byte) {
   bool& same = byte == CR ? scan.crPending : scan.lfPending;
   bool& other = byte == CR ? scan.lfPending : scan.crPending;
   if (same && byte == LF) {
@@ -293,7 +294,7 @@ void EndPendingLine(Sink& sink, LineScan& scan) {
 // Ordinary bytes: they end a pending line and begin the next; a long run is recorded in pieces
 // of the split length.
 template <typename Sink>
-void OrdinaryRun(Sink& sink, LineScan& scan, std::uint16_t split, std::size_t run) {
+[[gnu::noinline]] void OrdinaryRun(Sink& sink, LineScan& scan, std::uint16_t split, std::size_t run) {
   if (run == 0) return;
   EndPendingLine(sink, scan);
   std::uint64_t total = scan.length + run;
