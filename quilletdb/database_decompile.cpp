@@ -389,7 +389,8 @@ void EmitVersion(YAML::Emitter& out, const std::string& ver) {
     pos = end + 2;
   }
   if (!asLines) {
-    out << BytesToText(ver);
+    // Quoted, so that its CR and LF bytes are escapes rather than line breaks a reader folds.
+    out << YAML::DoubleQuoted << BytesToText(ver);
     return;
   }
   out << YAML::BeginSeq;
