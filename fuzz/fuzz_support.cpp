@@ -17,7 +17,7 @@ void StartTarget() {
   platform::StartHeadless();
   platform::CatchExitSignals();
   // libFuzzer leaves a signal alone that already has a handler.
-  for (int signal : {SIGALRM, SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) std::signal(signal, SIG_DFL);
+  for (int signal : {SIGALRM, SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGABRT}) std::signal(signal, SIG_DFL);
 }
 
 std::string ScratchPath(std::string_view fileName) {

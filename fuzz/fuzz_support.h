@@ -8,7 +8,8 @@
 namespace fuzzsupport {
 
 // For LLVMFuzzerInitialize: the headless machine, and the platform's exit signal handlers
-// installed now, with the signals libFuzzer uses (its time-out alarm, its stops) handed back,
+// installed now, with the signals libFuzzer uses (its time-out alarm, its stops, the abort of a
+// failed check, whose input it keeps) handed back,
 // so that the platform's later installs change nothing and libFuzzer installs its own.
 void StartTarget();
 
