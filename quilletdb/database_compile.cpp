@@ -385,9 +385,9 @@ MbidRead ReadMbids(const YAML::Node& section) {
   std::size_t count = ReadCount(section, path, 65536);
   std::vector<std::pair<std::size_t, descbuild::MbidIndexSpec>> set;
   ForEachNumbered(section, "entries", path, count, 65536, [&](std::size_t n, const YAML::Node& v, const std::string& at) {
-    descbuild::MbidIndexSpec spec;
+    descbuild::MbidIndexSpec given;
     if (!v.IsMap() && ScalarText(v, at) == "none") {
-      set.emplace_back(n, spec);
+      set.emplace_back(n, given);
       return;
     }
     CheckKeys(v, at, {"set", "mode", "kind", "raw"});
@@ -395,21 +395,21 @@ MbidRead ReadMbids(const YAML::Node& section) {
       CheckKeys(v, at, {"raw"});
       std::string bytes = ReadHex(v["raw"], Join(at, "raw"));
       if (bytes.size() != MbidEntryBytes) Refuse(v["raw"], Join(at, "raw"), "an MBID entry has 5 bytes");
-      spec.kind = static_cast<std::uint8_t>(bytes[0]);
-      spec.reference = static_cast<std::int32_t>(Get32(bytes, 1));
+      given.kind = static_cast<std::uint8_t>(bytes[0]);
+      given.reference = static_cast<std::int32_t>(Get32(bytes, 1));
     } else if (v["set"]) {
       CheckKeys(v, at, {"set"});
-      spec.reference = ReadReference(v, "set", at);
+      given.reference = ReadReference(v, "set", at);
       r.setRefs.emplace_back(v["set"], Join(at, "set"));
     } else if (v["mode"]) {
-      spec.kind = 1;
-      if (v["kind"]) spec.kind = static_cast<std::uint8_t>(ReadInteger(v["kind"], Join(at, "kind"), 1, 255));
-      spec.reference = ReadReference(v, "mode", at);
+      given.kind = 1;
+      if (v["kind"]) given.kind = static_cast<std::uint8_t>(ReadInteger(v["kind"], Join(at, "kind"), 1, 255));
+      given.reference = ReadReference(v, "mode", at);
       r.modeRefs.emplace_back(v["mode"], Join(at, "mode"));
     } else {
       Refuse(v, at, "an MBID entry is none, {set: OFFSET}, {mode: RECORD} or {raw: BYTES}");
     }
-    set.emplace_back(n, spec);
+    set.emplace_back(n, given);
   });
   r.entries.assign(count, descbuild::MbidIndexSpec{});
   for (auto& [n, e] : set) r.entries[n] = e;
@@ -501,7 +501,7 @@ struct SynItem {
   YAML::Node node;
   std::string path;
   bool raw = false;
-  descbuild::SynonymSpec spec;
+  descbuild::SynonymSpec given;
   std::string bytes;
 };
 
@@ -522,10 +522,10 @@ std::vector<SynItem> ReadSynonyms(const YAML::Node& synonyms) {
         Refuse(map["raw"], Join(item.path, "raw"), "a synonym record has 87 bytes, this one " + std::to_string(item.bytes.size()));
     } else {
       CheckKeys(map, item.path, {"record", "value", "name", "next", "unused"});
-      item.spec.value = ReadAs<std::uint16_t>(Required(map, "value", item.path), Join(item.path, "value"));
-      if (map["name"]) item.spec.name = ReadText(map["name"], Join(item.path, "name"), 40);
-      item.spec.next = ReadReference(map, "next", item.path);
-      item.bytes = descbuild::EncodeSynonymRecord(item.spec);
+      item.given.value = ReadAs<std::uint16_t>(Required(map, "value", item.path), Join(item.path, "value"));
+      if (map["name"]) item.given.name = ReadText(map["name"], Join(item.path, "name"), 40);
+      item.given.next = ReadReference(map, "next", item.path);
+      item.bytes = descbuild::EncodeSynonymRecord(item.given);
       ApplyUnused(map, item.path, SynonymRecordUnused(), item.bytes);
     }
     CheckRecordNumber(map, item.path, i);
@@ -573,7 +573,7 @@ void Compile(const YAML::Node& doc, DatabaseImage& image) {
   }
   for (const SynItem& s : synonyms) {
     if (s.raw) continue;
-    if (auto p = CheckSynonymReference(s.spec.next, t)) Refuse(s.node["next"], Join(s.path, "next"), *p);
+    if (auto p = CheckSynonymReference(s.given.next, t)) Refuse(s.node["next"], Join(s.path, "next"), *p);
   }
   CheckReferences(messages.modeRefs, t, CheckModeReference);
   CheckReferences(userbuffers.modeRefs, t, CheckModeReference);

@@ -31,7 +31,7 @@ struct SetEntry {
 struct SynRecord {
   std::string_view bytes;
   bool clean = false;
-  descbuild::SynonymSpec spec;
+  descbuild::SynonymSpec given;
 };
 
 // What a reference points at, told in a comment beside it: a mode's or field's name, a set's or
@@ -341,9 +341,9 @@ void EmitSynonyms(YAML::Emitter& out, const std::vector<SynRecord>& records) {
     const SynRecord& r = records[i];
     out << YAML::Flow << YAML::BeginMap << YAML::Key << "record" << YAML::Value << i;
     if (r.clean) {
-      out << YAML::Key << "value" << YAML::Value << Hex16(r.spec.value);
-      EmitText(out, "name", r.spec.name);
-      EmitNumber(out, "next", r.spec.next, -1);
+      out << YAML::Key << "value" << YAML::Value << Hex16(r.given.value);
+      EmitText(out, "name", r.given.name);
+      EmitNumber(out, "next", r.given.next, -1);
       EmitUnused(out, r.bytes, SynonymRecordUnused());
     } else {
       EmitRaw(out, r.bytes);
@@ -433,8 +433,8 @@ std::string DecompileDatabase(const DatabaseImage& db) {
   for (std::size_t i = 0; i < synonyms.size(); ++i) {
     SynRecord& s = synonyms[i];
     s.bytes = std::string_view(f.syn).substr(i * SynonymRecordBytes, SynonymRecordBytes);
-    s.spec = DecodeSynonymRecord(s.bytes);
-    s.clean = !CheckSynonymReference(s.spec.next, targets);
+    s.given = DecodeSynonymRecord(s.bytes);
+    s.clean = !CheckSynonymReference(s.given.next, targets);
   }
 
   Annotations notes;
@@ -448,8 +448,8 @@ std::string DecompileDatabase(const DatabaseImage& db) {
     std::vector<std::string> chain;
     std::set<std::size_t> seen;
     for (std::size_t k = i; k < synonyms.size() && chain.size() < 4 && seen.insert(k).second;) {
-      chain.push_back(synonyms[k].spec.name);
-      std::int32_t next = synonyms[k].spec.next;
+      chain.push_back(synonyms[k].given.name);
+      std::int32_t next = synonyms[k].given.next;
       if (next < 0) break;
       k = static_cast<std::size_t>(next);
     }

@@ -79,18 +79,18 @@ descbuild::SynonymSpec DecodeSynonymRecord(std::string_view r) {
   return s;
 }
 
-ByteRanges ModeHeaderUnused(const descbuild::ModeHeaderSpec& spec) {
+ByteRanges ModeHeaderUnused(const descbuild::ModeHeaderSpec& given) {
   ByteRanges r;
-  AddPadding(r, 6, spec.name.size());
+  AddPadding(r, 6, given.name.size());
   for (std::size_t at : {55u, 67u, 75u, 83u}) r.emplace_back(at, at + 4);
   r.emplace_back(93, 109);
   return r;
 }
 
-ByteRanges FieldRecordUnused(const descbuild::FieldRecordSpec& spec) {
+ByteRanges FieldRecordUnused(const descbuild::FieldRecordSpec& given) {
   ByteRanges r{{2, 6}};
-  AddPadding(r, 6, spec.name.size());
-  AddPadding(r, 54, spec.typeName.size());
+  AddPadding(r, 6, given.name.size());
+  AddPadding(r, 54, given.typeName.size());
   return r;
 }
 

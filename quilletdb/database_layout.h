@@ -40,15 +40,15 @@ bool ReadRecordName(std::string_view record, std::size_t at, std::string& name);
 
 // Decoded records; false when a name's length byte is beyond 40, so the record cannot be told
 // in its layout.
-bool DecodeModeHeader(std::string_view record, descbuild::ModeHeaderSpec& spec);
-bool DecodeFieldRecord(std::string_view record, descbuild::FieldRecordSpec& spec);
+bool DecodeModeHeader(std::string_view record, descbuild::ModeHeaderSpec& given);
+bool DecodeFieldRecord(std::string_view record, descbuild::FieldRecordSpec& given);
 descbuild::SynonymSpec DecodeSynonymRecord(std::string_view record);  // name with trailing blanks dropped
 
 // Byte ranges [first, end) of a record that no named field holds (unused bytes and the padding
 // after a name's characters); they depend on the names' lengths.
 using ByteRanges = std::vector<std::pair<std::size_t, std::size_t>>;
-ByteRanges ModeHeaderUnused(const descbuild::ModeHeaderSpec& spec);
-ByteRanges FieldRecordUnused(const descbuild::FieldRecordSpec& spec);
+ByteRanges ModeHeaderUnused(const descbuild::ModeHeaderSpec& given);
+ByteRanges FieldRecordUnused(const descbuild::FieldRecordSpec& given);
 ByteRanges SynonymRecordUnused();
 
 // Kinds and flags by name; values without a name are written as numbers.
@@ -71,16 +71,16 @@ struct ReferenceTargets {
 };
 
 // The set descriptor a record's kind makes its reference (or type reference) point at.
-std::optional<std::int32_t> HeaderSetReference(const descbuild::ModeHeaderSpec& spec);
-std::optional<std::int32_t> FieldSetReference(const descbuild::FieldRecordSpec& spec);
+std::optional<std::int32_t> HeaderSetReference(const descbuild::ModeHeaderSpec& given);
+std::optional<std::int32_t> FieldSetReference(const descbuild::FieldRecordSpec& given);
 
 // A reference that does not resolve: the document field that holds it and the problem.
 struct ReferenceProblem {
   std::string field;
   std::string message;
 };
-std::optional<ReferenceProblem> CheckModeHeader(const descbuild::ModeHeaderSpec& spec, const ReferenceTargets& t);
-std::optional<ReferenceProblem> CheckFieldRecord(const descbuild::FieldRecordSpec& spec, const ReferenceTargets& t);
+std::optional<ReferenceProblem> CheckModeHeader(const descbuild::ModeHeaderSpec& given, const ReferenceTargets& t);
+std::optional<ReferenceProblem> CheckFieldRecord(const descbuild::FieldRecordSpec& given, const ReferenceTargets& t);
 std::optional<std::string> CheckModeReference(std::int64_t ref, const ReferenceTargets& t);
 std::optional<std::string> CheckSetReference(std::int64_t ref, const ReferenceTargets& t);
 std::optional<std::string> CheckSynonymReference(std::int64_t ref, const ReferenceTargets& t);

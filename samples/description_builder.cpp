@@ -115,8 +115,8 @@ std::string EncodeMbidIndexEntry(const MbidIndexSpec& s) {
 
 std::string EncodeNameRecord(const std::string& name) { return Padded(name, 25); }
 
-std::int32_t DescriptionSet::AddMode(const ModeHeaderSpec& spec) { return AddRawModeRecord(EncodeModeHeader(spec)); }
-std::int32_t DescriptionSet::AddField(const FieldRecordSpec& spec) { return AddRawModeRecord(EncodeFieldRecord(spec)); }
+std::int32_t DescriptionSet::AddMode(const ModeHeaderSpec& given) { return AddRawModeRecord(EncodeModeHeader(given)); }
+std::int32_t DescriptionSet::AddField(const FieldRecordSpec& given) { return AddRawModeRecord(EncodeFieldRecord(given)); }
 std::int32_t DescriptionSet::AddRawModeRecord(const std::string& bytes) {
   modRecords.push_back(bytes);
   return static_cast<std::int32_t>(modRecords.size() - 1);
@@ -125,17 +125,17 @@ std::int32_t DescriptionSet::AddRawModeRecord(const std::string& bytes) {
 // Each fixed record has a mode id of its own, so none reads as a field of another.
 void DescriptionSet::ReserveDss1Tables() {
   while (modRecords.size() < 10) {
-    ModeHeaderSpec spec;
-    spec.modeId = static_cast<std::uint16_t>(0xFF00 + modRecords.size());
-    AddMode(spec);
+    ModeHeaderSpec given;
+    given.modeId = static_cast<std::uint16_t>(0xFF00 + modRecords.size());
+    AddMode(given);
   }
 }
 void DescriptionSet::SetDss1Table(int record, std::int32_t reference) {
   ReserveDss1Tables();
-  ModeHeaderSpec spec;
-  spec.modeId = static_cast<std::uint16_t>(0xFF00 + record);
-  spec.reference = reference;
-  modRecords[static_cast<std::size_t>(record)] = EncodeModeHeader(spec);
+  ModeHeaderSpec given;
+  given.modeId = static_cast<std::uint16_t>(0xFF00 + record);
+  given.reference = reference;
+  modRecords[static_cast<std::size_t>(record)] = EncodeModeHeader(given);
 }
 
 std::int32_t DescriptionSet::AddSetElements(const std::vector<std::string>& names) {
@@ -159,8 +159,8 @@ void DescriptionSet::SetMessageEntry(std::uint16_t number, std::uint32_t entry) 
 void DescriptionSet::SetUserbufferEntry(std::uint16_t number, std::uint32_t entry) {
   PutAt(usbEntries, number, entry, NoDescription);
 }
-void DescriptionSet::SetMbidEntry(std::uint16_t mbid, const MbidIndexSpec& spec) {
-  PutAt(bidEntries, mbid, spec, MbidIndexSpec{});
+void DescriptionSet::SetMbidEntry(std::uint16_t mbid, const MbidIndexSpec& given) {
+  PutAt(bidEntries, mbid, given, MbidIndexSpec{});
 }
 void DescriptionSet::SetVmiName(std::uint16_t vmi, const std::string& name) { PutAt(vmiNames, vmi, name, std::string()); }
 void DescriptionSet::SetBidName(std::uint16_t mbid, const std::string& name) { PutAt(bidNames, mbid, name, std::string()); }

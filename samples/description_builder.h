@@ -77,12 +77,12 @@ constexpr int Dss1ElementTable = 2;
 constexpr int Dss1CodesetElementNames(int codeset) { return codeset == 0 ? Dss1ElementNames : 2 + codeset; }
 
 // One record each, exactly as stored.
-std::string EncodeModeHeader(const ModeHeaderSpec& spec);      // 109 bytes
-std::string EncodeFieldRecord(const FieldRecordSpec& spec);    // 109 bytes
-std::string EncodeSynonymRecord(const SynonymSpec& spec);      // 87 bytes
+std::string EncodeModeHeader(const ModeHeaderSpec& given);      // 109 bytes
+std::string EncodeFieldRecord(const FieldRecordSpec& given);    // 109 bytes
+std::string EncodeSynonymRecord(const SynonymSpec& given);      // 87 bytes
 std::string EncodeSetElementDescriptor(const std::vector<std::string>& names);
 std::string EncodeIndexEntry(std::uint32_t entry);             // 4 bytes
-std::string EncodeMbidIndexEntry(const MbidIndexSpec& spec);   // 5 bytes
+std::string EncodeMbidIndexEntry(const MbidIndexSpec& given);   // 5 bytes
 std::string EncodeNameRecord(const std::string& name);         // 25 bytes, blank-padded
 
 // A whole database in memory; indices and offsets come back from the Add calls.
@@ -97,8 +97,8 @@ struct DescriptionSet {
   std::vector<std::string> vmiNames;       // by VMI number
   std::vector<std::string> bidNames;       // by MBID
 
-  std::int32_t AddMode(const ModeHeaderSpec& spec);
-  std::int32_t AddField(const FieldRecordSpec& spec);
+  std::int32_t AddMode(const ModeHeaderSpec& given);
+  std::int32_t AddField(const FieldRecordSpec& given);
   // Appends a raw record (for broken files in tests).
   std::int32_t AddRawModeRecord(const std::string& bytes);
   // Reserves records 0 to 9 as absent DSS1 tables (reference -1); call before any other AddMode.
@@ -109,7 +109,7 @@ struct DescriptionSet {
   std::int32_t AddSynonymChain(const std::vector<std::pair<std::uint16_t, std::string>>& chain);
   void SetMessageEntry(std::uint16_t number, std::uint32_t entry);
   void SetUserbufferEntry(std::uint16_t number, std::uint32_t entry);
-  void SetMbidEntry(std::uint16_t mbid, const MbidIndexSpec& spec);
+  void SetMbidEntry(std::uint16_t mbid, const MbidIndexSpec& given);
   void SetVmiName(std::uint16_t vmi, const std::string& name);
   void SetBidName(std::uint16_t mbid, const std::string& name);
 };

@@ -25,21 +25,21 @@ struct Dss1Decoder : decodertest::DecoderTest {
   std::uint16_t nextModeId = 1;
 
   std::int32_t NamingMode(const std::vector<std::pair<std::uint16_t, std::string>>& names) {
-    ModeHeaderSpec spec;
-    spec.modeId = nextModeId++;
-    spec.kind = 14;
-    spec.sizeBits = 8;
-    spec.synonymIndex = set.AddSynonymChain(names);
-    return set.AddMode(spec);
+    ModeHeaderSpec given;
+    given.modeId = nextModeId++;
+    given.kind = 14;
+    given.sizeBits = 8;
+    given.synonymIndex = set.AddSynonymChain(names);
+    return set.AddMode(given);
   }
   std::int32_t Structure(const std::vector<std::string>& byteFields) {
-    ModeHeaderSpec spec;
-    spec.modeId = nextModeId++;
-    spec.kind = 10;
-    const std::int32_t index = set.AddMode(spec);
+    ModeHeaderSpec given;
+    given.modeId = nextModeId++;
+    given.kind = 10;
+    const std::int32_t index = set.AddMode(given);
     for (std::size_t i = 0; i < byteFields.size(); ++i) {
       FieldRecordSpec field;
-      field.modeId = spec.modeId;
+      field.modeId = given.modeId;
       field.name = byteFields[i];
       field.sizeBits = 8;
       field.byteOffset = static_cast<std::uint16_t>(i);
@@ -49,11 +49,11 @@ struct Dss1Decoder : decodertest::DecoderTest {
     return index;
   }
   std::int32_t Nibble() {
-    ModeHeaderSpec spec;
-    spec.modeId = nextModeId++;
-    spec.kind = 2;
-    spec.sizeBits = 4;
-    return set.AddMode(spec);
+    ModeHeaderSpec given;
+    given.modeId = nextModeId++;
+    given.kind = 2;
+    given.sizeBits = 4;
+    return set.AddMode(given);
   }
   struct Entry {
     std::uint16_t key = 0;
@@ -63,12 +63,12 @@ struct Dss1Decoder : decodertest::DecoderTest {
   // The element table: a structure whose first field is passed over and whose other fields with
   // a control reference are the entries.
   std::int32_t ElementTable(const std::vector<Entry>& entries) {
-    ModeHeaderSpec spec;
-    spec.modeId = nextModeId++;
-    spec.kind = 10;
-    const std::int32_t index = set.AddMode(spec);
+    ModeHeaderSpec given;
+    given.modeId = nextModeId++;
+    given.kind = 10;
+    const std::int32_t index = set.AddMode(given);
     FieldRecordSpec first;
-    first.modeId = spec.modeId;
+    first.modeId = given.modeId;
     first.name = "passed over";
     first.controlReference = index + 1;
     first.typeReference = -1;
