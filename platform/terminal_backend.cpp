@@ -390,6 +390,33 @@ bool KeyWaiting() {
   }
 }
 
+// A key typed ahead is taken before the screen is drawn, so that a burst of keys (a held key,
+// a paste) is drawn once, at its end; the screen still follows a long burst now and then.
+bool TypedAhead(DosKey& key) {
+  if (!InputMayBeWaiting()) return false;
+  if (std::chrono::steady_clock::now() - term.lastPresent > std::chrono::milliseconds(50)) return false;
+  for (;;) {
+    switch (ReadTermKey(0, key)) {
+      case KeyRead::Key:
+        if (IsSuspendKey(key)) {
+          Suspend(true);
+          return false;
+        }
+        if (TakeKey(key)) return true;
+        continue;
+      case KeyRead::Resized:
+        Resized(true);
+        continue;
+      case KeyRead::Ignored:
+        continue;
+      case KeyRead::NoKey:
+      case KeyRead::Failed:
+        NothingWaiting();
+        return false;
+    }
+  }
+}
+
 DosKey ReadKeyWaiting() {
   if (term.haveKey) {
     term.haveKey = false;
@@ -397,6 +424,8 @@ DosKey ReadKeyWaiting() {
   }
   if (!term.active) return DosKey{27, 0};
   if (term.relayPending) Resized(true);
+  DosKey typedAhead;
+  if (TypedAhead(typedAhead)) return typedAhead;
   Present();
   int failures = 0;
   for (;;) {

@@ -2,6 +2,8 @@
 // it was.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "e2e/pty_session.h"
 #include "support/test_support.h"
 
@@ -48,6 +50,52 @@ TEST(BrowseInTerminal, AFileCannotControlATerminalThatIsNotInUtf8Mode) {
   EXPECT_EQ(status.code, 0);
   for (std::size_t i = 0; i < s.Output().size(); ++i)
     ASSERT_LT(static_cast<unsigned char>(s.Output()[i]), 0x80u) << "byte " << i << " of the output";
+}
+
+// Keys typed ahead are taken before the screen is drawn: a burst of PgDn costs a few screens of
+// output, not one per key, and ends on the screen that the same keys one by one give.
+TEST(BrowseInTerminal, ABurstOfKeysIsDrawnAtItsEnd) {
+  testsupport::ScopedTempDir dir;
+  std::string text;
+  for (int n = 1; n <= 600; ++n) text += "line " + std::to_string(n) + " of the file\r\n";
+  testsupport::WriteFileBytes(dir.path + "/MANY.TXT", text);
+  e2e::PtyOptions options;
+  options.cwd = dir.path;
+  constexpr int Keys = 20;
+  const std::string pageDown = "\x1B[6~";
+
+  e2e::PtySession oneByOne;
+  ASSERT_TRUE(oneByOne.Start(testsupport::ProgramPath("browse"), {"MANY.TXT"}, options));
+  ASSERT_TRUE(oneByOne.WaitForText("line 2 of the file")) << oneByOne.Dump();
+  ASSERT_TRUE(oneByOne.WaitQuiet());
+  std::size_t before = oneByOne.Output().size();
+  for (int k = 0; k < Keys; ++k) {
+    const std::string header = oneByOne.RowText(1);  // shows the line number
+    oneByOne.Send(pageDown);
+    ASSERT_TRUE(oneByOne.WaitUntil([&] { return oneByOne.RowText(1) != header; })) << oneByOne.Dump();
+    ASSERT_TRUE(oneByOne.WaitQuiet());
+  }
+  const std::size_t eachDrawn = oneByOne.Output().size() - before;
+
+  e2e::PtySession burst;
+  ASSERT_TRUE(burst.Start(testsupport::ProgramPath("browse"), {"MANY.TXT"}, options));
+  ASSERT_TRUE(burst.WaitForText("line 2 of the file")) << burst.Dump();
+  ASSERT_TRUE(burst.WaitQuiet());
+  before = burst.Output().size();
+  std::string keys;
+  for (int k = 0; k < Keys; ++k) keys += pageDown;
+  burst.Send(keys);
+  ASSERT_TRUE(burst.WaitUntil([&] { return burst.ScreenText() == oneByOne.ScreenText(); }))
+      << burst.Dump() << "\none by one:\n" << oneByOne.Dump();
+  ASSERT_TRUE(burst.WaitQuiet());
+  EXPECT_EQ(burst.ScreenText(), oneByOne.ScreenText());
+  EXPECT_LT(burst.Output().size() - before, eachDrawn / 4) << "one by one: " << eachDrawn << " bytes";
+  for (e2e::PtySession* s : {&oneByOne, &burst}) {
+    s->SendKey(VTERM_KEY_ESCAPE);
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s->WaitForExit(status)) << s->Dump();
+    EXPECT_EQ(status.code, 0);
+  }
 }
 
 }  // namespace
