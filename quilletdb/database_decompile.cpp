@@ -143,8 +143,14 @@ void EmitOrder(YAML::Emitter& out, std::uint8_t selector) {
   else out << static_cast<int>(selector);
 }
 
+// A control byte in a plain text would be read back as a line break or folded away.
 void EmitText(YAML::Emitter& out, const char* key, const std::string& bytes) {
-  out << YAML::Key << key << YAML::Value << BytesToText(bytes);
+  const bool control = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  out << YAML::Key << key << YAML::Value;
+  if (control) out << YAML::DoubleQuoted;
+  out << BytesToText(bytes);
 }
 
 void EmitNumber(YAML::Emitter& out, const char* key, std::int64_t value, std::int64_t omitted) {

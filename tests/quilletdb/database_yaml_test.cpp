@@ -152,6 +152,12 @@ TEST(DatabaseYaml, BytesOutsideTheFieldsSurvive) {
          i = ImageOf(s);
        },
        "elements:"},
+      {"name file names with control bytes",
+       [](DescriptionSet&, DatabaseImage& i) {
+         i.vmiFile = "VMI NAMES\r";
+         i.bidFile = "BID\tNAMES\x01";
+       },
+       "file: \"VMI NAMES\\r\""},
       {"a line break in a name told in a comment",
        [](DescriptionSet&, DatabaseImage& i) { i.files.mod[4 * 109 + 8] = '\n'; }, "reference: 4  # N MED"},
       {"every byte value as text",
