@@ -72,6 +72,9 @@ void Render(BrowserState& state, std::int64_t base, bool coded) {
   constexpr int PastEdge = VirtualColumns + 1;
   int row = state.top, column = state.left, line = 0;
   std::uint8_t attr = state.textAttr;
+  const std::int64_t last = base + static_cast<std::int64_t>(state.readCount) - 1;
+  const bool highlights = (state.marksOn && state.markFirst <= last && state.markLast >= base) ||
+                          (state.found && state.foundFirst <= last && state.foundLast >= base);
   for (std::size_t i = 0; i < state.readCount; ++i) {
     while (line < rows.count && i >= rows.end[line]) {
       ++line;
@@ -80,6 +83,27 @@ void Render(BrowserState& state, std::int64_t base, bool coded) {
     }
     if (row > state.bottom) break;
     const bool indexed = line < rows.count;
+    if (indexed) {
+      // The text of an indexed line up to its terminator or a colour code, in one run.
+      const std::size_t end = std::min(rows.end[line], state.readCount);
+      std::size_t j = i;
+      const std::uint8_t* bytes = state.readBuffer;
+      while (j < end && bytes[j] != CR && bytes[j] != LF && !(coded && bytes[j] == 0)) ++j;
+      if (j > i) {
+        const std::uint8_t runAttr = coded ? attr : state.textAttr;
+        const int run = static_cast<int>(std::min<std::size_t>(j - i, VirtualColumns));
+        const int shown = std::clamp(PastEdge - column, 0, run);
+        for (int k = 0; k < shown; ++k) {
+          platform::ScreenCell& cell = Cell(state, row, column + k);
+          const std::size_t at = i + static_cast<std::size_t>(k);
+          cell.ch = bytes[at];
+          cell.attr = highlights && IsHighlighted(state, base + static_cast<std::int64_t>(at)) ? state.highlightAttr : runAttr;
+        }
+        column = std::min(column + run, PastEdge);
+        i = j - 1;
+        continue;
+      }
+    }
     const std::uint8_t byte = state.readBuffer[i];
     const std::int64_t offset = base + static_cast<std::int64_t>(i);
     if (byte == CR) {
