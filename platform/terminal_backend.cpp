@@ -548,6 +548,9 @@ bool StartTerminal() {
     return false;
   }
   PrepareKeyInput();
+  // The library would look for typed-ahead input line by line while it updates the screen and
+  // send each line by itself; keys typed ahead are taken before drawing instead.
+  typeahead(-1);
 
   term.colours = Colours::None;
   if (has_colors() && start_color() == OK) {
