@@ -1,5 +1,6 @@
 // Drawing the view: the virtual screen, its rows on the real screen, the status row, the cursor.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,16 @@ const char StatusTexts[4][29] = {
     "*** Not Found ***           ",
     "*** Found ***               ",
 };
+// The bytes that end a run of ordinary text on a row.
+constexpr std::array<bool, 256> RunStops(bool coded) {
+  std::array<bool, 256> stops{};
+  stops[CR] = stops[LF] = true;
+  stops[0] = coded;
+  return stops;
+}
+constexpr std::array<bool, 256> PlainRunStops = RunStops(false);
+constexpr std::array<bool, 256> CodedRunStops = RunStops(true);
+
 const char KeyHint[] = "\x18\x19\x1A\x1B PgUp/PgDn/Home/End/L/H/U/D/P/S/F3. Esc to exit";
 
 platform::ScreenCell& Cell(BrowserState& state, int row, int column) {
@@ -84,22 +95,24 @@ void Render(BrowserState& state, std::int64_t base, bool coded) {
     if (row > state.bottom) break;
     const bool indexed = line < rows.count;
     if (indexed) {
-      // The text of an indexed line up to its terminator or a colour code, in one run.
+      // The text of an indexed line up to its terminator or a colour code, in one run: laid
+      // out while it is scanned, and beyond the right edge only scanned.
       const std::size_t end = std::min(rows.end[line], state.readCount);
-      std::size_t j = i;
       const std::uint8_t* bytes = state.readBuffer;
-      while (j < end && bytes[j] != CR && bytes[j] != LF && !(coded && bytes[j] == 0)) ++j;
-      if (j > i) {
-        const std::uint8_t runAttr = coded ? attr : state.textAttr;
-        const int run = static_cast<int>(std::min<std::size_t>(j - i, VirtualColumns));
-        const int shown = std::clamp(PastEdge - column, 0, run);
-        for (int k = 0; k < shown; ++k) {
-          platform::ScreenCell& cell = Cell(state, row, column + k);
-          const std::size_t at = i + static_cast<std::size_t>(k);
-          cell.ch = bytes[at];
-          cell.attr = highlights && IsHighlighted(state, base + static_cast<std::int64_t>(at)) ? state.highlightAttr : runAttr;
+      const std::array<bool, 256>& stops = coded ? CodedRunStops : PlainRunStops;
+      const std::uint8_t runAttr = coded ? attr : state.textAttr;
+      std::size_t j = i;
+      if (column <= VirtualColumns) {
+        platform::ScreenCell* out = &Cell(state, row, column);
+        const std::size_t visible = std::min<std::size_t>(end - i, static_cast<std::size_t>(PastEdge - column));
+        for (; j < i + visible && !stops[bytes[j]]; ++j) {
+          const bool lit = highlights && IsHighlighted(state, base + static_cast<std::int64_t>(j));
+          out[j - i] = platform::ScreenCell{bytes[j], lit ? state.highlightAttr : runAttr};
         }
-        column = std::min(column + run, PastEdge);
+      }
+      while (j < end && !stops[bytes[j]]) ++j;
+      if (j > i) {
+        column = std::min(column + static_cast<int>(std::min<std::size_t>(j - i, PastEdge)), PastEdge);
         i = j - 1;
         continue;
       }
