@@ -411,7 +411,7 @@ bool TypedAhead(DosKey& key) {
         continue;
       case KeyRead::NoKey:
       case KeyRead::Failed:
-        NothingWaiting();
+        // The watch is left asleep: waking it for every key would cost more than this look.
         return false;
     }
   }
