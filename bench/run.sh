@@ -33,11 +33,14 @@ build_s=$(echo "$index_out" | awk '/^index_build_seconds/ {print $2}')
 browse_s="skipped (no tmux)"
 draw_s=""
 key_s=""
+key10k_s=""
 if command -v tmux >/dev/null && command -v python3 >/dev/null; then
   draw_s=$(python3 "$here/time_browse.py" open "$bindir/browse" "$small" "$marker")
   browse_s=$(python3 "$here/time_browse.py" open "$bindir/browse" "$big" "$marker")
   # The kernel counts CPU time in ticks of 10 ms: only many keys give a figure per key.
   key_s=$(python3 "$here/time_browse.py" keys "$bindir/browse" "$big" "$marker" 2000)
+  # Five times as many keys: a tick is then a fifth of the difference.
+  key10k_s=$(python3 "$here/time_browse.py" keys "$bindir/browse" "$big" "$marker" 10000)
 fi
 
 echo "file_bytes $bytes"
@@ -49,6 +52,7 @@ if [ -n "$draw_s" ]; then
   echo "browse_small_file_draw_seconds $draw_s"
   echo "browse_minus_draw_over_wc $(awk -v a="$browse_s" -v d="$draw_s" -v b="$wc_s" 'BEGIN {printf "%.2f", (a - d) / b}')"
   echo "browse_cpu_ms_per_key_in_tmux $(awk -v k="$key_s" 'BEGIN {printf "%.4f", k * 1000}')"
+  echo "browse_cpu_ms_per_key_in_tmux_10000_keys $(awk -v k="$key10k_s" 'BEGIN {printf "%.4f", k * 1000}')"
 else
   echo "browse_open_ctrl_end_seconds $browse_s"
 fi
