@@ -357,6 +357,31 @@ void Suspend(bool mayRelay) {
 constexpr std::uint8_t CtrlZ = 26;
 bool IsSuspendKey(const DosKey& key) { return key.ch == CtrlZ; }
 
+// Takes a key that has arrived already, if there is one. mayRelay: the caller waits for a key,
+// so a resize may lay the screen out anew at once.
+bool TakeArrivedKey(DosKey& key, bool mayRelay) {
+  for (;;) {
+    switch (ReadTermKey(0, key)) {
+      case KeyRead::Key:
+        // Ctrl-Z suspends also while the screen is too small to be shown.
+        if (IsSuspendKey(key)) {
+          Suspend(mayRelay);
+          continue;
+        }
+        if (TakeKey(key)) return true;
+        continue;
+      case KeyRead::Resized:
+        Resized(mayRelay);
+        continue;
+      case KeyRead::Ignored:
+        continue;
+      case KeyRead::NoKey:
+      case KeyRead::Failed:
+        return false;
+    }
+  }
+}
+
 bool KeyWaiting() {
   if (!term.active) return false;
   if (term.haveKey) return true;
@@ -364,57 +389,21 @@ bool KeyWaiting() {
   if (std::chrono::steady_clock::now() - term.lastPresent > std::chrono::milliseconds(50)) Present();
   // Asking the terminal costs a system call; the watch knows without one whether to ask.
   if (!InputMayBeWaiting()) return false;
-  for (;;) {
-    DosKey key;
-    switch (ReadTermKey(0, key)) {
-      case KeyRead::Key:
-        // Ctrl-Z suspends also while the screen is too small to be shown.
-        if (IsSuspendKey(key)) {
-          Suspend(false);
-          continue;
-        }
-        if (!TakeKey(key)) continue;
-        term.heldKey = key;
-        term.haveKey = true;
-        return true;
-      case KeyRead::Resized:
-        Resized(false);
-        continue;
-      case KeyRead::Ignored:
-        continue;
-      case KeyRead::NoKey:
-      case KeyRead::Failed:
-        NothingWaiting();
-        return false;
-    }
+  if (!TakeArrivedKey(term.heldKey, false)) {
+    NothingWaiting();
+    return false;
   }
+  term.haveKey = true;
+  return true;
 }
 
 // A key typed ahead is taken before the screen is drawn, so that a burst of keys (a held key,
-// a paste) is drawn once, at its end; the screen still follows a long burst now and then.
+// a paste) is drawn once, at its end; the screen still follows a long burst now and then. The
+// watch is left asleep when there is none: waking it for every key would cost more than the look.
 bool TypedAhead(DosKey& key) {
   if (!InputMayBeWaiting()) return false;
   if (std::chrono::steady_clock::now() - term.lastPresent > std::chrono::milliseconds(50)) return false;
-  for (;;) {
-    switch (ReadTermKey(0, key)) {
-      case KeyRead::Key:
-        if (IsSuspendKey(key)) {
-          Suspend(true);
-          return false;
-        }
-        if (TakeKey(key)) return true;
-        continue;
-      case KeyRead::Resized:
-        Resized(true);
-        continue;
-      case KeyRead::Ignored:
-        continue;
-      case KeyRead::NoKey:
-      case KeyRead::Failed:
-        // The watch is left asleep: waking it for every key would cost more than this look.
-        return false;
-    }
-  }
+  return TakeArrivedKey(key, true);
 }
 
 DosKey ReadKeyWaiting() {
