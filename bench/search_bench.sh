@@ -12,7 +12,7 @@ file=$(mktemp "${TMPDIR:-/tmp}/quillet-search-bench-XXXXXX")
 trap 'rm -f "$file"' EXIT
 texts=("Overflow in slot 777" "xyzzy")
 megabytes=320
-runs=3
+runs=5
 
 "$driver" generate "$file" "$megabytes"
 cat "$file" >/dev/null  # every contender reads from the page cache
