@@ -220,7 +220,8 @@ TEST(TerminalScreen, ModeChangeRedrawsInTheNewSize) {
   ASSERT_TRUE(s.WaitForText("This screen needs 132 x 24; the terminal is 80 x 25.")) << s.Dump();
   s.Resize(132, 43);
   ASSERT_TRUE(s.WaitForText("Keys:")) << s.Dump();
-  EXPECT_EQ(s.RowText(2), "\u2191\u2193\u2192\u2190A B \u2190[2J");
+  // The rows may still be arriving.
+  EXPECT_TRUE(s.WaitUntil([&] { return s.RowText(2) == "\u2191\u2193\u2192\u2190A B \u2190[2J"; })) << s.Dump();
   // A graphics mode has no text to show.
   s.Send("g");
   ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText() == std::string(43, '\n') && !s.CursorVisible(); }))
