@@ -537,8 +537,8 @@ bool StartTerminal() {
     return false;
   }
   PrepareKeyInput();
-  // The library would look for typed-ahead input line by line while it updates the screen and
-  // send each line by itself; keys typed ahead are taken before drawing instead.
+  // The library would stop now and then while it updates the screen to look for typed-ahead
+  // input; keys typed ahead are taken before drawing instead.
   typeahead(-1);
 
   term.colours = Colours::None;
