@@ -7,9 +7,13 @@
 #include "browser/search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
+#include "platform/processors.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/window_stack.h"
 
@@ -316,14 +321,156 @@ struct WindowSource {
   }
 };
 
+// A forward search through a large file, scanned ahead on several threads: the file as it is
+// when the search starts is cut into chunks of start positions, each thread finds the first
+// match of the chunks it takes, and the search's own thread, window by window as ever, takes
+// the answer for each window that lies inside that file from the chunks. Windows beyond it
+// (the file grew) are read as without threads.
+class ScanAhead {
+ public:
+  ScanAhead(platform::DosFile& file, const SearchPattern& pattern, std::int64_t first, const SearchPlan& plan)
+      : file_(file), pattern_(pattern), first_(first), chunkBytes_(static_cast<std::int64_t>(plan.chunkBytes)),
+        size_(platform::FileSize(file)) {
+    const std::int64_t L = pattern.length;
+    // The start positions whose whole text lies in the file as it is now.
+    const std::int64_t starts = size_ - L + 1 - first;
+    if (plan.threads <= 1 || chunkBytes_ <= 0 || starts <= 0) return;
+    chunks_.resize(static_cast<std::size_t>((starts + chunkBytes_ - 1) / chunkBytes_));
+    for (auto& chunk : chunks_) chunk = std::make_unique<Chunk>();
+    ahead_ = 2 * static_cast<std::size_t>(plan.threads);
+    try {
+      for (int t = 0; t < plan.threads; ++t) threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than planned still finish the work.
+    }
+    if (threads_.empty()) chunks_.clear();
+  }
+  ScanAhead(const ScanAhead&) = delete;
+  ScanAhead& operator=(const ScanAhead&) = delete;
+
+  ~ScanAhead() {
+    stop_.store(true);
+    needed_.store(chunks_.size());
+    needed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  // Whether the window at p lies whole inside the file the threads scan.
+  bool Covers(std::int64_t p) const { return !chunks_.empty() && p >= first_ && p + Window <= size_; }
+
+  static constexpr std::int64_t Unknown = -2;
+
+  // The first match at a start position in a..b of a window that Covers, -1 for none, or Unknown
+  // when a thread could not scan it; earlier windows have found none before a. A read error is
+  // reported as the window's own read would.
+  std::int64_t FirstMatch(std::int64_t a, std::int64_t b) {
+    const auto lowest = static_cast<std::size_t>((a - first_) / chunkBytes_);
+    const auto highest = static_cast<std::size_t>((b - first_) / chunkBytes_);
+    if (lowest > needed_.load()) {
+      needed_.store(lowest);
+      needed_.notify_all();
+    }
+    for (std::size_t c = lowest; c <= highest && c < chunks_.size(); ++c) {
+      Chunk& chunk = *chunks_[c];
+      chunk.done.wait(false, std::memory_order_acquire);
+      if (chunk.ioCode != 0) platform::FileReportError(file_, chunk.ioCode);
+      if (chunk.match == Unknown) return Unknown;
+      if (chunk.match >= 0 && chunk.match <= b) return chunk.match;
+    }
+    return -1;
+  }
+
+ private:
+  struct Chunk {
+    std::atomic<bool> done{false};
+    std::int64_t match = -1;
+    int ioCode = 0;
+  };
+
+  void Work() {
+    std::unique_ptr<ReadBuffer> buffer;
+    for (;;) {
+      const std::size_t c = next_.fetch_add(1);
+      if (c >= chunks_.size()) return;
+      // Chunks scanned ahead of the search's own thread are bounded.
+      for (std::size_t n = needed_.load(); c >= n + ahead_ && !stop_.load(); n = needed_.load()) needed_.wait(n);
+      Chunk& chunk = *chunks_[c];
+      if (!stop_.load()) {
+        try {
+          if (!buffer) buffer = std::make_unique_for_overwrite<ReadBuffer>();
+          ScanChunk(c, *buffer, chunk);
+        } catch (const std::bad_alloc&) {
+          chunk.match = Unknown;  // the search's own thread reads it
+        }
+      }
+      chunk.done.store(true, std::memory_order_release);
+      chunk.done.notify_one();
+    }
+  }
+
+  void ScanChunk(std::size_t c, ReadBuffer& buffer, Chunk& chunk) const {
+    const std::int64_t L = pattern_.length;
+    const std::int64_t from = first_ + static_cast<std::int64_t>(c) * chunkBytes_;
+    const std::int64_t to = std::min(from + chunkBytes_, size_ - L + 1);  // start positions from..to-1
+    // Each read holds the text at every start position it scans.
+    const auto startsPerRead = static_cast<std::int64_t>(ReadBuffer::Size) - L + 1;
+    for (std::int64_t at = from; at < to && !stop_.load(); at += startsPerRead) {
+      const std::int64_t starts = std::min(startsPerRead, to - at);
+      std::size_t got = 0;
+      int code = 0;
+      if (!platform::FileReadAt(file_, at, buffer.bytes, static_cast<std::size_t>(starts + L - 1), got, code)) {
+        chunk.ioCode = code;
+        return;
+      }
+      // A file cut short meanwhile has fewer bytes; its windows find what is there.
+      const std::int64_t last = std::min(starts, static_cast<std::int64_t>(got) - L + 1) - 1;
+      if (last < 0) return;
+      const std::int64_t k = FindForward(pattern_, buffer.bytes, last);
+      if (k >= 0) {
+        chunk.match = at + k;
+        return;
+      }
+    }
+  }
+
+  platform::DosFile& file_;
+  const SearchPattern& pattern_;
+  const std::int64_t first_;
+  const std::int64_t chunkBytes_;
+  const std::int64_t size_;
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::vector<std::thread> threads_;
+  std::size_t ahead_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> needed_{0};  // the lowest chunk the search's own thread still needs
+  std::atomic<bool> stop_{false};
+};
+
 }  // namespace
 
+SearchPlan DefaultSearchPlan(std::int64_t bytesAhead) {
+  SearchPlan plan;
+  // As for the line index, the copies from the page cache set the pace beyond a few threads.
+  plan.threads = std::min(platform::UsableProcessors(), 8);
+  if (bytesAhead < 4 * static_cast<std::int64_t>(plan.chunkBytes)) plan.threads = 1;
+  return plan;
+}
+
 SearchOutcome SearchWindows(platform::DosFile& file, const SearchPattern& pattern, std::int64_t start, bool forward) {
+  const SearchPlan plan = forward ? DefaultSearchPlan(platform::FileSize(file) - std::max<std::int64_t>(start, 0))
+                                  : SearchPlan{};
+  return SearchWindows(file, pattern, start, forward, plan);
+}
+
+SearchOutcome SearchWindows(platform::DosFile& file, const SearchPattern& pattern, std::int64_t start, bool forward,
+                            const SearchPlan& plan) {
   SearchOutcome outcome;
   const std::int64_t L = pattern.length;
   if (L <= 0) return outcome;
   WindowSource source(file);
   std::int64_t p = forward ? std::max<std::int64_t>(start, 0) : start;
+  std::unique_ptr<ScanAhead> ahead;
+  if (forward && plan.threads > 1) ahead = std::make_unique<ScanAhead>(file, pattern, p, plan);
   bool found = false;
   // Backwards a start of 0 still looks at the file's first byte.
   bool more = forward || p >= 0;
@@ -331,7 +478,17 @@ SearchOutcome SearchWindows(platform::DosFile& file, const SearchPattern& patter
   // Esc stops the search within one window.
   while (!found && !(outcome.stopped = EscapePressed()) && more) {
     std::int64_t n = 0;
-    if (forward) {
+    // A full window scanned ahead: its start positions up to the one it leaves to the next.
+    const std::int64_t scanned =
+        forward && ahead && ahead->Covers(p) ? ahead->FirstMatch(p, p + Window - L - 1) : ScanAhead::Unknown;
+    if (scanned != ScanAhead::Unknown) {
+      if (scanned >= 0) {
+        found = true;
+        p = scanned;
+      } else {
+        p += Window - L;
+      }
+    } else if (forward) {
       const std::uint8_t* data = source.At(p, true, n);
       if (L > n) {
         more = false;

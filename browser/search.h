@@ -1,5 +1,6 @@
 #pragma once
 // Finding a text in the browsed file.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -42,3 +43,13 @@ struct SearchOutcome {
   std::int64_t position = 0;   // the match's first byte
 };
 SearchOutcome SearchWindows(platform::DosFile& file, const SearchPattern& pattern, std::int64_t start, bool forward);
+
+// How a forward search scans ahead: on this many threads (1: none), in chunks of this many start
+// positions. The default uses threads only for a file with several chunks ahead of the start.
+struct SearchPlan {
+  int threads = 1;
+  std::size_t chunkBytes = 8 << 20;
+};
+SearchPlan DefaultSearchPlan(std::int64_t bytesAhead);
+SearchOutcome SearchWindows(platform::DosFile& file, const SearchPattern& pattern, std::int64_t start, bool forward,
+                            const SearchPlan& plan);

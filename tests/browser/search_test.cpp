@@ -116,7 +116,7 @@ platform::Backend scanBackend;
 int keyboardQuestions = 0, escTypedAtQuestion = 0;
 bool EscTypedDuringScan() { return ++keyboardQuestions >= escTypedAtQuestion && scanBackend.keyWaiting(); }
 
-SearchOutcome RunScan(const ScanCase& c, int keysBeforeEsc, int escTypedAt = 0) {
+SearchOutcome RunScan(const ScanCase& c, int keysBeforeEsc, int escTypedAt = 0, const SearchPlan& plan = {}) {
   platform::StartHeadless();
   if (keysBeforeEsc >= 0) {
     platform::PushKeys(std::string(static_cast<std::size_t>(keysBeforeEsc), 'x'));
@@ -133,7 +133,7 @@ SearchOutcome RunScan(const ScanCase& c, int keysBeforeEsc, int escTypedAt = 0) 
   }
   platform::DosFile file;
   EXPECT_TRUE(platform::FileOpenRead(file, "scan.txt"));
-  SearchOutcome outcome = SearchWindows(file, MakeSearchPattern(c.search, c.exact), c.start, c.forward);
+  SearchOutcome outcome = SearchWindows(file, MakeSearchPattern(c.search, c.exact), c.start, c.forward, plan);
   platform::FileClose(file);
   return outcome;
 }
@@ -187,29 +187,33 @@ TEST(SearchScan, FindsWhatWindowByWindowReadingFindsAndPollsAsOften) {
       ASSERT_EQ(plain.position, every.position);
     }
 
-    const SearchOutcome outcome = RunScan(c, -1);
-    EXPECT_EQ(outcome.found, plain.found);
-    if (plain.found) {
-      EXPECT_EQ(outcome.position, plain.position);
+    // Without threads, and scanned ahead on threads in chunks that end anywhere in a window.
+    for (const SearchPlan& plan : {SearchPlan{}, SearchPlan{3, 10007}, SearchPlan{2, 2 * Win + 1}}) {
+      SCOPED_TRACE(plan.threads);
+      const SearchOutcome outcome = RunScan(c, -1, 0, plan);
+      EXPECT_EQ(outcome.found, plain.found);
+      if (plain.found) {
+        EXPECT_EQ(outcome.position, plain.position);
+      }
+      EXPECT_FALSE(outcome.stopped);
+
+      // Keys typed during the search are taken one per window: Esc as the last of polls keys
+      // stops it, one key later it is still waiting afterwards.
+      const SearchOutcome escAtLastPoll = RunScan(c, plain.polls - 1, 0, plan);
+      EXPECT_TRUE(escAtLastPoll.stopped);
+      EXPECT_FALSE(escAtLastPoll.found);
+      EXPECT_EQ(platform::KeysLeft(), 0u);
+      const SearchOutcome escTooLate = RunScan(c, plain.polls, 0, plan);
+      EXPECT_FALSE(escTooLate.stopped);
+      EXPECT_EQ(escTooLate.found, plain.found);
+      EXPECT_EQ(platform::KeysLeft(), 1u);
+
+      // Esc typed during the search, however far the reads have gone ahead: the last window's
+      // poll sees it and nothing is found.
+      const SearchOutcome escDuringSearch = RunScan(c, -1, plain.polls, plan);
+      EXPECT_TRUE(escDuringSearch.stopped);
+      EXPECT_FALSE(escDuringSearch.found);
     }
-    EXPECT_FALSE(outcome.stopped);
-
-    // Keys typed during the search are taken one per window: Esc as the last of polls keys
-    // stops it, one key later it is still waiting afterwards.
-    const SearchOutcome escAtLastPoll = RunScan(c, plain.polls - 1);
-    EXPECT_TRUE(escAtLastPoll.stopped);
-    EXPECT_FALSE(escAtLastPoll.found);
-    EXPECT_EQ(platform::KeysLeft(), 0u);
-    const SearchOutcome escTooLate = RunScan(c, plain.polls);
-    EXPECT_FALSE(escTooLate.stopped);
-    EXPECT_EQ(escTooLate.found, plain.found);
-    EXPECT_EQ(platform::KeysLeft(), 1u);
-
-    // Esc typed during the search, however far the reads have gone ahead: the last window's
-    // poll sees it and nothing is found.
-    const SearchOutcome escDuringSearch = RunScan(c, -1, plain.polls);
-    EXPECT_TRUE(escDuringSearch.stopped);
-    EXPECT_FALSE(escDuringSearch.found);
   }
 }
 
