@@ -366,11 +366,12 @@ class ScanAhead {
   std::int64_t FirstMatch(std::int64_t a, std::int64_t b) {
     const auto lowest = static_cast<std::size_t>((a - first_) / chunkBytes_);
     const auto highest = static_cast<std::size_t>((b - first_) / chunkBytes_);
-    if (lowest > needed_.load()) {
-      needed_.store(lowest);
-      needed_.notify_all();
-    }
     for (std::size_t c = lowest; c <= highest && c < chunks_.size(); ++c) {
+      // The chunk waited for is always one the threads may take.
+      if (c > needed_.load()) {
+        needed_.store(c);
+        needed_.notify_all();
+      }
       Chunk& chunk = *chunks_[c];
       chunk.done.wait(false, std::memory_order_acquire);
       if (chunk.ioCode != 0) platform::FileReportError(file_, chunk.ioCode);
@@ -442,7 +443,7 @@ class ScanAhead {
   std::vector<std::thread> threads_;
   std::size_t ahead_ = 0;
   std::atomic<std::size_t> next_{0};
-  std::atomic<std::size_t> needed_{0};  // the lowest chunk the search's own thread still needs
+  std::atomic<std::size_t> needed_{0};  // the chunk the search's own thread waits for
   std::atomic<bool> stop_{false};
 };
 

@@ -3,7 +3,8 @@
 // found by searching on from the last one (F3 and F9).
 //
 // Input: the bytes of the file, then (taken from the end) the case mode, the search text, the
-// file's size (the bytes repeated), positions where the text is planted and the search start.
+// file's size (the bytes repeated), positions where the text is planted, the search start and
+// how the forward search scans ahead (threads and chunk size).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -50,10 +51,11 @@ std::int64_t LastUpTo(const std::vector<std::int64_t>& matches, std::int64_t fro
   return at == matches.begin() ? -1 : *(at - 1);
 }
 
-SearchOutcome Scan(const std::string& path, const SearchPattern& pattern, std::int64_t start, bool forward) {
+SearchOutcome Scan(const std::string& path, const SearchPattern& pattern, std::int64_t start, bool forward,
+                   const SearchPlan& plan = {}) {
   platform::DosFile file;
   FUZZ_CHECK(platform::FileOpenRead(file, path));
-  const SearchOutcome outcome = SearchWindows(file, pattern, start, forward);
+  const SearchOutcome outcome = SearchWindows(file, pattern, start, forward, plan);
   platform::FileClose(file);
   FUZZ_CHECK(!outcome.stopped);
   return outcome;
@@ -87,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    : input.ConsumeIntegralInRange<std::int64_t>(0, std::int64_t(wanted));
   }
   const std::uint32_t startChoice = input.ConsumeIntegral<std::uint32_t>();
+  // Forwards without threads, or scanned ahead on threads in chunks of any size.
+  const int threads = input.ConsumeIntegralInRange<int>(1, 3);
+  const SearchPlan plan{threads, input.ConsumeIntegralInRange<std::size_t>(1, 4 * Window)};
   const std::string unit = input.ConsumeRemainingBytesAsString();
 
   std::string bytes = unit;
@@ -119,12 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzzsupport::ScratchPath("search.txt");
   fuzzsupport::WriteScratchFile(path, bytes);
   if (L == 0) {
-    FUZZ_CHECK(!Scan(path, pattern, start, true).found);
+    FUZZ_CHECK(!Scan(path, pattern, start, true, plan).found);
     return 0;
   }
   std::int64_t from = start;
   for (int k = 0; k < FollowedMatches; ++k) {
-    const SearchOutcome outcome = Scan(path, pattern, from, true);
+    const SearchOutcome outcome = Scan(path, pattern, from, true, plan);
     const std::int64_t expected = FirstFrom(matches, from, n - L);
     FUZZ_CHECK(outcome.found == (expected >= 0));
     if (!outcome.found) break;

@@ -187,8 +187,9 @@ TEST(SearchScan, FindsWhatWindowByWindowReadingFindsAndPollsAsOften) {
       ASSERT_EQ(plain.position, every.position);
     }
 
-    // Without threads, and scanned ahead on threads in chunks that end anywhere in a window.
-    for (const SearchPlan& plan : {SearchPlan{}, SearchPlan{3, 10007}, SearchPlan{2, 2 * Win + 1}}) {
+    // Without threads, and scanned ahead on threads in chunks that end anywhere in a window,
+    // also in chunks so small that one window waits for many of them.
+    for (const SearchPlan& plan : {SearchPlan{}, SearchPlan{3, 10007}, SearchPlan{2, 2 * Win + 1}, SearchPlan{2, 100}}) {
       SCOPED_TRACE(plan.threads);
       const SearchOutcome outcome = RunScan(c, -1, 0, plan);
       EXPECT_EQ(outcome.found, plain.found);
