@@ -91,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t startChoice = input.ConsumeIntegral<std::uint32_t>();
   // Forwards without threads, or scanned ahead on threads in chunks of any size.
   const int threads = input.ConsumeIntegralInRange<int>(1, 3);
-  const SearchPlan plan{threads, input.ConsumeIntegralInRange<std::size_t>(1, 4 * Window)};
+  // Chunks below a window, so that one window waits for several, but not so small that the
+  // threads do little but hand over chunks.
+  const SearchPlan plan{threads, input.ConsumeIntegralInRange<std::size_t>(512, 4 * Window)};
   const std::string unit = input.ConsumeRemainingBytesAsString();
 
   std::string bytes = unit;
