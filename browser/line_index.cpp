@@ -667,11 +667,14 @@ bool BuildInChunks(LineIndex& index, platform::DosFile& file, const LineScanPlan
 
 }  // namespace
 
+int ScanThreads(std::int64_t bytes, std::size_t chunkBytes) {
+  if (bytes < 4 * static_cast<std::int64_t>(chunkBytes)) return 1;
+  return std::min(platform::UsableProcessors(), 8);
+}
+
 LineScanPlan DefaultLineScanPlan(std::int64_t fileBytes) {
   LineScanPlan plan;
-  // Beyond a few threads the reads from the page cache, not the scan, set the pace.
-  plan.threads = std::min(platform::UsableProcessors(), 8);
-  if (fileBytes < 4 * static_cast<std::int64_t>(plan.chunkBytes)) plan.threads = 1;
+  plan.threads = ScanThreads(fileBytes, plan.chunkBytes);
   return plan;
 }
 

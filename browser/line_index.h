@@ -72,6 +72,9 @@ struct LineScanPlan {
   std::size_t readBytes = std::size_t{256} << 10;  // each thread's reads, at most that
 };
 LineScanPlan DefaultLineScanPlan(std::int64_t fileBytes);
+// Threads for scanning this many bytes of a file in chunks of chunkBytes: one unless there are
+// several chunks, and no more than a few (beyond them the copies from the page cache set the pace).
+int ScanThreads(std::int64_t bytes, std::size_t chunkBytes);
 bool BuildLineIndex(LineIndex& index, platform::DosFile& file, const LineScanPlan& plan);
 void FreeLineIndex(LineIndex& index);
 

@@ -25,7 +25,6 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
-#include "platform/processors.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/window_stack.h"
 
@@ -451,9 +450,7 @@ class ScanAhead {
 
 SearchPlan DefaultSearchPlan(std::int64_t bytesAhead) {
   SearchPlan plan;
-  // As for the line index, the copies from the page cache set the pace beyond a few threads.
-  plan.threads = std::min(platform::UsableProcessors(), 8);
-  if (bytesAhead < 4 * static_cast<std::int64_t>(plan.chunkBytes)) plan.threads = 1;
+  plan.threads = ScanThreads(bytesAhead, plan.chunkBytes);
   return plan;
 }
 
