@@ -75,8 +75,7 @@ bool ReadConfiguration(std::string_view configFile) {
   Configuration read;
   bool found[KeyCount] = {};
   std::string line;
-  while (platform::FileReadLine(file, line)) {  // a read error is fatal in the platform
-    if (line.size() > ShortString::MaxLength) line.resize(ShortString::MaxLength);
+  while (platform::FileReadLine(file, line, ShortString::MaxLength)) {  // a read error is fatal in the platform
     const int k = ApplyConfigurationLine(line, read);
     if (k >= 0) found[k] = true;
   }

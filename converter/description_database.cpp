@@ -78,8 +78,7 @@ enum class VersionCheck { Accepted, TooOld, Missing };
 
 VersionCheck CheckVersionFile(platform::DosFile& file) {
   std::string line;
-  while (platform::FileReadLine(file, line)) {  // a read error is fatal in the platform
-    if (line.size() > ShortString::MaxLength) line.resize(ShortString::MaxLength);
+  while (platform::FileReadLine(file, line, ShortString::MaxLength)) {  // a read error is fatal in the platform
     std::uint16_t major = 0;
     if (!VersionOfLine(line, major)) continue;
     return major < MinimumVersion ? VersionCheck::TooOld : VersionCheck::Accepted;

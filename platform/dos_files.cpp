@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +131,22 @@ bool OpenWith(DosFile& f, std::string_view name, int flags) {
 bool RequireOpen(DosFile& f) {
   if (FileIsOpen(f)) return true;
   return Fail(f, IoFileNotOpen, true);
+}
+
+// Enough to skip the rest of a long line in few reads.
+constexpr std::size_t LineChunk = 1 << 16;
+
+// Refills the line buffer; false after a read error (fatal unless checkIo is off).
+bool FillLineBuffer(DosFile& f, std::size_t count) {
+  f.lineBuffer.resize(count);
+  ssize_t n;
+  do n = read(f.fd, f.lineBuffer.data(), count);
+  while (n < 0 && errno == EINTR);
+  f.lineBuffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  f.linePos = 0;
+  if (n < 0) return Fail(f, IoDiskReadError, true);
+  if (n == 0) f.atEof = true;
+  return true;
 }
 
 }  // namespace
@@ -331,46 +348,32 @@ bool FileBlockWrite(DosFile& f, const void* buffer, std::size_t count, std::size
   return true;
 }
 
-bool FileReadLine(DosFile& f, std::string& line) {
+bool FileReadLine(DosFile& f, std::string& line, std::size_t maxLength) {
   line.clear();
   if (!RequireOpen(f)) return false;
   bool any = false;
   for (;;) {
     if (f.linePos >= f.lineBuffer.size()) {
       if (f.atEof) break;
-      char chunk[4096];
-      ssize_t n;
-      do n = read(f.fd, chunk, sizeof chunk);
-      while (n < 0 && errno == EINTR);
-      if (n < 0) return Fail(f, IoDiskReadError, true);
-      if (n == 0) {
-        f.atEof = true;
-        break;
-      }
-      f.lineBuffer.assign(chunk, static_cast<std::size_t>(n));
-      f.linePos = 0;
+      if (!FillLineBuffer(f, LineChunk)) return false;
+      if (f.atEof) break;
     }
-    char c = f.lineBuffer[f.linePos++];
     any = true;
-    if (c == '\n') break;
-    if (c == '\r') {
-      if (f.linePos >= f.lineBuffer.size() && !f.atEof) {
-        char next;
-        ssize_t n;
-        do n = read(f.fd, &next, 1);
-        while (n < 0 && errno == EINTR);
-        if (n < 0) return Fail(f, IoDiskReadError, true);
-        if (n == 1) {
-          f.lineBuffer.assign(1, next);
-          f.linePos = 0;
-        } else {
-          f.atEof = true;
-        }
-      }
+    const char* from = f.lineBuffer.data() + f.linePos;
+    std::size_t count = f.lineBuffer.size() - f.linePos;
+    for (char end : {'\n', '\r'})
+      if (const void* at = std::memchr(from, end, count))
+        count = static_cast<std::size_t>(static_cast<const char*>(at) - from);
+    if (line.size() < maxLength) line.append(from, std::min(count, maxLength - line.size()));
+    f.linePos += count;
+    if (f.linePos >= f.lineBuffer.size()) continue;  // the line goes on in the next chunk
+    const char end = f.lineBuffer[f.linePos++];
+    if (end == '\r') {
+      // A CR at the end of the buffer: the LF of a CR LF may follow in the file.
+      if (f.linePos >= f.lineBuffer.size() && !f.atEof && !FillLineBuffer(f, 1)) return false;
       if (f.linePos < f.lineBuffer.size() && f.lineBuffer[f.linePos] == '\n') ++f.linePos;
-      break;
     }
-    line += c;
+    break;
   }
   lastResult = IoOk;
   return any;

@@ -54,8 +54,10 @@ bool FileReadAt(const DosFile& f, std::int64_t position, void* buffer, std::size
                 int& code);
 void FileReportError(DosFile& f, int code);  // as a failed read of f would (fatal unless checkIo is off)
 
-// Text lines end CR LF; reading also accepts a lone LF and drops the terminator.
-bool FileReadLine(DosFile& f, std::string& line);
+// Text lines end CR LF; reading also accepts a lone LF or CR and drops the terminator. A line
+// longer than maxLength keeps its first maxLength characters and the rest of it is skipped, so
+// that a file without line ends costs no more memory than a short line.
+bool FileReadLine(DosFile& f, std::string& line, std::size_t maxLength);
 bool FileWriteText(DosFile& f, std::string_view text);
 bool FileWriteLine(DosFile& f, std::string_view text);  // text + CR LF
 

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/directory_search.h"
 #include "platform/headless_backend.h"
+#include "support/memory_limit.h"
 #include "support/test_support.h"
 
 namespace {
@@ -120,6 +121,18 @@ TEST_F(ConfigurationTest, AGivenFileIsTheOnlyOneLookedAt) {
   EXPECT_FALSE(ReadConfiguration("other.cfg"));
   EXPECT_EQ(platform::ConsoleTranscript(),
             "Couldn't find the Configuration File\nThe Configuration File used = other.cfg\n");
+}
+
+// A gigabyte without a line end is one long line, cut and skipped, under a limit that holding it
+// would break.
+TEST_F(ConfigurationTest, ALineWithoutEndIsReadInBoundedMemory) {
+  ASSERT_TRUE(testsupport::WriteSparseFile("QUILLET.CFG", "; ", std::uint64_t{1} << 30,
+                                           "\r\nVMI FILE = a\r\nBID FILE = b\r\nMSG FILE = c\r\nMODE FILE = d"));
+  const int status = testsupport::RunWithMemoryHeadroom(256 << 20, [] {
+    if (!ReadConfiguration()) return 1;
+    return gConfiguration.ModeFileName.str() == "d" ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

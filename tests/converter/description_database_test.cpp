@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pipeline_fixture.h"
+#include "support/memory_limit.h"
 
 namespace {
 
@@ -127,6 +128,19 @@ TEST_F(DatabaseTest, AFileThatCannotBeOpenedIsNamedAndTheOthersAreClosedAgain) {
   EXPECT_EQ(Warnings(), (std::vector<Warning>{{14, 4, "net.mod"}}));
   EXPECT_FALSE(platform::FileIsOpen(gDatabase.MsgFile));
   EXPECT_FALSE(platform::FileIsOpen(gDatabase.BidFile));
+}
+
+// Every conversion reads the version file: a gigabyte without a line end before the version line
+// is one long line, cut and skipped, under a limit that holding it would break.
+TEST_F(DatabaseTest, AVersionLineAfterALineWithoutEndIsReadInBoundedMemory) {
+  ASSERT_TRUE(descbuild::WriteDescriptionSet({}, dir.path, "net"));
+  ASSERT_TRUE(testsupport::WriteSparseFile("net.ver", "", std::uint64_t{1} << 30, "\r\nVERSION = VERSION 2.0\r\n"));
+  gConfiguration.ModeFileName = "net";
+  const int status = testsupport::RunWithMemoryHeadroom(256 << 20, [] {
+    OpenDescriptionDatabase();
+    return gDatabase.Open && Warnings().empty() ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(DatabaseTest, AnOpenClearsTheMessageAndOpensTheNameFiles) {

@@ -2,11 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/dos_files.h"
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/headless_backend.h"
 #include "platform/io_result.h"
+#include "support/memory_limit.h"
 #include "support/test_support.h"
 
 using namespace platform;
@@ -89,11 +93,81 @@ TEST_F(DosFiles, TextLinesEndCrLf) {
   FileWriteText(f, "two\nthree");
   FileClose(f);
   EXPECT_EQ(ReadFileBytes("t.txt"), "one\r\n\r\ntwo\nthree");
-  ASSERT_TRUE(FileOpenRead(f, "T.TXT"));
+}
+
+TEST_F(DosFiles, LinesAreReadToTheirEndAndCutAtTheirLongest) {
+  constexpr std::size_t Chunk = 1 << 16;  // what the reader takes at once
+  const std::string longest(255, 'a');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t maxLength;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"every line end", "crlf\r\nlf\ncr\rlast", 255, {"crlf", "lf", "cr", "last"}},
+      {"empty lines", "\r\n\r\n\n\r", 255, {"", "", "", ""}},
+      {"LF CR is two line ends", "a\n\rb", 255, {"a", "", "b"}},
+      {"an empty file", "", 255, {}},
+      {"the longest line kept whole", longest + "\r\nnext", 255, {longest, "next"}},
+      {"a longer one is cut and its rest skipped", longest + "rest of it\r\nnext\r\n", 255, {longest, "next"}},
+      {"the rest ends at a lone CR too", longest + "rest\rnext", 255, {longest, "next"}},
+      {"a cut to nothing", "abc\r\nd", 0, {"", ""}},
+      {"a line beyond one chunk", std::string(Chunk + 10, 'x') + "\r\nnext", 255, {std::string(255, 'x'), "next"}},
+      {"CR at the end of a chunk, LF at the start of the next", std::string(Chunk - 1, 'y') + "\r\nnext", 255,
+       {std::string(255, 'y'), "next"}},
+      {"a short line whose CR ends a chunk", std::string(Chunk - 4, '\n') + "abc\r\nnext", 255,
+       [&] {
+         std::vector<std::string> lines(Chunk - 4, "");
+         lines.push_back("abc");
+         lines.push_back("next");
+         return lines;
+       }()},
+      {"a line end exactly at a chunk's start", std::string(Chunk, 'z') + "\nnext", 4, {"zzzz", "next"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes("lines.txt", c.bytes);
+    DosFile f;
+    ASSERT_TRUE(FileOpenRead(f, "lines.txt"));
+    std::vector<std::string> lines;
+    std::string line;
+    while (FileReadLine(f, line, c.maxLength)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_TRUE(FileEof(f));
+    FileClose(f);
+  }
+}
+
+TEST_F(DosFiles, TheLineReadIsWhereThePositionStands) {
+  WriteFileBytes("lines.txt", "ab\r\n" + std::string(300, 'c') + "\r\nd");
+  DosFile f;
+  ASSERT_TRUE(FileOpenRead(f, "lines.txt"));
   std::string line;
-  std::vector<std::string> lines;
-  while (FileReadLine(f, line)) lines.push_back(line);
-  EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "two", "three"}));
+  ASSERT_TRUE(FileReadLine(f, line, 255));
+  EXPECT_EQ(FilePosition(f), 4);
+  ASSERT_TRUE(FileReadLine(f, line, 255));
+  EXPECT_EQ(FilePosition(f), 306);
+  char rest = 0;
+  std::size_t got = 0;
+  ASSERT_TRUE(FileBlockRead(f, &rest, 1, got));
+  EXPECT_EQ(rest, 'd');
+}
+
+// A gigabyte without a line end is read in bounded pieces, under a limit that holding it would
+// break.
+TEST_F(DosFiles, ALineWithoutEndCostsNoMoreMemoryThanItsCut) {
+  constexpr std::uint64_t Gigabyte = std::uint64_t{1} << 30;
+  ASSERT_TRUE(testsupport::WriteSparseFile("huge.txt", "start", Gigabyte, "\r\nlast"));
+  const int status = testsupport::RunWithMemoryHeadroom(256 << 20, [] {
+    DosFile f;
+    if (!FileOpenRead(f, "huge.txt")) return 1;
+    std::string line;
+    if (!FileReadLine(f, line, 255) || line != "start" + std::string(250, '\0')) return 2;
+    if (!FileReadLine(f, line, 255) || line != "last") return 3;
+    return FileReadLine(f, line, 255) ? 4 : 0;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(DosFiles, ErrorsOnAnOpenFileAreFatalUnlessChecked) {
