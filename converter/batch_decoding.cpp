@@ -97,8 +97,8 @@ bool IndexTrace(LineIndex& index) {
   platform::DosFile file;
   if (!platform::FileOpenRead(file, traceFile.view())) {
     const int code = platform::IoResult();
-    Tell("Unable to open file (" + std::string(platform::IoErrorPhrase(code == 0 ? platform::IoFileNotFound : code)) +
-             ")",
+    Tell("Unable to open file (" +
+             std::string(platform::FileOpenErrorPhrase(file, code == 0 ? platform::IoFileNotFound : code)) + ")",
          false);
     return false;
   }

@@ -68,7 +68,11 @@ bool ReadConfiguration(std::string_view configFile) {
   std::string usedName;
   if (!OpenConfigurationFile(file, configFile, usedName)) {
     platform::ClearIoResult();
-    platform::ConsoleWriteLn("Couldn't find the Configuration File");
+    // A pipe, a device or a loop of links is there but refused: that is said, not that it is missing.
+    if (!file.refusal.empty())
+      platform::ConsoleWriteLn("Couldn't open the Configuration File (" + std::string(file.refusal) + ")");
+    else
+      platform::ConsoleWriteLn("Couldn't find the Configuration File");
     platform::ConsoleWriteLn("The Configuration File used = " + usedName);
     return false;
   }

@@ -95,37 +95,56 @@ bool OpenPrinter(DosFile& f) {
   return true;
 }
 
-bool OpenWith(DosFile& f, std::string_view name, int flags) {
+constexpr std::string_view NotRegular = "not a regular file";
+constexpr std::string_view LinkLoop = "Too many levels of symbolic links";
+
+// Starts an open of f under name; the path to open, or empty when the name is empty.
+std::string BeginOpen(DosFile& f, std::string_view name) {
   if (FileIsOpen(f)) FileClose(f);
   f = DosFile{};
   f.name = std::string(name);
-  if (name.empty()) return Fail(f, IoFileNotFound, false);
-  std::string path = ResolveDosPath(name);
-  // Opening a pipe for reading would wait for a writer; it is refused below anyway.
-  const bool reading = (flags & O_CREAT) == 0;
-  int fd = open(path.c_str(), flags | O_CLOEXEC | (reading ? O_NONBLOCK : 0), 0666);
-  if (fd < 0) {
-    int code = IoCodeFromErrno(errno);
-    // DOS tells a missing directory from a missing file.
-    std::size_t slash = path.rfind('/');
-    struct stat dirSt;
-    if (code == IoFileNotFound && slash != std::string::npos && slash > 0 &&
-        stat(path.substr(0, slash).c_str(), &dirSt) != 0)
-      code = IoPathNotFound;
-    return Fail(f, code, false);
-  }
-  struct stat st;
-  // Only plain files are files here: a device or pipe has no size and may never end, so the
-  // whole of it would be read into memory.
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (reading && !S_ISREG(st.st_mode))) {
-    close(fd);
-    return Fail(f, IoAccessDenied, false);
-  }
-  if (reading) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return name.empty() ? std::string() : ResolveDosPath(name);
+}
+
+bool OpenFailed(DosFile& f, const std::string& path, int err) {
+  int code = IoCodeFromErrno(err);
+  if (err == ELOOP) f.refusal = LinkLoop;  // DOS has no links: its nearest code says too little
+  // DOS tells a missing directory from a missing file.
+  std::size_t slash = path.rfind('/');
+  struct stat dirSt;
+  if (code == IoFileNotFound && slash != std::string::npos && slash > 0 &&
+      stat(path.substr(0, slash).c_str(), &dirSt) != 0)
+    code = IoPathNotFound;
+  return Fail(f, code, false);
+}
+
+bool Refused(DosFile& f, int fd, std::string_view why) {
+  close(fd);
+  f.refusal = why;
+  return Fail(f, IoAccessDenied, false);
+}
+
+bool Opened(DosFile& f, int fd) {
   f.fd = fd;
   f.openSerial = ++openCount;
   lastResult = IoOk;
   return true;
+}
+
+bool OpenWith(DosFile& f, std::string_view name, int flags) {
+  const std::string path = BeginOpen(f, name);
+  if (path.empty()) return Fail(f, IoFileNotFound, false);
+  // Opening a pipe for reading would wait for a writer; it is refused below anyway.
+  const bool reading = (flags & O_CREAT) == 0;
+  int fd = open(path.c_str(), flags | O_CLOEXEC | (reading ? O_NONBLOCK : 0), 0666);
+  if (fd < 0) return OpenFailed(f, path, errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return Refused(f, fd, {});
+  // Only plain files are files here: a device or pipe has no size and may never end, so the
+  // whole of it would be read into memory.
+  if (reading && !S_ISREG(st.st_mode)) return Refused(f, fd, NotRegular);
+  if (reading) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return Opened(f, fd);
 }
 
 bool RequireOpen(DosFile& f) {
@@ -176,6 +195,10 @@ bool FileCreate(DosFile& f, std::string_view name) {
 }
 
 bool FileCreateNew(DosFile& f, std::string_view name) { return OpenWith(f, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW); }
+
+std::string_view FileOpenErrorPhrase(const DosFile& f, int code) {
+  return f.refusal.empty() ? IoErrorPhrase(code) : f.refusal;
+}
 
 bool FileOpenStandardHandle(DosFile& f, StandardHandle handle) {
   if (FileIsOpen(f)) FileClose(f);

@@ -15,6 +15,9 @@ struct DosFile {
   bool checkIo = true;       // errors after opening are fatal
   std::uint64_t openSerial = 0;  // new for every successful open: tells a reopened file from the old one
   std::string name;          // as the program gave it
+  // Why the last open was refused where the system says more than the DOS code can ("not a
+  // regular file" for a pipe or device, a loop of links); empty otherwise.
+  std::string_view refusal;
   // Text line reading keeps a small buffer.
   std::string lineBuffer;
   std::size_t linePos = 0;
@@ -29,6 +32,8 @@ bool FileOpenRead(DosFile& f, std::string_view name);        // read-only
 bool FileOpenReadWrite(DosFile& f, std::string_view name);   // existing file, read and write
 bool FileCreate(DosFile& f, std::string_view name);          // create or truncate, read and write; PRN is the printer
 bool FileCreateNew(DosFile& f, std::string_view name);       // create only if no such name exists (never through a link)
+// The phrase for code after f failed to open: its refusal where there is one, else the code's own.
+std::string_view FileOpenErrorPhrase(const DosFile& f, int code);
 // The program's standard output (1) or standard error (2) handle as a file to write to, for a
 // program that runs in a script; closing it leaves the handle itself open.
 enum class StandardHandle { Output = 1, Error = 2 };

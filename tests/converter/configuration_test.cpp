@@ -1,6 +1,8 @@
 #include "converter/configuration.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -121,6 +123,37 @@ TEST_F(ConfigurationTest, AGivenFileIsTheOnlyOneLookedAt) {
   EXPECT_FALSE(ReadConfiguration("other.cfg"));
   EXPECT_EQ(platform::ConsoleTranscript(),
             "Couldn't find the Configuration File\nThe Configuration File used = other.cfg\n");
+}
+
+// A file that is there but cannot serve is not called missing: the line says why.
+TEST_F(ConfigurationTest, AFileThatIsThereButRefusedSaysWhy) {
+  ASSERT_EQ(mkfifo("pipe.cfg", 0644), 0);  // no writer: opening it must not wait for one
+  ASSERT_EQ(symlink("loop.cfg", "loop.cfg"), 0);
+  ASSERT_EQ(mkdir("dir.cfg", 0755), 0);
+  struct Case {
+    const char* name;
+    const char* first;  // the first line; the second names the file
+  };
+  const Case cases[] = {
+      {"pipe.cfg", "Couldn't open the Configuration File (not a regular file)"},
+      {"/dev/null", "Couldn't open the Configuration File (not a regular file)"},
+      {"loop.cfg", "Couldn't open the Configuration File (Too many levels of symbolic links)"},
+      {"dir.cfg", "Couldn't find the Configuration File"},  // refused as DOS refuses it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::StartHeadless();
+    EXPECT_FALSE(ReadConfiguration(c.name));
+    EXPECT_EQ(platform::ConsoleTranscript(),
+              std::string(c.first) + "\nThe Configuration File used = " + c.name + "\n");
+  }
+  // Of the two places, the one named is the one that tells.
+  ASSERT_EQ(mkfifo("QUILLET.CFG", 0644), 0);
+  platform::StartHeadless();
+  EXPECT_FALSE(ReadConfiguration());
+  EXPECT_EQ(platform::ConsoleTranscript(), "Couldn't find the Configuration File\n"
+                                           "The Configuration File used = " +
+                                               ConfigurationBesideProgram(platform::ProgramPath()) + "\n");
 }
 
 // A gigabyte without a line end is one long line, cut and skipped, under a limit that holding it

@@ -2,6 +2,8 @@
 // the terminal is what batch decoding prints for its line; the exit statuses and warnings of
 // batch decoding.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -164,6 +166,22 @@ TEST(QuilletBatch, WarningsAreOneLineEachOnStderrWithStatus1) {
       {"no trace", nullptr, "gone.txt", 1, "quillet: gone.txt: Unable to open file (File not found)\n", false},
       {"a trace name too long to hold", nullptr, "/" + std::string(300, 'x'), 1,
        "quillet: /" + std::string(300, 'x') + ": File name too long\n", false},
+      // What DOS has no code for is said as it is, and a pipe is not waited on.
+      {"a trace that is a pipe", [](BatchDir&) { ASSERT_EQ(mkfifo("pipe.txt", 0644), 0); }, "pipe.txt", 1,
+       "quillet: pipe.txt: Unable to open file (not a regular file)\n", false},
+      {"standard input for a trace", nullptr, "/dev/stdin </dev/null", 1,
+       "quillet: /dev/stdin: Unable to open file (not a regular file)\n", false},
+      {"a trace that is a loop of links", [](BatchDir&) { ASSERT_EQ(symlink("loop.txt", "loop.txt"), 0); },
+       "loop.txt", 1, "quillet: loop.txt: Unable to open file (Too many levels of symbolic links)\n", false},
+      {"a configuration that is a pipe", [](BatchDir&) { ASSERT_EQ(mkfifo("pipe.cfg", 0644), 0); },
+       "--config pipe.cfg trace.txt", 1,
+       "quillet: Couldn't open the Configuration File (not a regular file)\n"
+       "quillet: The Configuration File used = pipe.cfg\n",
+       false},
+      {"standard input for the configuration", nullptr, "--config /dev/stdin trace.txt </dev/null", 1,
+       "quillet: Couldn't open the Configuration File (not a regular file)\n"
+       "quillet: The Configuration File used = /dev/stdin\n",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -48,24 +48,34 @@ TEST_F(DosFiles, NamesResolveLikeDos) {
   for (const Case& c : cases) EXPECT_EQ(ResolveDosPath(c.dosName), c.expected) << c.dosName;
 }
 
-TEST_F(DosFiles, OpenFailuresGiveDosCodes) {
+TEST_F(DosFiles, OpenFailuresGiveDosCodesAndSayWhatTheCodeCannot) {
   mkdir("adir", 0755);
   WriteFileBytes("afile", "x");
   ASSERT_EQ(symlink("loop", "loop"), 0);
-  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);  // no writer: opening it must not wait for one
   struct Case {
     const char* name;
     int code;
-  } cases[] = {{"nothere.txt", IoFileNotFound}, {"nodir/x.txt", IoPathNotFound}, {"adir", IoAccessDenied},
-               {"", IoFileNotFound},          {"afile/x.txt", IoPathNotFound}, {"loop", IoPathNotFound},
+    const char* phrase;
+  } cases[] = {{"nothere.txt", IoFileNotFound, "File not found"},
+               {"nodir/x.txt", IoPathNotFound, "Path not found"},
+               {"adir", IoAccessDenied, "File access denied"},
+               {"", IoFileNotFound, "File not found"},
+               {"afile/x.txt", IoPathNotFound, "Path not found"},
+               {"loop", IoPathNotFound, "Too many levels of symbolic links"},
                // Devices and pipes never end: reading one would never finish.
-               {"/dev/zero", IoAccessDenied}, {"pipe", IoAccessDenied}};
+               {"/dev/zero", IoAccessDenied, "not a regular file"},
+               {"pipe", IoAccessDenied, "not a regular file"}};
   for (const Case& c : cases) {
     DosFile f;
     EXPECT_FALSE(FileOpenRead(f, c.name)) << c.name;
     EXPECT_EQ(IoResult(), c.code) << c.name;
     EXPECT_EQ(IoResult(), 0) << "IoResult resets after it is read";
+    EXPECT_EQ(FileOpenErrorPhrase(f, c.code), c.phrase) << c.name;
   }
+  DosFile f;
+  ASSERT_TRUE(FileOpenRead(f, "afile"));
+  EXPECT_EQ(FileOpenErrorPhrase(f, IoDiskReadError), "Disk read error") << "an open that succeeded refused nothing";
 }
 
 TEST_F(DosFiles, BlockReadWriteSeekAndSize) {
