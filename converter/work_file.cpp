@@ -52,7 +52,8 @@ bool CreateWorkFile(int& ioCode) {
   if (workFileOpen) CloseWorkFile();
   pending.clear();
   platform::ClearIoResult();
-  if (!platform::FileCreate(workFile, WorkFileName)) {
+  // A fixed name in a directory that may be shared: a link planted there must not be followed.
+  if (!platform::FileCreateNoFollow(workFile, WorkFileName)) {
     ioCode = platform::IoResult();
     if (ioCode == 0) ioCode = platform::IoFileNotFound;
     return false;

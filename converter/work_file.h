@@ -7,8 +7,9 @@
 
 constexpr std::string_view WorkFileName = "zep.w##";
 
-// Creates the work file empty (replacing an earlier one) and opens it. On failure returns false
-// and leaves the I/O code in ioCode.
+// Creates the work file empty (replacing an earlier one) and opens it; a link or anything but a
+// plain file at its name is refused, not written through. On failure returns false and leaves
+// the I/O code in ioCode.
 bool CreateWorkFile(int& ioCode);
 bool WorkFileOpen();
 // Appends text and CR LF. A write error ends the program (fatal I/O error).

@@ -196,6 +196,33 @@ bool FileCreate(DosFile& f, std::string_view name) {
 
 bool FileCreateNew(DosFile& f, std::string_view name) { return OpenWith(f, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW); }
 
+bool FileCreateNoFollow(DosFile& f, std::string_view name) {
+  const std::string path = BeginOpen(f, name);
+  if (path.empty()) return Fail(f, IoFileNotFound, false);
+  // Truncated only once it is known to be the file itself; a pipe planted there must not block.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat linkSt;
+    if (err == ELOOP && lstat(path.c_str(), &linkSt) == 0 && S_ISLNK(linkSt.st_mode)) {
+      f.refusal = "a symbolic link";
+      return Fail(f, IoAccessDenied, false);
+    }
+    return OpenFailed(f, path, err);
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return Refused(f, fd, {});
+  if (!S_ISREG(st.st_mode)) return Refused(f, fd, NotRegular);
+  if (st.st_nlink > 1) return Refused(f, fd, "a file of several links");
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    close(fd);
+    return Fail(f, IoCodeFromErrno(err), false);
+  }
+  return Opened(f, fd);
+}
+
 std::string_view FileOpenErrorPhrase(const DosFile& f, int code) {
   return f.refusal.empty() ? IoErrorPhrase(code) : f.refusal;
 }

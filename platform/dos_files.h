@@ -32,6 +32,10 @@ bool FileOpenRead(DosFile& f, std::string_view name);        // read-only
 bool FileOpenReadWrite(DosFile& f, std::string_view name);   // existing file, read and write
 bool FileCreate(DosFile& f, std::string_view name);          // create or truncate, read and write; PRN is the printer
 bool FileCreateNew(DosFile& f, std::string_view name);       // create only if no such name exists (never through a link)
+// Create or truncate a file of a fixed name in a directory others may write to: a symbolic link
+// at the name is refused, not followed, and so is anything but a regular file of one link, so
+// that nobody can turn the name onto another file (access denied). Never the printer.
+bool FileCreateNoFollow(DosFile& f, std::string_view name);
 // The phrase for code after f failed to open: its refusal where there is one, else the code's own.
 std::string_view FileOpenErrorPhrase(const DosFile& f, int code);
 // The program's standard output (1) or standard error (2) handle as a file to write to, for a

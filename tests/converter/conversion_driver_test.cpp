@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,9 +146,27 @@ TEST_F(DriverTest, ALineThatStartsNoMessageBeepsAndWritesNothing) {
 }
 
 TEST_F(DriverTest, AWorkFileThatCannotBeMadeIsTold) {
-  ASSERT_EQ(mkdir("zep.w##", 0755), 0);
-  EXPECT_FALSE(Convert(HeaderLine(1, "1000", "0001", "....") + "\r\n"));
-  EXPECT_EQ(Warnings(), (std::vector<Warning>{{14, 5, "zep.w##"}}));
+  struct Case {
+    const char* what;
+    void (*plant)();
+  };
+  // In a directory others may write to, the work file's fixed name must not lead to another file.
+  const Case cases[] = {
+      {"a directory", [] { ASSERT_EQ(mkdir("zep.w##", 0755), 0); }},
+      {"a link to another's file", [] { ASSERT_EQ(symlink("victim.txt", "zep.w##"), 0); }},
+      {"a link to a file not there yet", [] { ASSERT_EQ(symlink("planted.txt", "zep.w##"), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("zep.w##");
+    Warnings().clear();
+    testsupport::WriteFileBytes("victim.txt", "the victim's own text\r\n");
+    c.plant();
+    EXPECT_FALSE(Convert(HeaderLine(1, "1000", "0001", "....") + "\r\n"));
+    EXPECT_EQ(Warnings(), (std::vector<Warning>{{14, 5, "zep.w##"}}));
+    EXPECT_EQ(testsupport::ReadFileBytes("victim.txt"), "the victim's own text\r\n");
+    EXPECT_FALSE(testsupport::PathExists("planted.txt"));
+  }
 }
 
 TEST_F(DriverTest, TheMessageAtAPositionBeyond4GiBIsTheOneConverted) {

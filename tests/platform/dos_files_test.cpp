@@ -78,6 +78,48 @@ TEST_F(DosFiles, OpenFailuresGiveDosCodesAndSayWhatTheCodeCannot) {
   EXPECT_EQ(FileOpenErrorPhrase(f, IoDiskReadError), "Disk read error") << "an open that succeeded refused nothing";
 }
 
+// A fixed name in a shared directory: what another user may have put there is refused, and the
+// file it points at is left as it was.
+TEST_F(DosFiles, CreatingWithoutFollowingRefusesAllButAPlainFile) {
+  struct Case {
+    const char* what;
+    void (*plant)();
+    int code;
+    const char* phrase;
+  };
+  const Case cases[] = {
+      {"an earlier file is emptied", [] { WriteFileBytes("scratch", "earlier"); }, IoOk, ""},
+      {"a new file", [] {}, IoOk, ""},
+      {"a link to another file", [] { ASSERT_EQ(symlink("victim", "scratch"), 0); }, IoAccessDenied,
+       "a symbolic link"},
+      {"a link to no file yet", [] { ASSERT_EQ(symlink("created", "scratch"), 0); }, IoAccessDenied,
+       "a symbolic link"},
+      {"a hard link to another file", [] { ASSERT_EQ(link("victim", "scratch"), 0); }, IoAccessDenied,
+       "a file of several links"},
+      {"a pipe", [] { ASSERT_EQ(mkfifo("scratch", 0644), 0); }, IoAccessDenied, "not a regular file"},
+      {"a directory", [] { ASSERT_EQ(mkdir("scratch", 0755), 0); }, IoAccessDenied, "File access denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir here;
+    WriteFileBytes("victim", "the victim's own text");
+    c.plant();
+    DosFile f;
+    EXPECT_EQ(FileCreateNoFollow(f, "scratch"), c.code == IoOk);
+    EXPECT_EQ(IoResult(), c.code);
+    EXPECT_EQ(ReadFileBytes("victim"), "the victim's own text");
+    EXPECT_FALSE(testsupport::PathExists("created"));
+    if (c.code != IoOk) {
+      EXPECT_FALSE(FileIsOpen(f));
+      EXPECT_EQ(FileOpenErrorPhrase(f, c.code), c.phrase);
+      continue;
+    }
+    EXPECT_TRUE(FileWriteText(f, "new"));
+    FileClose(f);
+    EXPECT_EQ(ReadFileBytes("scratch"), "new");
+  }
+}
+
 TEST_F(DosFiles, BlockReadWriteSeekAndSize) {
   DosFile f;
   ASSERT_TRUE(FileCreate(f, "out.bin"));
