@@ -47,7 +47,7 @@ std::string ConfigurationBesideProgram(std::string_view programPath) {
   return name + std::string(ConfigFileName);
 }
 
-int ApplyConfigurationLine(std::string_view text, Configuration& configuration) {
+ConfigurationLine ApplyConfigurationLine(std::string_view text, Configuration& configuration) {
   ShortString line(text);
   TrimSpaces(line);
   const ShortString upper = UpperCase(line);
@@ -57,10 +57,11 @@ int ApplyConfigurationLine(std::string_view text, Configuration& configuration) 
     if (equals != std::string_view::npos) line.Delete(1, equals + 1);
     TrimSpaces(line);
     line.CutTo(MaxFileNameLength);
+    if (line.view().find('\0') != std::string_view::npos) return {k, false};
     configuration.*(Keys[k].value) = line;
-    return k;
+    return {k, true};
   }
-  return -1;
+  return {};
 }
 
 bool ReadConfiguration(std::string_view configFile) {
@@ -80,8 +81,8 @@ bool ReadConfiguration(std::string_view configFile) {
   bool found[KeyCount] = {};
   std::string line;
   while (platform::FileReadLine(file, line, ShortString::MaxLength)) {  // a read error is fatal in the platform
-    const int k = ApplyConfigurationLine(line, read);
-    if (k >= 0) found[k] = true;
+    const ConfigurationLine applied = ApplyConfigurationLine(line, read);
+    if (applied.key >= 0) found[applied.key] = applied.taken;
   }
   platform::FileClose(file);
   platform::ClearIoResult();

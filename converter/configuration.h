@@ -22,5 +22,12 @@ bool ReadConfiguration(std::string_view configFile = {});
 // The second place looked in: the program's directory, its path cut after the last slash or
 // backslash (a path without either gives the bare name).
 std::string ConfigurationBesideProgram(std::string_view programPath);
-// Applies one line of the file: the index of the key it set (0 VMI, 1 BID, 2 MSG, 3 MODE) or -1.
-int ApplyConfigurationLine(std::string_view line, Configuration& configuration);
+// What one line of the file did: the index of the key it begins with (0 VMI, 1 BID, 2 MSG,
+// 3 MODE) or -1, and whether its value was taken. A value holding a NUL byte is not: every name
+// made from it would end there, so the line is unusable and its key counts as not found unless a
+// later line gives it.
+struct ConfigurationLine {
+  int key = -1;
+  bool taken = false;
+};
+ConfigurationLine ApplyConfigurationLine(std::string_view line, Configuration& configuration);

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct ConfigurationTest : ::testing::Test {
   void SetUp() override {
     platform::StartHeadless();
@@ -27,6 +29,7 @@ TEST_F(ConfigurationTest, LinesSetTheNamesByTheirKeys) {
     std::string line;
     int key;               // -1: the line is ignored
     std::string value;
+    bool taken = true;     // false: the key's line is unusable and sets nothing
   };
   const std::string hundred(100, 'n');
   const Case cases[] = {
@@ -41,14 +44,22 @@ TEST_F(ConfigurationTest, LinesSetTheNamesByTheirKeys) {
       {"; VMI FILE = x", -1, ""},
       {"", -1, ""},
       {"MODE FILE = " + hundred, 3, hundred.substr(0, 80)},
+      // A NUL would end every name made from the value.
+      {"MODE FILE = SAMPLE.ver\0junk"s, 3, "", false},
+      {"VMI FILE = \0"s, 0, "", false},
+      {"VMI FILE\0 = a"s, 0, "a"},                    // before the "=": not in the value
+      {"BID FILE " + hundred + "\0"s, 1, ("BID FILE " + hundred).substr(0, 80)},  // cut off with the rest
+      {"\0MODE FILE = x"s, -1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Configuration config;
-    EXPECT_EQ(ApplyConfigurationLine(c.line, config), c.key);
+    const ConfigurationLine applied = ApplyConfigurationLine(c.line, config);
+    EXPECT_EQ(applied.key, c.key);
     const ShortString* values[] = {&config.VmiFileName, &config.BidFileName, &config.MsgFileName,
                                    &config.ModeFileName};
     if (c.key >= 0) {
+      EXPECT_EQ(applied.taken, c.taken);
       EXPECT_EQ(values[c.key]->str(), c.value);
     }
   }
@@ -88,6 +99,14 @@ TEST_F(ConfigurationTest, MissingKeysAreListedAndNothingIsTaken) {
       {"a long line's rest", "VMI FILE = a\r\nBID FILE = b\r\nMSG FILE = c\r\n" + std::string(255, ' ') +
                                  "MODE FILE = d\r\n",
        "MODE FILE = \n"},
+      // A line whose value holds a NUL is unusable; the last line of a key decides.
+      {"a NUL in a value", "VMI FILE = a\r\nBID FILE = b\r\nMSG FILE = c\r\nMODE FILE = d\0junk\r\n"s,
+       "MODE FILE = \n"},
+      {"a NUL line after a good one",
+       "VMI FILE = a\r\nVMI FILE = b\0\r\nBID FILE = b\r\nMSG FILE = c\r\nMODE FILE = d\r\n"s,
+       "VMI FILE = \n"},
+      {"a good line after a NUL line",
+       "VMI FILE = a\r\nBID FILE = b\r\nMSG FILE =\r\nMODE FILE = \0\r\nMODE FILE = c\r\n"s, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
