@@ -40,7 +40,7 @@ int Failure(const std::string& message) {
 }
 
 // Help or version text that never arrived (a full device, a closed pipe) is a failure.
-int PrintAndExit(const char* text) {
+int PrintText(const char* text) {
   errno = 0;
   std::fputs(text, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -125,7 +125,7 @@ static int Run(int argc, char** argv) {
     if (arg == "--") {
       optionsEnded = true;
     } else if ((arg == "--help" || arg == "--version") && !inlineValue) {
-      return PrintAndExit(arg == "--help" ? Usage : "quilletdb 1.0.0\n");
+      return PrintText(arg == "--help" ? Usage : "quilletdb 1.0.0\n");
     } else if (arg == "--vmi" || arg == "--bid") {
       if (!inlineValue && i + 1 < argc) value = argv[++i];
       if (value.empty()) return BadCommandLine("option '" + arg + "' needs a file name");
