@@ -1,5 +1,6 @@
 #include "browser/browse_file.h"
 #include "browser/browser_variant.h"
+#include "platform/out_of_memory.h"
 #include "platform/program_options.h"
 #include "platform/terminal_backend.h"
 #include "platform/video_adapter.h"
@@ -15,7 +16,7 @@ const char Usage[] =
     "U unmark, D dump to file, P print, F1 or H help, Esc to exit.\n";
 }
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   platform::PlatformOptions options =
       platform::ParseProgramOptions(argc, argv, platform::ProgramInfo{"browse", "1.05", Usage, true, 1});
   platform::InitVideoAdapter(options.adapter, options.videoMode);
@@ -24,3 +25,5 @@ int main(int argc, char** argv) {
   SetEditorVariant({false});
   return BrowseMain();
 }
+
+int main(int argc, char** argv) { return platform::RunProgramEntry("browse", Run, argc, argv); }

@@ -5,6 +5,7 @@
 #include "converter/batch_decoding.h"
 #include "converter/quillet_program.h"
 #include "platform/backend.h"
+#include "platform/out_of_memory.h"
 #include "platform/program_options.h"
 #include "platform/terminal_backend.h"
 #include "platform/video_adapter.h"
@@ -79,7 +80,7 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   platform::PlatformOptions options = platform::ParseProgramOptions(argc, argv, Info);
   const QuilletCommand command = ReadCommand(options);
   platform::InitVideoAdapter(options.adapter, options.videoMode);
@@ -92,3 +93,5 @@ int main(int argc, char** argv) {
   SetEditorVariant({true});
   return QuilletMain(command.configFile);
 }
+
+int main(int argc, char** argv) { return platform::RunProgramEntry("quillet", Run, argc, argv); }

@@ -2,9 +2,10 @@
 
 #include "debuglog/debug_log_converter.h"
 #include "platform/backend.h"
+#include "platform/out_of_memory.h"
 #include "platform/program_options.h"
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   const platform::ProgramInfo info{
       "debuglog", "1.0.0",
       "Usage: debuglog [options] [LOG [TXT]]\n"
@@ -17,3 +18,5 @@ int main(int argc, char** argv) {
   std::string txtName = options.params.size() > 1 ? options.params[1] : DefaultTxtName;
   return ConvertDebugLog(logName, txtName);
 }
+
+int main(int argc, char** argv) { return platform::RunProgramEntry("debuglog", Run, argc, argv); }

@@ -1,5 +1,6 @@
 // The readable form of a description database (quilletdb): any document is compiled or refused
-// with a problem, never more; a compiled one told again and compiled gives the same bytes.
+// with a problem, never more; a compiled one told again and compiled gives the same bytes (the
+// document told again, its aliases written out, may be larger than the input's bounds).
 //
 // Input: the YAML document.
 #include <cstdint>
@@ -30,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string document(reinterpret_cast<const char*>(data), size);
   quilletdb::DatabaseImage image;
   quilletdb::CompileProblem problem;
-  if (!quilletdb::CompileDatabase(document, image, problem)) {
+  // Bounds at the inputs' scale, so that documents and aliases beyond them are reached.
+  const quilletdb::CompileLimits small{.documentBytes = 6144, .aliasAddedBytes = 4096};
+  if (!quilletdb::CompileDatabase(document, image, problem, small)) {
     FUZZ_CHECK(!problem.message.empty());
     return 0;
   }

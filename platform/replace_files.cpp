@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "platform/dos_names.h"
@@ -199,6 +201,48 @@ bool CommitReplace(FileReplacement& r) {
   r.fresh.clear();
   ClearIoResult();
   return true;
+}
+
+namespace {
+CommitStepHook commitStepHook = nullptr;
+}  // namespace
+
+void SetCommitStepHook(CommitStepHook hook) { commitStepHook = hook; }
+
+bool CommitReplaceAll(FileReplacement* replacements, std::size_t count, std::size_t& failed) {
+  CatchExitSignals();
+  HeldSignals held;
+  HoldExitSignals(held);
+  bool ok = true;
+  for (std::size_t i = 0; i < count && ok; ++i) {
+    if (i > 0 && commitStepHook) commitStepHook(i);
+    if (!CommitReplace(replacements[i])) {
+      const int code = IoResult();
+      failed = i;
+      DosFile closed;
+      for (std::size_t j = i + 1; j < count; ++j) AbandonReplace(replacements[j], closed);
+      SetIoResult(code);
+      ok = false;
+    }
+  }
+  ReleaseExitSignals(held);
+  return ok;
+}
+
+std::string ReplaceTargetKey(std::string_view name) {
+  if (IsPrinterName(name)) return "printer:" + std::string(name);
+  std::string path = ResolveDosPath(name), end;
+  if (!EndOfLinks(path, end)) return "name:" + path;   // not replaceable: refused when begun
+  struct stat st;
+  if (stat(end.c_str(), &st) == 0)
+    return "file:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  // Not there yet: the same name in the same directory, wherever that is written from.
+  const std::size_t slash = end.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : end.substr(0, slash);
+  const std::string base = slash == std::string::npos ? end : end.substr(slash + 1);
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(directory.c_str(), nullptr), &std::free);
+  if (!real) return "name:" + end;
+  return "new:" + std::string(real.get()) + "/" + base;
 }
 
 bool FinishReplace(FileReplacement& r, DosFile& file) { return CompleteReplace(r, file) && CommitReplace(r); }

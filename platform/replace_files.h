@@ -6,6 +6,7 @@
 // a symbolic link is replaced at the link's target, so the link stays. A device or a pipe
 // cannot be replaced and is written straight through. The fresh file is removed on every way
 // out: a failure, a fatal error, a signal.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,22 @@ bool FinishReplace(FileReplacement& r, DosFile& file);
 // fails). A completed replacement that is not to be put in place is abandoned.
 bool CompleteReplace(FileReplacement& r, DosFile& file);
 bool CommitReplace(FileReplacement& r);
+
+// Puts completed replacements in place in their order, holding the signals that end the
+// program until the last rename is done: a signal leaves either every old file (it came before,
+// and the fresh files go with the program) or every new one, and one that came during the
+// renames ends the program after them. False, with IoResult() telling why and failed its
+// index, when a rename fails: those before it are in place, the others are abandoned.
+bool CommitReplaceAll(FileReplacement* replacements, std::size_t count, std::size_t& failed);
+
+// For tests: called between the renames of CommitReplaceAll with the number done so far.
+using CommitStepHook = void (*)(std::size_t renamed);
+void SetCommitStepHook(CommitStepHook hook);   // nullptr: none
+
+// What a name would replace, as a key that two names share when they would replace the same
+// file: another spelling, a symbolic or hard link, or the same new name in one directory
+// however the directory is written.
+std::string ReplaceTargetKey(std::string_view name);
 
 // Closes and removes the fresh file; the old one stays as it was.
 void AbandonReplace(FileReplacement& r, DosFile& file);

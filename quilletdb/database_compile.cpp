@@ -7,6 +7,8 @@
 #include <limits>
 #include <set>
 
+#include "quilletdb/alias_expansion.h"
+
 namespace quilletdb {
 namespace {
 
@@ -609,9 +611,21 @@ void Compile(const YAML::Node& doc, DatabaseImage& image) {
 
 }  // namespace
 
-bool CompileDatabase(const std::string& document, DatabaseImage& image, CompileProblem& problem) {
+bool CompileDatabase(const std::string& document, DatabaseImage& image, CompileProblem& problem,
+                     const CompileLimits& limits) {
+  if (document.size() > limits.documentBytes) {
+    problem = {0, "", "the document is larger than " + std::to_string(limits.documentBytes) +
+                          " bytes, the most a database's document may have"};
+    return false;
+  }
   try {
-    YAML::Node doc = YAML::Load(document);
+    AliasProblem aliases;
+    if (!AliasesWithin(document, limits.aliasAddedBytes, aliases)) {
+      problem = {aliases.line, "", aliases.message};
+      return false;
+    }
+    DocumentStream stream(document);
+    YAML::Node doc = YAML::Load(stream);
     if (!doc.IsMap()) {
       problem = {1, "", "the document is not a mapping of the database's parts"};
       return false;

@@ -1,6 +1,8 @@
 #include "quilletdb/database_files.h"
 
-#include <set>
+#include <algorithm>
+#include <cstdint>
+#include <map>
 
 #include "platform/dos_files.h"
 #include "platform/io_result.h"
@@ -16,7 +18,7 @@ std::string Reason(int code) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& name, std::string& bytes, std::string& error) {
+bool ReadWholeFile(const std::string& name, std::string& bytes, std::string& error, std::size_t atMost) {
   platform::DosFile f;
   if (!platform::FileOpenRead(f, name)) {
     error = "cannot read " + name + ": " + Reason(platform::IoResult());
@@ -27,7 +29,7 @@ bool ReadWholeFile(const std::string& name, std::string& bytes, std::string& err
   bool ok = size >= 0 && platform::IoResult() == platform::IoOk;
   std::size_t got = 0;
   if (ok) {
-    bytes.assign(static_cast<std::size_t>(size), '\0');
+    bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), atMost)), '\0');
     ok = platform::FileBlockRead(f, bytes.data(), bytes.size(), got) && got == bytes.size();
   }
   int code = platform::IoResult();
@@ -83,10 +85,13 @@ std::vector<std::pair<std::string, std::string>> DatabaseOutputs(const DatabaseI
 }
 
 bool ReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files, std::string& error) {
-  std::set<std::string> targets;
+  // Names alone do not tell: ./X and X, a link, a second hard link are each the same file.
+  std::map<std::string, std::string> targets;
   for (const auto& file : files) {
-    if (!targets.insert(file.first).second) {
-      error = "two of the files would be " + file.first;
+    auto [at, added] = targets.emplace(platform::ReplaceTargetKey(file.first), file.first);
+    if (!added) {
+      error = at->second == file.first ? "two of the files would be " + file.first
+                                       : at->second + " and " + file.first + " are the same file";
       return false;
     }
   }
@@ -111,13 +116,12 @@ bool ReplaceFiles(const std::vector<std::pair<std::string, std::string>>& files,
   }
   for (std::size_t i = 0; i < n; ++i)
     if (!platform::CompleteReplace(replacements[i], outs[i])) return fail(i, "cannot write");
-  for (std::size_t i = 0; i < n; ++i) {
-    // Renames in one directory rarely fail once the files are made; what is left is told.
-    if (!platform::CommitReplace(replacements[i])) {
-      fail(i, "cannot put in place");
-      if (i > 0) error += " (the files before it were replaced)";
-      return false;
-    }
+  // Renames in one directory rarely fail once the files are made; what is left is told.
+  std::size_t failed = 0;
+  if (!platform::CommitReplaceAll(replacements.data(), n, failed)) {
+    fail(failed, "cannot put in place");
+    if (failed > 0) error += " (the files before it were replaced)";
+    return false;
   }
   return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The database's files on disk: read all of them, or replace all of them at once.
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,8 +10,10 @@
 
 namespace quilletdb {
 
-// The whole of one file; false with a message when it cannot be read.
-bool ReadWholeFile(const std::string& name, std::string& bytes, std::string& error);
+// The whole of one file, or its first atMost bytes when it is longer; false with a message when
+// it cannot be read.
+bool ReadWholeFile(const std::string& name, std::string& bytes, std::string& error,
+                   std::size_t atMost = std::numeric_limits<std::size_t>::max());
 
 // Reads BASE.ver, .msg, .bid, .mod, .sem, .syn, .usb and the name files whose paths are not
 // empty. False with a message when one cannot be read.

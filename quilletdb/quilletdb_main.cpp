@@ -1,10 +1,13 @@
 // quilletdb: a description database as one readable YAML document, and back.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/out_of_memory.h"
 #include "quilletdb/database_compile.h"
 #include "quilletdb/database_decompile.h"
 #include "quilletdb/database_files.h"
@@ -36,6 +39,27 @@ int Failure(const std::string& message) {
   return 1;
 }
 
+// Help or version text that never arrived (a full device, a closed pipe) is a failure.
+int PrintText(const char* text) {
+  errno = 0;
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno;
+    return Failure(std::string("cannot write to standard output: ") + (error != 0 ? std::strerror(error) : "write error"));
+  }
+  return 0;
+}
+
+// BASE is the files' name without their extensions: without a name of its own ("", "dir/",
+// "dir/.") it would give hidden files or files in the parent directory.
+bool NamesAFile(const std::string& base) {
+  std::size_t start = base.size() >= 2 && base[1] == ':' ? 2 : 0;   // a drive, as in C:NET
+  std::size_t slash = base.find_last_of("/\\");
+  if (slash != std::string::npos && slash >= start) start = slash + 1;
+  const std::string name = base.substr(start);
+  return !name.empty() && name != "." && name != "..";
+}
+
 int Decompile(const std::string& base, const std::string& out, const std::string& vmi, const std::string& bid) {
   quilletdb::DatabaseImage image;
   std::string error;
@@ -51,10 +75,12 @@ int Decompile(const std::string& base, const std::string& out, const std::string
 
 int Compile(const std::string& in, const std::string& base, std::string vmi, std::string bid) {
   std::string error, document;
-  if (!quilletdb::ReadWholeFile(in, document, error)) return Failure(error);
+  // One byte more than may be compiled is enough to refuse a larger document.
+  const quilletdb::CompileLimits limits;
+  if (!quilletdb::ReadWholeFile(in, document, error, limits.documentBytes + 1)) return Failure(error);
   quilletdb::DatabaseImage image;
   quilletdb::CompileProblem problem;
-  if (!quilletdb::CompileDatabase(document, image, problem)) {
+  if (!quilletdb::CompileDatabase(document, image, problem, limits)) {
     std::string where = in + ":" + (problem.line ? std::to_string(problem.line) + ":" : "");
     if (!problem.field.empty()) where += " " + problem.field + ":";
     return Failure(where + " " + problem.message + "; nothing was written");
@@ -77,7 +103,7 @@ int Compile(const std::string& in, const std::string& base, std::string vmi, std
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   platform::UseNullBackend();
   std::vector<std::string> params;
   std::string vmi, bid;
@@ -99,8 +125,7 @@ int main(int argc, char** argv) {
     if (arg == "--") {
       optionsEnded = true;
     } else if ((arg == "--help" || arg == "--version") && !inlineValue) {
-      std::cout << (arg == "--help" ? Usage : "quilletdb 1.0.0\n");
-      return 0;
+      return PrintText(arg == "--help" ? Usage : "quilletdb 1.0.0\n");
     } else if (arg == "--vmi" || arg == "--bid") {
       if (!inlineValue && i + 1 < argc) value = argv[++i];
       if (value.empty()) return BadCommandLine("option '" + arg + "' needs a file name");
@@ -113,6 +138,11 @@ int main(int argc, char** argv) {
   const std::string& command = params[0];
   if (command != "decompile" && command != "compile") return BadCommandLine("unknown command '" + command + "'");
   if (params.size() != 3) return BadCommandLine(command + " takes two names");
+  const std::string& base = params[command == "decompile" ? 1 : 2];
+  if (!NamesAFile(base))
+    return BadCommandLine("the database name '" + base + "' names no file: BASE is its files' name without the extension");
   if (command == "decompile") return Decompile(params[1], params[2], vmi, bid);
   return Compile(params[1], params[2], vmi, bid);
 }
+
+int main(int argc, char** argv) { return platform::RunProgramEntry("quilletdb", Run, argc, argv); }

@@ -1,9 +1,10 @@
 #include "platform/backend.h"
+#include "platform/out_of_memory.h"
 #include "platform/program_options.h"
 #include "platform/video_adapter.h"
 #include "vidprobe/video_probe.h"
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   const platform::ProgramInfo info{
       "vidprobe", "1.0.0",
       "Usage: vidprobe [options]\n"
@@ -15,3 +16,5 @@ int main(int argc, char** argv) {
   platform::UseNullBackend();
   return ProbeVideoModes();
 }
+
+int main(int argc, char** argv) { return platform::RunProgramEntry("vidprobe", Run, argc, argv); }

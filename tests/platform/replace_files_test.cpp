@@ -204,6 +204,35 @@ TEST_F(ReplaceFiles, EverySignalThatEndsTheProgramRemovesTheFreshFile) {
   }
 }
 
+// Names that would replace one file share a key, whatever way they reach it.
+TEST_F(ReplaceFiles, NamesOfOneFileShareAKey) {
+  std::filesystem::create_directory("sub");
+  WriteFileBytes("sub/file.txt", "x");
+  ASSERT_EQ(symlink("sub/file.txt", "link.txt"), 0);
+  ASSERT_EQ(link("sub/file.txt", "hard.txt"), 0);
+  ASSERT_EQ(symlink("later.txt", "sub/dangling.txt"), 0);
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"sub/file.txt", "./sub/file.txt", true},
+      {"sub/file.txt", "sub/../sub/file.txt", true},
+      {"sub/file.txt", "link.txt", true},
+      {"sub/file.txt", "hard.txt", true},
+      {"sub/file.txt", "SUB\\FILE.TXT", true},          // the DOS spelling of it
+      {"sub/new.txt", "./sub/new.txt", true},             // not made yet
+      {"sub/later.txt", "sub/dangling.txt", true},        // made through the link
+      {"sub/file.txt", "sub/new.txt", false},
+      {"new.txt", "sub/new.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(ReplaceTargetKey(c.a) == ReplaceTargetKey(c.b), c.same);
+  }
+}
+
 TEST(FreshNames, FitWhereTheTargetFits) {
   const std::string longest(255, 'L');
   const std::string fresh = FreshNameBeside("dir/" + longest);

@@ -331,6 +331,65 @@ TEST(DatabaseYaml, RefusedDocuments) {
   }
 }
 
+// Aliases read as copies of what they name, within a bound on what they add; a document is
+// bounded in size before it is read.
+TEST(DatabaseYaml, AliasesAndSizeAreBounded) {
+  const std::string sixty(60, 'x');
+  std::string laughs = "version: [V]\nx0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
+  for (int level = 1; level <= 9; ++level) {
+    laughs += "x" + std::to_string(level) + ": &a" + std::to_string(level) + " [";
+    for (int i = 0; i < 10; ++i) laughs += std::string(i ? ", " : "") + "*a" + std::to_string(level - 1);
+    laughs += "]\n";
+  }
+  const std::string exact = "version: [V]\n";
+  struct Case {
+    const char* what;
+    std::string document;
+    quilletdb::CompileLimits limits;
+    int line;                 // 0 and no message: compiles
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an alias within the bound", "version:\n  - &v " + sixty + "\n  - *v\n", {.aliasAddedBytes = 61}, 0, ""},
+      {"aliases beyond it", "version:\n  - &v " + sixty + "\n  - *v\n  - *v\n", {.aliasAddedBytes = 100}, 4,
+       "the aliases up to here would add more than 100 bytes of values"},
+      {"a mapping counts its keys and values", "version: [V]\nmodes:\n  - &m {mode-id: 1, kind: word}\n  - *m\n",
+       {.aliasAddedBytes = 20}, 4, "more than 20 bytes"},
+      {"aliases of aliases, nine levels deep", laughs, {}, 0, "more than 16777216 bytes"},
+      {"an alias inside what it names", "version: [V]\nmodes: &m [*m]\n", {}, 2,
+       "stands for a list or mapping that holds it"},
+      {"a document at the size bound", exact, {.documentBytes = exact.size()}, 0, ""},
+      {"a document beyond it", exact, {.documentBytes = exact.size() - 1}, 0, "larger than 12 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DatabaseImage image;
+    image.files.mod = "untouched";
+    CompileProblem problem;
+    const bool compiled = CompileDatabase(c.document, image, problem, c.limits);
+    if (*c.message == '\0') {
+      EXPECT_TRUE(compiled) << problem.line << ": " << problem.message;
+      continue;
+    }
+    EXPECT_FALSE(compiled);
+    if (c.line != 0) {
+      EXPECT_EQ(problem.line, c.line);
+    }
+    EXPECT_NE(problem.message.find(c.message), std::string::npos) << problem.message;
+    EXPECT_EQ(image.files.mod, "untouched");
+  }
+
+  // What an alias names is read again wherever it stands.
+  DatabaseImage image;
+  CompileProblem problem;
+  ASSERT_TRUE(CompileDatabase("version: [&v VERSION = VERSION 2.0, *v]\nmodes:\n  - &m {mode-id: 1, kind: word}\n"
+                              "  - *m\n",
+                              image, problem));
+  EXPECT_EQ(image.files.ver, "VERSION = VERSION 2.0\r\nVERSION = VERSION 2.0\r\n");
+  EXPECT_EQ(image.files.mod.size(), 2 * 109u);
+  EXPECT_EQ(image.files.mod.substr(0, 109), image.files.mod.substr(109));
+}
+
 // What a person writes by hand, with defaults left out, compiles to what the builder makes.
 TEST(DatabaseYaml, HandWrittenDocumentMatchesTheBuilder) {
   const char* document =

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/io_result.h"
+#include "platform/replace_files.h"
 #include "quilletdb/database_files.h"
 #include "samples/description_builder.h"
 #include "support/test_support.h"
@@ -153,6 +162,14 @@ TEST(QuilletdbProgram, CommandLine) {
       {"--help=x", 2, "unknown option '--help'"},
       {"decompile MISSING x.yaml", 1, "cannot read MISSING.ver: File not found"},
       {"compile missing.yaml NET", 1, "cannot read missing.yaml"},
+      {"--help >/dev/full", 1, "quilletdb: cannot write to standard output: No space left on device"},
+      {"--version >/dev/full", 1, "quilletdb: cannot write to standard output: No space left on device"},
+      {"compile x.yaml ''", 2, "the database name '' names no file"},
+      {"compile x.yaml od/", 2, "the database name 'od/' names no file"},
+      {"compile x.yaml /", 2, "the database name '/' names no file"},
+      {"compile x.yaml od/.", 2, "names no file"},
+      {"compile x.yaml ..", 2, "names no file"},
+      {"decompile '' x.yaml", 2, "names no file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -161,6 +178,144 @@ TEST(QuilletdbProgram, CommandLine) {
     EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.text), std::string::npos) << r.out << r.err;
   }
   EXPECT_FALSE(testsupport::PathExists("x.yaml"));
+  EXPECT_EQ(Listing(dir.path).size(), 2u);
+}
+
+// Two outputs are the same file however they are named: the one written last would hold both.
+TEST(QuilletdbProgram, TwoNamesForOneFileAreRefused) {
+  ScopedTempDir dir;
+  WriteSampleDatabase(dir.path);
+  ASSERT_EQ(RunCommand(Tool() + " decompile NET net.yaml --vmi VMI.NAM --bid BID.NAM").status, 0);
+  ASSERT_EQ(mkdir("od", 0700), 0);
+  for (const char* ext : Extensions) WriteFileBytes(std::string("od/X") + ext, "old");
+  ASSERT_EQ(symlink("od/X.ver", "ver.lnk"), 0);
+  ASSERT_EQ(symlink("X.new", "od/new.lnk"), 0);   // to a file not made yet, beside the database
+  ASSERT_EQ(link("od/X.mod", "mod.hard"), 0);
+  struct Case {
+    const char* options;
+    const char* names;   // the two names in the message
+  };
+  const Case cases[] = {
+      {"--vmi ./od/X.ver", "od/X.ver and ./od/X.ver"},
+      {"--vmi ver.lnk", "od/X.ver and ver.lnk"},
+      {"--bid mod.hard", "od/X.mod and mod.hard"},
+      {"--vmi od/X.new --bid od/new.lnk", "od/X.new and od/new.lnk"},
+      {"--vmi od/../od/N --bid ./od/N", "od/../od/N and ./od/N"},
+  };
+  const auto listing = Listing("od");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    auto r = RunCommand(Tool() + " compile net.yaml od/X " + c.options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string(c.names) + " are the same file"), std::string::npos) << r.err;
+    for (const char* ext : Extensions) EXPECT_EQ(ReadFileBytes(std::string("od/X") + ext), "old") << ext;
+    EXPECT_EQ(Listing("od"), listing);
+  }
+  // Names of different files are no trouble.
+  EXPECT_EQ(RunCommand(Tool() + " compile net.yaml od/X --vmi od/X.vmi --bid od/new.lnk").status, 0);
+  EXPECT_EQ(ReadFileBytes("od/X.new"), ReadFileBytes("BID.NAM"));
+}
+
+// What would cost far more memory than a real database is refused before it is taken in.
+TEST(QuilletdbProgram, DocumentsBeyondTheBoundsAreRefused) {
+  ScopedTempDir dir;
+  {
+    std::ofstream sparse("huge.yaml", std::ios::binary);
+  }
+  std::filesystem::resize_file("huge.yaml", std::uintmax_t{3} << 30);   // a hole: nothing to write
+  WriteFileBytes("bomb.yaml", "version: [&a \"" + std::string(1 << 20, 'x') + "\"" + [] {
+    std::string aliases;
+    for (int i = 0; i < 2000; ++i) aliases += ", *a";
+    return aliases;
+  }() + "]\n");
+  struct Case {
+    const char* document;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"huge.yaml", "huge.yaml: the document is larger than 16777216 bytes"},
+      {"bomb.yaml", "bomb.yaml:1: the aliases up to here would add more than 16777216 bytes of values"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    auto r = RunCommand(Tool() + " compile " + c.document + " NET");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string(c.message)), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; nothing was written"), std::string::npos) << r.err;
+    EXPECT_FALSE(testsupport::PathExists("NET.ver"));
+  }
+  EXPECT_EQ(Listing(dir.path).size(), 2u + 2u);
+}
+
+// Short of memory, the program says so and fails; nothing is left behind.
+TEST(QuilletdbProgram, OutOfMemoryIsAMessageAndStatus1) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+#endif
+  ScopedTempDir dir;
+  // About 4 MB of mode records; read, they take some hundred times that.
+  std::string document = "version: [VERSION = VERSION 2.0]\nmodes:\n";
+  for (int i = 0; document.size() < (4u << 20); ++i)
+    document += "  - {mode-id: " + std::to_string(i % 60000) + ", name: MODE" + std::to_string(i) + ", kind: word}\n";
+  WriteFileBytes("big.yaml", document);
+  WriteFileBytes("small.yaml", "version: [VERSION = VERSION 2.0]\n");
+  struct Case {
+    const char* document;
+    int status;
+    const char* text;
+  };
+  const Case cases[] = {{"small.yaml", 0, ""}, {"big.yaml", 1, "quilletdb: out of memory\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    auto r = RunCommand("ulimit -v 131072 && " + Tool() + " compile " + c.document + " OUT");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.text);
+    EXPECT_EQ(testsupport::PathExists("OUT.ver"), c.status == 0);
+    ASSERT_EQ(std::system("rm -f OUT.*"), 0);
+  }
+  EXPECT_EQ(Listing(dir.path).size(), 2u + 2u);
+}
+
+// A signal that comes while the files are put in place waits for the last of them: the
+// database is then all new, and the program ends by the signal afterwards.
+TEST(QuilletdbProgram, ASignalDuringTheRenamesLeavesEveryFileNew) {
+  ScopedTempDir dir;
+  static int signalToRaise = 0;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE, SIGALRM, SIGXCPU, SIGRTMIN}) {
+    SCOPED_TRACE(signal);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* ext : Extensions) {
+      WriteFileBytes(std::string("DB") + ext, "old");
+      files.emplace_back(std::string("DB") + ext, std::string("new ") + ext);
+    }
+    const auto listing = Listing(dir.path);
+    signalToRaise = signal;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      struct sigaction plain = {};
+      plain.sa_handler = SIG_DFL;
+      sigaction(signal, &plain, nullptr);   // whatever runs the tests may ignore one
+      platform::SetCommitStepHook([](std::size_t renamed) {
+        if (renamed == 3) raise(signalToRaise);
+      });
+      std::string error;
+      quilletdb::ReplaceFiles(files, error);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal);
+    for (const auto& [name, bytes] : files) EXPECT_EQ(ReadFileBytes(name), bytes);
+    EXPECT_EQ(Listing(dir.path), listing);
+  }
 }
 
 }  // namespace
