@@ -250,7 +250,8 @@ void DecodeSimpleMode(DecodeState& s) {
       }
       break;
     case KindArray:
-      DecodeArray(s, h, s.end, s.counted, order);
+      // Counted, the length is the array's element count.
+      DecodeArray(s, h, s.counted ? s.length : s.end, s.counted, order);
       RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
       if (!s.line.empty()) WriteWorkLine(s.line);
       s.line = ShortString();
@@ -325,12 +326,10 @@ Extent DecodeMode(ModeIndex modeIndex, BitPosition start, std::uint16_t length, 
   s.counted = counted;
   s.order = order;
   s.indent = indent;
-  if (counted) {
-    s.end = length;
-  } else {
-    std::uint32_t e = static_cast<std::uint32_t>(start.Byte) + length;
-    s.end = static_cast<std::uint16_t>(e > gTraceMessage.DataCount ? gTraceMessage.DataCount : e);
-  }
+  // A length taken from a length field counts from the start like any other: a counted
+  // structure that does not start at byte 0 keeps the fields within its length.
+  const std::uint32_t e = static_cast<std::uint32_t>(start.Byte) + length;
+  s.end = static_cast<std::uint16_t>(e > gTraceMessage.DataCount ? gTraceMessage.DataCount : e);
   s.line = prefix;
 
   if (int code = ReadModeHeader(modeIndex, s.header)) {
