@@ -1,9 +1,11 @@
 // The mode interpreter benchmark: a 4 KB message decoded through a description of a few hundred
 // fields (structures, conditional fields, arrays of structures, set elements, synonyms, a wide
-// number), beside the time to read the message's trace lines. Usage: mode_bench DIR
+// number), beside the time to read the message's trace lines; and a message whose every byte is
+// named through a looping synonym chain, until the step budget cuts it. Usage: mode_bench DIR
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,27 @@ Built BuildDescription() {
   return b;
 }
 
+// A synonym chain that loops between two records 1 MiB apart, so that both fall on one slot
+// of the block cache, named on every byte of a 4096-byte message: the walks end only when the
+// conversion's step budget is spent.
+constexpr std::int32_t FarLoopRecord = (1 << 20) / 87 + 1;   // the first record past 1 MiB
+
+DescriptionSet LoopingSynonymSet(std::int32_t& mode) {
+  DescriptionSet set;
+  for (std::int32_t i = 0; i <= FarLoopRecord; ++i) set.synRecords.push_back(EncodeSynonymRecord({"UNUSED", 0xFFFF, -1}));
+  set.synRecords[0] = EncodeSynonymRecord({"NEAR", 0xFFFF, FarLoopRecord});
+  set.synRecords[FarLoopRecord] = EncodeSynonymRecord({"FAR", 0xFFFF, 0});
+  ModeHeaderSpec named;
+  named.modeId = 1;
+  named.kind = 11;
+  named.baseKind = 14;
+  named.elementSizeBits = 8;
+  named.synonymIndex = 0;
+  named.dim1High = 4095;
+  mode = set.AddMode(named);
+  return set;
+}
+
 std::string HexTraceMessage() {
   // A header line with the columns the reader takes, then word lines of DATA for 4096 bytes.
   std::string line(65, ' ');
@@ -233,6 +256,28 @@ int main(int argc, char** argv) {
     lines = linesSeen;
   });
 
+  // The looping chain, in a database of its own.
+  std::int32_t loopMode = 0;
+  const std::string loopDir = dir + "/loop";
+  std::filesystem::create_directories(loopDir);
+  if (!WriteDescriptionSet(LoopingSynonymSet(loopMode), loopDir, "loop") ||
+      !platform::FileOpenRead(gDatabase.ModFile, loopDir + "/loop.mod") ||
+      !platform::FileOpenRead(gDatabase.SemFile, loopDir + "/loop.sem") ||
+      !platform::FileOpenRead(gDatabase.SynFile, loopDir + "/loop.syn")) {
+    std::fprintf(stderr, "mode_bench: cannot write or open the description files in %s\n", loopDir.c_str());
+    return 1;
+  }
+  std::size_t loopLines = 0;
+  bool loopCut = false;
+  const double loopUs = BestMicroseconds(3, 1, [&loopLines, &loopCut, loopMode] {
+    ResetConversionBudget();
+    linesSeen = 0;
+    gTraceMessage.DataCount = 4096;
+    DecodeMode(loopMode, BitPosition{}, 4096, false, ShortString(), 0, 0);
+    loopLines = linesSeen;
+    loopCut = ConversionCut();
+  });
+
   std::printf("mode_message_bytes %u\n", static_cast<unsigned>(bytes));
   std::printf("mode_field_records %zu\n", b.fieldRecords);
   std::printf("mode_work_file_lines %zu\n", lines);
@@ -240,5 +285,7 @@ int main(int argc, char** argv) {
   std::printf("mode_read_trace_lines_microseconds %.1f\n", readUs);
   std::printf("mode_decode_microseconds %.1f\n", messageUs);
   std::printf("mode_decode_over_read %.2f\n", messageUs / readUs);
+  std::printf("synonym_loop_work_file_lines %zu%s\n", loopLines, loopCut ? " (cut)" : "");
+  std::printf("synonym_loop_decode_milliseconds %.1f\n", loopUs / 1000);
   return 0;
 }

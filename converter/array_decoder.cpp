@@ -61,7 +61,7 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
         } else {
           structured = true;
           auto length = static_cast<std::uint16_t>(counted ? count : end - at.Byte);
-          element = DecodeMode(a.Reference, at, length, counted, text, static_cast<std::uint16_t>(s.indent + 1), order);
+          element = DecodeNestedMode(s, a.Reference, at, length, counted, text, order);
           text = ShortString();
         }
         break;

@@ -17,6 +17,7 @@ struct DecodeState {
   std::uint16_t end = 0;
   ByteOrder order = 0;
   std::uint16_t indent = 0;
+  std::uint16_t firstIndent = 0;   // where the nesting bound counts from
   ShortString indentText;
   ShortString line;
   BitPosition current;
@@ -24,6 +25,10 @@ struct DecodeState {
   Extent furthest;
   bool more = true;
 };
+
+// A mode nested in the one the state decodes, one level deeper, under the same nesting bound.
+Extent DecodeNestedMode(const DecodeState& state, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
+                        bool counted, const ShortString& prefix, ByteOrder order);
 
 // Position and size arithmetic. Bits above 7 are carried into the bytes; a negative size adds
 // nothing, and the bytes stop at FFFFh instead of wrapping, so a runaway size can never bring

@@ -84,8 +84,9 @@ void DecodeMbidElement(std::uint16_t mbid, std::uint16_t length, std::uint16_t v
   } else if (entry.Kind == 0) {
     WriteWorkLine(ShortString(Indent(level)) + SetElementText(entry.Reference, BitPosition{valueStart, 0}, 0).view());
   } else if (shown > 0) {
-    DecodeMode(entry.Reference, BitPosition{valueStart, 0}, shown, false, ShortString(),
-               static_cast<std::uint16_t>(2 * level), 0);
+    // Indented with its group; its own nesting is what the decoder bounds.
+    DecodeModeAtDepth(entry.Reference, BitPosition{valueStart, 0}, shown, false, ShortString(),
+                      static_cast<std::uint16_t>(2 * level), 0);
   }
 }
 

@@ -15,6 +15,9 @@ namespace {
 constexpr std::uint16_t DeepestLevel = 10;
 constexpr std::uint32_t LastByte = 0xFFFF;
 
+Extent DecodeModeFrom(std::uint16_t firstIndent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
+                      bool counted, const ShortString& prefix, std::uint16_t indent, ByteOrder order);
+
 void ReportModeRead(ModeIndex index, int code) {
   ShowDescriptionWarning(WarnReadError, static_cast<std::uint16_t>(code),
                          ShortString("Unable to read in the mode file. Mode index = ") + LongToHex8(index).view());
@@ -106,7 +109,7 @@ void DecodeLengthControlled(DecodeState& s, std::uint16_t v, ByteOrder lengthOrd
   const ByteOrder order = s.order;
   s.current = PositionAt(fieldByte, static_cast<std::uint32_t>(s.base.Bit) + f.BitOffset);
   if (f.Kind == KindAlias) {
-    s.itemExtent = DecodeMode(f.TypeReference, s.current, v, true, s.line, static_cast<std::uint16_t>(s.indent + 1), lengthOrder);
+    s.itemExtent = DecodeNestedMode(s, f.TypeReference, s.current, v, true, s.line, lengthOrder);
     RecordFieldEnd(s);
   } else if (f.Kind == KindArray) {
     ModeHeader array;
@@ -149,12 +152,11 @@ void DecodeField(DecodeState& s) {
     }
   }
   const ByteOrder order = SelectedOrder(f, s.order);
-  const auto nested = static_cast<std::uint16_t>(s.indent + 1);
 
   if (f.Flags & FieldVariablePointer) {
     // The byte at the field is the distance to a length byte; the contents follow it.
     std::uint32_t q = fieldByte + DataByte(fieldByte);
-    DecodeMode(f.TypeReference, PositionAt(q + 1, 0), DataByte(q), false, s.line, nested, order);
+    DecodeNestedMode(s, f.TypeReference, PositionAt(q + 1, 0), DataByte(q), false, s.line, order);
     s.line = ShortString();
     return;
   }
@@ -165,7 +167,7 @@ void DecodeField(DecodeState& s) {
     while (DataByte(q) != 0 && q < s.end && !ConversionCut()) {
       ChargeDecodeStep();
       const std::uint32_t n = DataByte(q + 1);
-      DecodeMode(f.TypeReference, PositionAt(q, 0), static_cast<std::uint16_t>(n + 2), false, s.line, nested, order);
+      DecodeNestedMode(s, f.TypeReference, PositionAt(q, 0), static_cast<std::uint16_t>(n + 2), false, s.line, order);
       q += n + 2;
     }
     s.line = ShortString();
@@ -177,7 +179,7 @@ void DecodeField(DecodeState& s) {
   bool sized = true;   // the field's own size is what it covers
   switch (f.Kind) {
     case KindAlias:
-      s.itemExtent = DecodeMode(f.TypeReference, at, static_cast<std::uint16_t>(s.end - fieldByte), false, s.line, nested, order);
+      s.itemExtent = DecodeNestedMode(s, f.TypeReference, at, static_cast<std::uint16_t>(s.end - fieldByte), false, s.line, order);
       RecordFieldEnd(s);
       AdvanceBase(s);
       s.line = ShortString();
@@ -243,14 +245,15 @@ void DecodeSimpleMode(DecodeState& s) {
         atLeastIndent();
         s.line.Append(SynonymText(h.SynonymIndex, at.Byte, at.Bit, h.SizeBits, order));
       } else {
-        s.itemExtent = DecodeMode(h.Reference, at, s.length, s.counted, s.line, static_cast<std::uint16_t>(s.indent + 1), order);
+        s.itemExtent = DecodeNestedMode(s, h.Reference, at, s.length, s.counted, s.line, order);
         RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
         s.line = ShortString();
         return;
       }
       break;
     case KindArray:
-      DecodeArray(s, h, s.end, s.counted, order);
+      // Counted, the length is the array's element count.
+      DecodeArray(s, h, s.counted ? s.length : s.end, s.counted, order);
       RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
       if (!s.line.empty()) WriteWorkLine(s.line);
       s.line = ShortString();
@@ -314,9 +317,30 @@ ShortString UndefinedKindText(std::uint8_t kind) { return ShortString("*** UNDEF
 
 Extent DecodeMode(ModeIndex modeIndex, BitPosition start, std::uint16_t length, bool counted,
                   const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
-  if (indent > DeepestLevel || ConversionCut()) return Extent{};
+  return DecodeModeFrom(0, modeIndex, start, length, counted, prefix, indent, order);
+}
+
+Extent DecodeModeAtDepth(ModeIndex modeIndex, BitPosition start, std::uint16_t length, bool counted,
+                         const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
+  return DecodeModeFrom(indent, modeIndex, start, length, counted, prefix, indent, order);
+}
+
+Extent DecodeNestedMode(const DecodeState& parent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
+                        bool counted, const ShortString& prefix, ByteOrder order) {
+  return DecodeModeFrom(parent.firstIndent, modeIndex, start, length, counted, prefix,
+                        static_cast<std::uint16_t>(parent.indent + 1), order);
+}
+
+namespace {
+
+// The bound on nesting is against descriptions that run away, counted from firstIndent, the
+// level the outermost decode started at.
+Extent DecodeModeFrom(std::uint16_t firstIndent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
+                      bool counted, const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
+  if (indent > std::uint32_t{firstIndent} + DeepestLevel || ConversionCut()) return Extent{};
   ChargeDecodeStep();
   DecodeState s;
+  s.firstIndent = firstIndent;
   s.indentText = Blanks(2u * (indent + 1u));
   s.more = true;
   s.start = start;
@@ -325,12 +349,10 @@ Extent DecodeMode(ModeIndex modeIndex, BitPosition start, std::uint16_t length, 
   s.counted = counted;
   s.order = order;
   s.indent = indent;
-  if (counted) {
-    s.end = length;
-  } else {
-    std::uint32_t e = static_cast<std::uint32_t>(start.Byte) + length;
-    s.end = static_cast<std::uint16_t>(e > gTraceMessage.DataCount ? gTraceMessage.DataCount : e);
-  }
+  // A length taken from a length field counts from the start like any other: a counted
+  // structure that does not start at byte 0 keeps the fields within its length.
+  const std::uint32_t e = static_cast<std::uint32_t>(start.Byte) + length;
+  s.end = static_cast<std::uint16_t>(e > gTraceMessage.DataCount ? gTraceMessage.DataCount : e);
   s.line = prefix;
 
   if (int code = ReadModeHeader(modeIndex, s.header)) {
@@ -376,3 +398,5 @@ Extent DecodeMode(ModeIndex modeIndex, BitPosition start, std::uint16_t length, 
   }
   return s.furthest;
 }
+
+}  // namespace

@@ -63,9 +63,14 @@ ShortString SynonymText(std::int32_t synonymIndex, std::uint16_t positionOrValue
   const ShortString digits = WordToHex4(value);
   const std::int64_t records = DescriptionFileSize(DescriptionFile::Synonyms) / SynonymRecordSize;
   if (synonymIndex == -1 || synonymIndex >= records) return digits;
-  // A chain can visit no more records than the file holds without going round a loop.
+  // A chain can visit no more records than the file holds without going round a loop. The walk
+  // keeps one record it passed (moved on at every power of two of steps) and knows it is in a
+  // loop when it comes back to it: every record of the loop has then been looked at.
   std::int32_t at = synonymIndex;
-  for (std::int64_t visited = 0; visited < records && !ConversionCut(); ++visited) {
+  std::int32_t kept = synonymIndex;
+  std::int64_t sinceKept = 0, nextKeep = 1;
+  std::int64_t visited = 0;
+  for (; visited < records && !ConversionCut(); ++visited) {
     ChargeDecodeStep();
     std::uint8_t r[SynonymRecordSize];
     if (ReadDescriptionBytes(DescriptionFile::Synonyms, static_cast<std::int64_t>(at) * SynonymRecordSize, sizeof r, r) != 0)
@@ -78,6 +83,19 @@ ShortString SynonymText(std::int32_t synonymIndex, std::uint16_t positionOrValue
     }
     at = LittleEndian32(r + SynonymNextAt);
     if (at == -1) return digits;
+    if (at == kept) {
+      ++visited;
+      break;
+    }
+    if (++sinceKept == nextKeep) {
+      kept = at;
+      sinceKept = 0;
+      nextKeep *= 2;
+    }
   }
+  // Going on round the loop would only meet the same records again. Its steps are still
+  // charged, so that the budget, and with it where a long output is cut, is the same as if
+  // the walk had gone on until it had visited as many records as the file holds.
+  for (; visited < records && !ConversionCut(); ++visited) ChargeDecodeStep();
   return digits;
 }

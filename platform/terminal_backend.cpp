@@ -326,7 +326,7 @@ void Resized(bool mayRelay) {
   }
   Present();
   // Keys still unread from the time the message showed were typed blind as well.
-  if (wasTooSmall && !term.messageShown) flushinp();
+  if (wasTooSmall && !term.messageShown) DropTypedInput();
 }
 
 // Ctrl-Z: the terminal as the shell wants it, the process group stopped as by the terminal's

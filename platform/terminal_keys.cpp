@@ -3,6 +3,9 @@
 #include <curses.h>
 
 #include <cerrno>
+#include <climits>
+#include <cwchar>
+#include <deque>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -87,12 +90,68 @@ constexpr SequenceKey DescribedCtrlKeys[] = {
 bool havePending = false;
 TermInput pending;
 
+// Reports of the terminal library that were read but are still to be used: the bytes after the
+// first of a sequence that makes no character, and a key code that cut a character short.
+std::deque<int> heldReports;
+
+// Long enough for the rest of a character sent in one write, as for an escape sequence.
+constexpr int CharacterRestMs = 25;
+
 void Bind(const char* sequence, std::uint8_t scan) {
   const int code = key_defined(sequence);
   if (code < 0) return;  // a prefix of another key or the other way round: leave it
   DosKey existing;
   if (code > 0 && MapTermInput(TermInput{true, static_cast<std::uint32_t>(code)}, existing)) return;
   define_key(sequence, static_cast<int>(BoundKeyBase + scan));
+}
+
+// One report: a byte of input (0 to FFh) or a key code.
+bool ReadReport(int timeoutMs, int& report, bool& failed) {
+  failed = false;
+  if (!heldReports.empty()) {
+    report = heldReports.front();
+    heldReports.pop_front();
+    return true;
+  }
+  wtimeout(stdscr, timeoutMs);
+  errno = 0;
+  report = wgetch(stdscr);
+  if (report == ERR) {
+    failed = timeoutMs < 0 && errno != EINTR;
+    return false;
+  }
+  return true;
+}
+
+// The character that a byte at or above 80h begins in the locale's encoding, with the bytes
+// after it. The library's own wide read would take every later byte into a sequence that never
+// becomes valid, up to the next key code; here a first byte that begins no character is
+// dropped alone and the bytes after it are read again on their own.
+std::uint32_t MultibyteCharacter(int first) {
+  char bytes[MB_LEN_MAX];
+  std::size_t count = 0;
+  bytes[count++] = static_cast<char>(first);
+  for (;;) {
+    std::mbstate_t state{};
+    wchar_t ch = 0;
+    const std::size_t result = std::mbrtowc(&ch, bytes, count, &state);
+    if (result != static_cast<std::size_t>(-1) && result != static_cast<std::size_t>(-2)) {
+      return static_cast<std::uint32_t>(ch);
+    }
+    if (result == static_cast<std::size_t>(-2) && count < sizeof bytes) {
+      int next = 0;
+      bool failed = false;
+      if (ReadReport(CharacterRestMs, next, failed)) {
+        if (next >= 0 && next <= 0xFF) {
+          bytes[count++] = static_cast<char>(next);
+          continue;
+        }
+        heldReports.push_front(next);
+      }
+    }
+    for (std::size_t i = count; i-- > 1;) heldReports.push_front(static_cast<unsigned char>(bytes[i]));
+    return UnreadableInput;
+  }
 }
 
 bool NextInput(int timeoutMs, TermInput& input, bool& failed) {
@@ -102,15 +161,15 @@ bool NextInput(int timeoutMs, TermInput& input, bool& failed) {
     input = pending;
     return true;
   }
-  wtimeout(stdscr, timeoutMs);
-  wint_t ch = 0;
-  errno = 0;
-  const int result = wget_wch(stdscr, &ch);
-  if (result == ERR) {
-    failed = timeoutMs < 0 && errno != EINTR;
-    return false;
+  int report = 0;
+  if (!ReadReport(timeoutMs, report, failed)) return false;
+  if (report > 0xFF) {
+    input = TermInput{true, static_cast<std::uint32_t>(report)};
+  } else if (report < 0x80) {
+    input = TermInput{false, static_cast<std::uint32_t>(report)};
+  } else {
+    input = TermInput{false, MultibyteCharacter(report)};
   }
-  input = TermInput{result == KEY_CODE_YES, static_cast<std::uint32_t>(ch)};
   return true;
 }
 
@@ -176,6 +235,7 @@ void PrepareKeyInput() {
   // Long enough for a sequence sent in one write, short enough that Esc feels immediate.
   set_escdelay(25);
   havePending = false;
+  heldReports.clear();
   for (const SequenceKey& entry : DescribedCtrlKeys) {
     const char* sequence = tigetstr(entry.sequence.data());
     if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1) && sequence[0] != '\0') {
@@ -183,6 +243,12 @@ void PrepareKeyInput() {
     }
   }
   for (const SequenceKey& entry : CommonSequences) Bind(entry.sequence.data(), entry.scan);
+}
+
+void DropTypedInput() {
+  flushinp();
+  heldReports.clear();
+  havePending = false;
 }
 
 KeyRead ReadTermKey(int timeoutMs, DosKey& key) {

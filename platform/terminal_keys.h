@@ -17,6 +17,11 @@ struct TermInput {
 // Sequences bound by BindKeySequences report this base plus the DOS scan code.
 constexpr std::uint32_t BoundKeyBase = 0x4000;
 
+// The character reported for a byte that begins no character of the locale's encoding (a
+// UTF-8 byte under the C locale, a sequence cut short): it makes no key, and the bytes after
+// it are read on their own.
+constexpr std::uint32_t UnreadableInput = 0xFFFD;
+
 // The DOS key for one report; false when it has none (the report is ignored).
 bool MapTermInput(TermInput input, DosKey& key);
 
@@ -28,6 +33,9 @@ bool MapAltInput(TermInput next, DosKey& key);
 // no echo, keypad decoding, an Esc that counts at once; binds the extra sequences and forgets
 // any input held back from an earlier screen.
 void PrepareKeyInput();
+
+// Forgets every key typed so far, also what is held back here.
+void DropTypedInput();
 
 enum class KeyRead { Key, NoKey, Ignored, Resized, Failed };
 

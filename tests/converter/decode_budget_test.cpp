@@ -125,4 +125,43 @@ TEST_F(DecodeBudgetTest, ALoopingSynonymChainOnEveryElementIsCut) {
   EXPECT_TRUE(EndsWithCut());
 }
 
+// A loop between two records 1 MiB apart, which share one slot of the block cache, costs the
+// budget what a chain through every record of the file costs, and so gives the same output;
+// the benchmark times it (bench/mode_bench.cpp).
+TEST_F(DecodeBudgetTest, ALoopingSynonymChainCostsWhatTheWalkThroughTheFileCosts) {
+  constexpr std::int32_t Far = (1 << 20) / 87 + 1;   // the first record past 1 MiB
+  constexpr std::int32_t Records = Far + 1;
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::int32_t, std::int32_t>> links;   // record, next
+  } chains[] = {
+      {"through every record", {}},
+      {"a loop of neighbours", {{0, 1}, {1, 0}}},
+      {"a loop of records 1 MiB apart", {{0, Far}, {Far, 0}}},
+  };
+  std::vector<std::string> first;
+  for (const auto& chain : chains) {
+    SCOPED_TRACE(chain.what);
+    ResetSet();
+    for (std::int32_t i = 0; i < Records; ++i)
+      set.synRecords.push_back(descbuild::EncodeSynonymRecord({"X", 0xFFFF, chain.links.empty() && i + 1 < Records ? i + 1 : -1}));
+    for (const auto& [record, next] : chain.links) set.synRecords[static_cast<std::size_t>(record)] = descbuild::EncodeSynonymRecord({"X", 0xFFFF, next});
+    ModeHeaderSpec array;
+    array.kind = 11;
+    array.baseKind = 14;
+    array.elementSizeBits = 8;
+    array.synonymIndex = 0;
+    array.dim1High = 4095;
+    std::int32_t mode = AddMode(array);
+    OpenDatabase();
+    FullData();
+    Decode(mode);
+    EXPECT_TRUE(EndsWithCut());
+    ASSERT_GT(gLines.size(), 2u);
+    EXPECT_EQ(gLines[1], "  005A005A005A005A005A005A005A005A005A005A005A005A005A005A");
+    if (first.empty()) first = gLines;
+    EXPECT_EQ(gLines, first);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,49 @@ TEST_F(MbidDecoder, ValuesWithADescriptionGoThroughTheInterpreter) {
   EXPECT_EQ(Lines()[2], "      1234 ");
   EXPECT_EQ(Lines()[3], "    MBID_0011_");
   EXPECT_EQ(Lines()[4], "    02 ");
+  EXPECT_TRUE(Warnings().empty());
+}
+
+// The bound on nesting counts from the element's own level: a value is decoded in a group of
+// any depth, and a description that nests without end still stops ten levels below it.
+TEST_F(MbidDecoder, ValuesAreDecodedAtAnyDepthAndRunawayNestingStillStops) {
+  descbuild::ModeHeaderSpec word;
+  word.modeId = 1;
+  word.sizeBits = 16;
+  word.kind = 4;
+  const std::int32_t wordMode = set.AddMode(word);
+  descbuild::ModeHeaderSpec self;
+  self.modeId = 2;
+  self.kind = 10;
+  const std::int32_t selfMode = set.AddMode(self);
+  descbuild::FieldRecordSpec again;
+  again.modeId = 2;
+  again.name = "again";
+  again.kind = 1;
+  again.typeReference = selfMode;
+  set.AddField(again);
+  set.SetMbidEntry(0x10, {4, wordMode});
+  set.SetMbidEntry(0x11, {4, selfMode});
+  Open(false);
+  for (int level : {0, 1, 5, 6, 7, 20, 49, 60}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const std::size_t drawn = static_cast<std::size_t>(std::min(level, 49));
+    Bytes chain(static_cast<std::size_t>(level), 0x81);
+    for (int b : {0x10, 0x02, 0x34, 0x12, 0x11, 0x01, 0x00}) chain.push_back(static_cast<std::uint8_t>(b));
+    SetData(chain);
+    Lines().clear();
+    DecodeMbidChain();
+    const std::size_t at = static_cast<std::size_t>(level);
+    ASSERT_EQ(Lines().size(), at + 2 + 1 + 10);
+    EXPECT_EQ(Lines()[at], std::string(4 * drawn, ' ') + "MBID_0010_");
+    EXPECT_EQ(Lines()[at + 1], std::string(2 * (2 * drawn + 1), ' ') + "1234 ");
+    EXPECT_EQ(Lines()[at + 2], std::string(4 * drawn, ' ') + "MBID_0011_");
+    // Headings of the levels one to ten below the element, then nothing.
+    for (std::size_t k = 1; k <= 10; ++k) {
+      const std::string heading = std::string(2 * (2 * drawn + k), ' ') + "again ";
+      EXPECT_EQ(Lines()[at + 2 + k], heading.substr(0, 255));
+    }
+  }
   EXPECT_TRUE(Warnings().empty());
 }
 

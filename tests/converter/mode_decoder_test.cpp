@@ -273,6 +273,47 @@ TEST_F(ModeDecoderTest, AliasesAndLengthControlledFields) {
   EXPECT_EQ(Decode(s), (Lines{"  count = 03 ", "  items ", "  A1 A2 A3 ", "  after = A4 "}));
 }
 
+// A structure whose length another field gives ends at its start plus that length, lowered to
+// the data count, wherever it starts.
+TEST_F(ModeDecoderTest, LengthControlledStructuresEndAtTheirStartPlusTheLength) {
+  struct Case {
+    std::string name;
+    std::uint16_t lengthAt, bodyAt;
+    std::uint8_t length;
+    int dataCount;
+    std::uint16_t flags;
+    Lines expected;
+  };
+  const std::string len6 = "  len = 06 ";
+  const Case cases[] = {
+      {"at byte 0", 10, 0, 6, 30, descbuild::FieldLengthFromControl,
+       {len6, "  body ", "    a = 00 ", "    b = 02 ", "    c = 05 "}},
+      {"at byte 20", 19, 20, 6, 30, descbuild::FieldLengthFromControl,
+       {len6, "  body ", "    a = 14 ", "    b = 16 ", "    c = 19 "}},
+      {"at byte 20, aligned", 19, 20, 6, 30, descbuild::FieldLengthFromControlAligned,
+       {len6, "  body ", "    a = 14 ", "    b = 16 ", "    c = 19 "}},
+      {"a length that ends before the last field", 19, 20, 5, 30, descbuild::FieldLengthFromControl,
+       {"  len = 05 ", "  body ", "    a = 14 ", "    b = 16 "}},
+      {"a length past the data count", 19, 20, 0x60, 25, descbuild::FieldLengthFromControl,
+       {"  len = 60 ", "  body ", "    a = 14 ", "    b = 16 "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSet();
+    std::int32_t inner = AddStructure({Field("a", 2, 8, 0), Field("b", 2, 8, 2), Field("c", 2, 8, 5)});
+    FieldRecordSpec body = Typed(Field("body", 1, 0, c.bodyAt), inner, c.flags);
+    body.controlReference = inner + 5;   // the length field, first after the outer header
+    std::int32_t outer = AddStructure({Field("len", 2, 8, c.lengthAt), body});
+    ASSERT_EQ(outer + 1, body.controlReference);
+    OpenDatabase();
+    std::vector<std::uint8_t> data(40);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i);
+    data[c.lengthAt] = c.length;
+    SetData(data, c.dataCount);
+    EXPECT_EQ(Decode(outer), c.expected);
+  }
+}
+
 TEST_F(ModeDecoderTest, ModeFileReadFailures) {
   std::int32_t s = AddStructure({Typed(Field("gone", 1, 8, 0), 500), Field("ok", 2, 8, 0)});
   FieldRecordSpec controlled = Field("c", 2, 8, 0);

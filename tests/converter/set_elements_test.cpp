@@ -131,11 +131,19 @@ TEST_F(SetElementsTest, ALoopingOrBrokenChainEndsWithTheDigits) {
   set.synRecords.push_back(descbuild::EncodeSynonymRecord({"B", 2, 0}));
   set.synRecords.push_back(descbuild::EncodeSynonymRecord({"C", 3, 99}));
   set.synRecords.push_back(descbuild::EncodeSynonymRecord({"D", 4, 3}));   // points at itself
+  // 4 -> 5 -> 6 -> 7 -> 8 -> 5: a loop entered after one record, its last record named I.
+  for (std::int32_t i = 4; i < 8; ++i)
+    set.synRecords.push_back(descbuild::EncodeSynonymRecord({std::string(1, static_cast<char>('E' + i - 4)), static_cast<std::uint16_t>(i + 1), i + 1}));
+  set.synRecords.push_back(descbuild::EncodeSynonymRecord({"I", 9, 5}));
   OpenDatabase();
   EXPECT_EQ(SynonymText(0, 2, 0, 0, 0).str(), "0002_b");
   EXPECT_EQ(SynonymText(0, 7, 0, 0, 0).str(), "0007");
   EXPECT_EQ(SynonymText(2, 7, 0, 0, 0).str(), "0007");
   EXPECT_EQ(SynonymText(3, 7, 0, 0, 0).str(), "0007");
+  EXPECT_EQ(SynonymText(4, 9, 0, 0, 0).str(), "0009_i");
+  EXPECT_EQ(SynonymText(6, 6, 0, 0, 0).str(), "0006_f");   // reached only by going round
+  EXPECT_EQ(SynonymText(6, 5, 0, 0, 0).str(), "0005");     // E leads into the loop, not on it
+  EXPECT_EQ(SynonymText(4, 0x77, 0, 0, 0).str(), "0077");
   EXPECT_TRUE(gWarnings.empty());
 }
 

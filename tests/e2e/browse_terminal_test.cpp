@@ -52,6 +52,34 @@ TEST(BrowseInTerminal, AFileCannotControlATerminalThatIsNotInUtf8Mode) {
     ASSERT_LT(static_cast<unsigned char>(s.Output()[i]), 0x80u) << "byte " << i << " of the output";
 }
 
+// Under the C locale a UTF-8 terminal's e acute is no key: it is dropped, and the letters typed
+// after it at the prompt, H, and Esc all still work.
+TEST(BrowseInTerminal, AKeyTheLocaleCannotReadLeavesTheKeysAfterIt) {
+  testsupport::ScopedTempDir dir;
+  testsupport::WriteFileBytes(dir.path + "/NAMED.TXT", "first line\r\nsecond line\r\n");
+  e2e::PtySession s;
+  e2e::PtyOptions options;
+  options.cwd = dir.path;
+  options.env = {"LC_ALL=", "LC_CTYPE=", "LANG=C"};
+  ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {}, options));
+  ASSERT_TRUE(s.WaitForText("Give Filename :")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet());
+  s.Send("\xC3\xA9" "NAMED.TXT\r");
+  ASSERT_TRUE(s.WaitForText("first line")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet());
+  s.Send("\xC3\xA9" "H");
+  ASSERT_TRUE(s.WaitForText("Help screen. Press esc to leave.")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet());
+  s.Send("\xC3\xA9");
+  s.SendKey(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.ScreenText().find("Help screen") == std::string::npos; })) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet());
+  s.SendKey(VTERM_KEY_ESCAPE);
+  e2e::ExitStatus status;
+  ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+  EXPECT_EQ(status.code, 0);
+}
+
 // Keys typed ahead are taken before the screen is drawn: a burst of PgDn costs a few screens of
 // output, not one per key, and ends on the screen that the same keys one by one give.
 TEST(BrowseInTerminal, ABurstOfKeysIsDrawnAtItsEnd) {

@@ -160,6 +160,39 @@ TEST(TerminalKeys, KeysArriveAsDosKeys) {
   }
 }
 
+// Bytes that make no character of the locale are dropped alone: the keys after them arrive,
+// Esc included. Under the C locale a UTF-8 terminal's e acute (C3h A9h) is such a pair.
+TEST(TerminalKeys, BytesTheLocaleCannotReadAreDroppedAlone) {
+  const struct {
+    const char* what;
+    std::vector<std::string> env;
+    const char* bytes;   // sent in one write
+    const char* echo;    // the last key they make
+    int keys;            // how many keys they make
+  } cases[] = {
+      {"LC_ALL=C, e acute", {"LC_ALL=C"}, "\xC3\xA9" "a", "97 0", 1},
+      {"LANG=C, e acute", {"LC_ALL=", "LC_CTYPE=", "LANG=C"}, "\xC3\xA9" "a", "97 0", 1},
+      {"LC_ALL=POSIX, a byte above 7Fh", {"LC_ALL=POSIX"}, "\xFF" "a", "97 0", 1},
+      {"UTF-8, e acute", {}, "\xC3\xA9" "a", "97 0", 2},
+      {"UTF-8, a byte that begins no character", {}, "\xFF" "a", "97 0", 1},
+      {"UTF-8, a character cut short", {}, "\xC3" "a", "97 0", 1},
+      {"UTF-8, a character cut short by Esc", {}, "\xE2\x95" "\x1B" "a", "0 30", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtySession s;
+    e2e::PtyOptions options;
+    options.env = c.env;
+    StartDemo(s, options);
+    s.Send(c.bytes);
+    ASSERT_TRUE(s.WaitForText("Key #" + std::to_string(c.keys) + ": " + c.echo)) << s.Dump();
+    s.SendKey(VTERM_KEY_ESCAPE);
+    ASSERT_TRUE(s.WaitForText("Key #" + std::to_string(c.keys + 1) + ": 27 0")) << s.Dump();
+    s.Send("b");
+    ASSERT_TRUE(s.WaitForText("Key #" + std::to_string(c.keys + 2) + ": 98 0")) << s.Dump();
+  }
+}
+
 TEST(TerminalKeys, PollingFindsTheKeyAndKeepsIt) {
   PtySession s;
   StartDemo(s);

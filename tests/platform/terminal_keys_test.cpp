@@ -40,6 +40,7 @@ TEST(TerminalKeys, MapsWhatTheLibraryReports) {
       {{false, 0xE9}, true, Ch(130)},       // e acute
       {{false, 0x2554}, true, Ch(201)},
       {{false, 0x20AC}, false, {}},         // no glyph in the code page
+      {{false, platform::UnreadableInput}, false, {}},
       {{true, KEY_UP}, true, Ext(Scan::Up)},
       {{true, KEY_DOWN}, true, Ext(Scan::Down)},
       {{true, KEY_LEFT}, true, Ext(Scan::Left)},
@@ -100,9 +101,11 @@ TEST(TerminalKeys, EscFollowedAtOnceByALetterIsAnAltKey) {
 // under each terminal description.
 class TerminalKeySequences : public ::testing::TestWithParam<const char*> {
  protected:
+  virtual const char* Locale() const { return "C.UTF-8"; }
+
   void SetUp() override {
     savedLocale_ = std::setlocale(LC_CTYPE, nullptr);
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, Locale()), nullptr);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     input_ = fdopen(fds[0], "r");
@@ -167,6 +170,14 @@ TEST_P(TerminalKeySequences, DecodeIntoDosKeys) {
       {"\x08", {Ch(8)}},
       {"\x03", {Ch(3)}},
       {"\xC3\xA9", {Ch(130)}},
+      {"\xE2\x95\x94H", {Ch(201), Ch('H')}},
+      // Bytes that begin no character are dropped one by one; what follows them is read anew.
+      {"\xFFH", {Ch('H')}},
+      {"\xA9\xC3\xA9", {Ch(130)}},
+      {"\xC3H", {Ch('H')}},
+      {"\xE2\x95\x1b", {Ch(27)}},
+      {"\xE2\x95\x1b[A", {Ext(Scan::Up)}},
+      {"\x1b\xFF", {Ch(27)}},
       {"\x1b[A", {Ext(Scan::Up)}},
       {"\x1bOA", {Ext(Scan::Up)}},
       {"\x1b[B", {Ext(Scan::Down)}},
@@ -207,6 +218,40 @@ TEST_P(TerminalKeySequences, DecodeIntoDosKeys) {
     EXPECT_EQ(ShowAll(Decode(c.bytes)), ShowAll(c.keys)) << "bytes " << ::testing::PrintToString(std::string(c.bytes));
   }
 }
+
+// Under the C locale every byte above 7Fh begins no character: a key typed on a UTF-8 terminal
+// that the locale cannot read is dropped, and the keys after it arrive.
+class TerminalKeySequencesInTheCLocale : public TerminalKeySequences {
+ protected:
+  const char* Locale() const override { return "C"; }
+};
+
+TEST_P(TerminalKeySequencesInTheCLocale, DropTheBytesAboveSeventyFhAlone) {
+  const struct {
+    const char* bytes;
+    std::vector<DosKey> keys;
+  } cases[] = {
+      {"\xC3\xA9H", {Ch('H')}},
+      {"\xC3\xA9mM", {Ch('m'), Ch('M')}},
+      {"\xC3\xA9\x1b", {Ch(27)}},
+      {"\xC3\xA9\x1b[A", {Ext(Scan::Up)}},
+      {"\xC3\xA9\x7F", {Ch(8)}},
+      {"\x1b\xC3\xA9q", {Ch(27), Ch('q')}},
+      {"\xFF", {}},
+      {"a\xE2\x82\xAC" "b", {Ch('a'), Ch('b')}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShowAll(Decode(c.bytes)), ShowAll(c.keys)) << "bytes " << ::testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeySequencesInTheCLocale, ::testing::Values("xterm-256color", "linux"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           std::string name = param.param;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeySequences,
                          ::testing::Values("xterm-256color", "xterm", "screen", "tmux-256color", "linux"),
