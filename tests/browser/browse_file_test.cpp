@@ -411,6 +411,11 @@ TEST_F(BrowseFileTest, EveryIndexedLineIsDrawnOnItsOwnRow) {
       {"a colour code cut by the split colours the next row", false, 1,
        a254 + "\0" "4Fxyz\r\nok\r\n"s, {{a254.substr(0, 132), 0}, {"xyz", 255, 0x4F}, {"ok", 262, 0x4F}}},
       {"the same in quillet", true, 1, a131 + "\0" "4Fxyz\r\n"s, {{a131, 0}, {"xyz", 132, 0x4F}}},
+      {"a last line without a line end", false, 1, "ab\r\ncd", {{"ab", 0}, {"cd", 4}}},
+      {"the same in quillet", true, 1, "ab\ncd", {{"ab", 0}, {"cd", 3}}},
+      {"a long last line without a line end", false, 0, letters, {{letters.substr(0, 132), 0}, {letters.substr(255), 255}}},
+      {"the same in quillet", true, 0, letters,
+       {{letters.substr(0, 132), 0}, {letters.substr(132, 132), 132}, {letters.substr(264), 264}}},
   };
   for (const RenderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -441,6 +446,45 @@ TEST_F(BrowseFileTest, EveryIndexedLineIsDrawnOnItsOwnRow) {
       EXPECT_EQ(call.cursorRow, k + 1);
       EXPECT_EQ(HeaderLineNumber(), static_cast<int>(k) + 1);
     }
+  }
+}
+
+// A last line without a line end is a line like the others: every way down reaches it, and the
+// offset handed back (to quillet's M) is that line's start.
+TEST_F(BrowseFileTest, EveryWayDownReachesALastLineWithoutALineEnd) {
+  const std::string file = NumberedLines(29) + "line 30";
+  struct EndCase {
+    const char* name;
+    bool quillet;
+    std::vector<Key> keys;
+    int cursorRow;
+  };
+  const std::vector<EndCase> cases = {
+      {"browse: Ctrl-End", false, {Ext(Scan::CtrlEnd)}, 23},
+      {"browse: PgDn twice", false, {Ext(Scan::PgDn), Ext(Scan::PgDn)}, 23},
+      {"browse: Down past the end", false, std::vector<Key>(35, Ext(Scan::Down)), 23},
+      {"browse: Ctrl-End, Up, Down", false, {Ext(Scan::CtrlEnd), Ext(Scan::Up), Ext(Scan::Down)}, 23},
+      {"quillet: End", true, {Ext(Scan::End)}, 23},
+      {"quillet: PgDn twice", true, {Ext(Scan::PgDn), Ext(Scan::PgDn)}, 23},
+      {"quillet: Down past the end", true, std::vector<Key>(35, Ext(Scan::Down)), 23},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetBrowserVariant(c.quillet ? QuilletVariant : BrowseVariant);
+    call = BrowseCall();
+    call.enterSelects = 1;
+    call.options = CallerKeys;
+    testsupport::WriteFileBytes("f.txt", file);
+    Push(c.keys);
+    Push({Ch(c.quillet ? 'M' : 13)});
+    call.Run();
+    EXPECT_EQ(platform::KeysLeft(), 0u);
+    EXPECT_EQ(Cells(1, 1, 12), "# Lines = 30");
+    EXPECT_EQ(HeaderLineNumber(), 30);
+    EXPECT_EQ(call.selectedLine.str(), "line 30");
+    EXPECT_EQ(call.cursorLinePos, OffsetOfNumberedLine(30));
+    EXPECT_EQ(call.cursorRow, c.cursorRow);
+    EXPECT_EQ(platform::RowText(24), Padded("line 30"));
   }
 }
 
