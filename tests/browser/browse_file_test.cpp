@@ -37,10 +37,11 @@ struct BrowseCall {
   std::int64_t topLinePos = 0;
   std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
   std::uint16_t options = 0;
+  BrowseEnd end = BrowseEnd::NotShown;  // how the last run ended
 
   void Run() {
-    BrowseFile(left, top, right, bottom, fileName, allowPicker, cursorStyle, enterSelects, selectedLine, cursorLinePos,
-               title, colourCodes, topLinePos, cursorColumn, cursorRow, exitKey, options);
+    end = BrowseFile(left, top, right, bottom, fileName, allowPicker, cursorStyle, enterSelects, selectedLine,
+                     cursorLinePos, title, colourCodes, topLinePos, cursorColumn, cursorRow, exitKey, options);
   }
 };
 
@@ -98,6 +99,7 @@ class BrowseFileTest : public ::testing::Test {
     Push({Ch(27)});
     call.Run();
     EXPECT_EQ(platform::KeysLeft(), 0u);
+    EXPECT_EQ(call.end, BrowseEnd::Browsed);
   }
 };
 
@@ -644,6 +646,7 @@ TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
   // A missing file without the picker.
   call.fileName = "missing.txt";
   call.Run();
+  EXPECT_EQ(call.end, BrowseEnd::Failed);
   EXPECT_EQ(call.exitKey, 27);
   EXPECT_EQ(call.selectedLine.str(), "untouched");
   EXPECT_EQ(call.cursorLinePos, -5);
@@ -653,6 +656,7 @@ TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
   call.fileName = "";
   call.exitKey = 0;
   call.Run();
+  EXPECT_EQ(call.end, BrowseEnd::Failed);
   EXPECT_EQ(call.exitKey, 27);
   EXPECT_EQ(platform::ConsoleTranscript(), "Input file does not exist\n");
   EXPECT_EQ(call.cursorLinePos, -5);
@@ -663,6 +667,7 @@ TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
   platform::SetMemoryCapacity(64);
   std::uint32_t bells = platform::BellCount();
   call.Run();
+  EXPECT_EQ(call.end, BrowseEnd::Failed);
   EXPECT_EQ(call.exitKey, 27);
   EXPECT_EQ(platform::BellCount(), bells + 1);
   EXPECT_NE(platform::ConsoleTranscript().find("Not enough memory\n"), std::string::npos);
@@ -676,6 +681,7 @@ TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
   platform::ClearConsoleTranscript();
   call.exitKey = 0;
   call.Run();
+  EXPECT_EQ(call.end, BrowseEnd::Failed);
   EXPECT_EQ(call.exitKey, 27);
   EXPECT_EQ(platform::BellCount(), bells + 2);
   EXPECT_EQ(platform::ConsoleTranscript(), "Not enough memory.\n");
