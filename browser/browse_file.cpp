@@ -191,6 +191,19 @@ bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended, std::uint8_t
 
 }  // namespace
 
+void WriteLineCounts(BrowserState& state) {
+  // The counts stand left of the title, which begins in column 41.
+  for (int column = 1; column <= 40; ++column) {
+    const bool inWindow = column >= state.left && column <= state.right;
+    state.virtualScreen[state.headerRow - 1][column - 1] = {' ', inWindow ? state.highlightAttr : state.textAttr};
+  }
+  ShortString lines = DecimalText(state.Lines());
+  state.digitsOfLines = static_cast<std::uint8_t>(lines.size());
+  WriteHeaderText(state, 1, std::string("# Lines = ") + lines.str());
+  std::string lineNumber = "Line # = " + std::string(state.digitsOfLines > 1 ? state.digitsOfLines - 1 : 0, ' ') + "1";
+  WriteHeaderText(state, 21, lineNumber);
+}
+
 BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
                      ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
                      std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,
@@ -246,11 +259,7 @@ BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, st
     return BrowseEnd::Failed;
   }
 
-  ShortString lines = DecimalText(state.Lines());
-  state.digitsOfLines = static_cast<std::uint8_t>(lines.size());
-  WriteHeaderText(state, 1, std::string("# Lines = ") + lines.str());
-  std::string lineNumber = "Line # = " + std::string(state.digitsOfLines > 1 ? state.digitsOfLines - 1 : 0, ' ') + "1";
-  WriteHeaderText(state, 21, lineNumber);
+  WriteLineCounts(state);
 
   CopyRowsToScreen(state, 0, state.top, state.bottom);
   state.statusMode = StatusHelp;

@@ -32,6 +32,8 @@ void MoveLeft(BrowserState& state, std::int32_t n);
 void MoveRight(BrowserState& state, std::int32_t n);
 bool IsHighlighted(const BrowserState& state, std::int64_t offset);
 ShortString GetCursorLineText(const BrowserState& state);
+// The header row's counts, left of the title: "# Lines = " N and "Line # = " 1.
+void WriteLineCounts(BrowserState& state);
 void CopyRowsToScreen(const BrowserState& state, std::int32_t offset, int firstRow, int lastRow);
 ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim);
 // A count as plain decimal digits, without leading zeros ("0" for zero), of any size.
