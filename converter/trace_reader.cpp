@@ -119,12 +119,13 @@ std::size_t ReadHeld(std::int64_t position, char* bytes) {
     held.bytes.resize(got);
     held.start = position;
     held.reachesEnd = got < HeldWindow;
-    const std::int64_t wanted = std::clamp<std::int64_t>(held.length - position, 0, HeldWindow);
-    if (static_cast<std::int64_t>(got) < wanted) held.becameShorter = true;
   }
   const auto from = static_cast<std::size_t>(position - held.start);
   const std::size_t got = std::min(ReadSize, held.bytes.size() - from);
   std::memcpy(bytes, held.bytes.data() + from, got);
+  // Fewer bytes than the file held there: this line may have lost its end.
+  if (static_cast<std::int64_t>(got) < std::clamp<std::int64_t>(held.length - position, 0, ReadSize))
+    held.becameShorter = true;
   return got;
 }
 
