@@ -33,7 +33,8 @@ descbuild::DescriptionSet EndlessSet() {
 TEST(BatchDecoding, ACutOutputIsAWarning) {
   testsupport::ScopedTempDir dir;
   ASSERT_TRUE(descbuild::WriteDescriptionSet(EndlessSet(), dir.path, "net", "vmi.nam", "bid.nam"));
-  testsupport::WriteFileBytes("QUILLET.CFG", "VMI FILE = vmi.nam\r\nBID FILE = bid.nam\r\nMSG FILE =\r\nMODE FILE = net\r\n");
+  testsupport::WriteFileBytes("QUILLET.CFG",
+                              "VMI FILE = vmi.nam\r\nBID FILE = bid.nam\r\nMSG FILE =\r\nMODE FILE = net\r\n");
   const std::string header = pipelinetest::HeaderLine("    2", "DUMPED", "2000", "....", "....");
   // Data enough for every field at every level.
   std::string data;

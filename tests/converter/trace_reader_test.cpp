@@ -42,6 +42,7 @@ TEST_F(TraceReaderTest, LinesEndAsTheBrowserEndsThemInPiecesOfAtMost255Bytes) {
     std::vector<std::int64_t> positions;  // after each line
   };
   const std::string longLine(300, 'a');
+  const std::string line255 = longLine.substr(0, 255);
   const Case cases[] = {
       {"CR LF ends a line", "ab\r\ncd\r\n", {"ab", "cd"}, {4, 8}},
       {"a lone CR", "ab\rcd", {"ab", "cd"}, {3, 5}},
@@ -53,10 +54,10 @@ TEST_F(TraceReaderTest, LinesEndAsTheBrowserEndsThemInPiecesOfAtMost255Bytes) {
       {"CR LF LF: an empty line after the pair", "ab\r\n\ncd", {"ab", "", "cd"}, {4, 5, 7}},
       {"the last line without a line end", "ab\r\ncd", {"ab", "cd"}, {4, 6}},
       {"300 characters come as 255 and 45", longLine + "\r\n", {longLine.substr(0, 255), longLine.substr(255)}, {255, 302}},
-      {"255 characters keep their CR LF", longLine.substr(0, 255) + "\r\ncd", {longLine.substr(0, 255), "cd"}, {257, 259}},
-      {"255 characters keep their LF CR", longLine.substr(0, 255) + "\n\rcd", {longLine.substr(0, 255), "cd"}, {257, 259}},
-      {"255 characters keep their lone LF", longLine.substr(0, 255) + "\ncd", {longLine.substr(0, 255), "cd"}, {256, 258}},
-      {"256 characters come as 255 and 1", longLine.substr(0, 256) + "\r\n", {longLine.substr(0, 255), "a"}, {255, 258}},
+      {"255 characters keep their CR LF", line255 + "\r\ncd", {line255, "cd"}, {257, 259}},
+      {"255 characters keep their LF CR", line255 + "\n\rcd", {line255, "cd"}, {257, 259}},
+      {"255 characters keep their lone LF", line255 + "\ncd", {line255, "cd"}, {256, 258}},
+      {"256 characters come as 255 and 1", line255 + "a\r\n", {line255, "a"}, {255, 258}},
       {"a colour code is dropped with its digits", "a\0" "1Eb\x03xyc\r\n"s, {"abc"}, {11}},
       {"a line end in a control sequence still ends the line", "a\0" "1\r\nb\x02\n\rc"s, {"a", "b", "c"}, {5, 9, 10}},
       {"tabs stay", "a\tb\r\n", {"a\tb"}, {5}},
@@ -106,7 +107,10 @@ TEST_F(TraceReaderTest, TheReaderEndsLinesWhereTheLineIndexEndsThem) {
   if (index.nextStart < size) rows.emplace_back(index.nextStart, size);  // the last line, unended
   FreeLineIndex(index);
 
-  auto isLineEnd = [&](std::int64_t at) { return file[static_cast<std::size_t>(at)] == '\r' || file[static_cast<std::size_t>(at)] == '\n'; };
+  auto isLineEnd = [&](std::int64_t at) {
+    const char c = file[static_cast<std::size_t>(at)];
+    return c == '\r' || c == '\n';
+  };
   std::size_t checked = 0;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::int64_t start = rows[r].first;
@@ -256,27 +260,30 @@ TEST_F(TraceReaderTest, StartLinesAreRecognised) {
       {"DATA = 01", StartLine::None, 0, 0, "", 0, 0},
       {"", StartLine::None, 0, 0, "", 0, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    Trace(c.line + "\r\nnext\r\n");
-    gTraceMessage = TraceMessage{};
-    gTraceMessage.MbidNumber = 99;
-    std::int64_t position = 0;
-    ShortString line;
-    EXPECT_EQ(RecognizeStartLine(position, line), c.kind);
-    EXPECT_EQ(position, static_cast<std::int64_t>(c.line.size() + 2));
-    if (c.kind == StartLine::None) continue;
-    EXPECT_EQ(gTraceMessage.MessageNumber, c.number);
-    EXPECT_EQ(gTraceMessage.MbidNumber, c.mbid);
-    EXPECT_EQ(gTraceMessage.MbidData, c.kind == StartLine::MbidWithData);
-    if (c.kind == StartLine::Header) {
-      EXPECT_EQ(gTraceMessage.Identity.str(), c.identity);
-      EXPECT_EQ(gTraceMessage.HeaderLength, c.headerLength);
-      EXPECT_EQ(gTraceMessage.UserbufferSize, c.userbufferSize);
-    }
-    // The MBID line's own data: twelve characters go before it.
-    if (c.kind == StartLine::MbidWithData) {
-      EXPECT_EQ(DataBytes(), "\x02\x01\x04\x03");
+  // Followed by another line, or the trace's last line without a line end: the same.
+  for (const std::string end : {"\r\n", ""}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.line + (end.empty() ? " (the last line, unended)" : ""));
+      Trace(c.line + (end.empty() ? "" : end + "next\r\n"));
+      gTraceMessage = TraceMessage{};
+      gTraceMessage.MbidNumber = 99;
+      std::int64_t position = 0;
+      ShortString line;
+      EXPECT_EQ(RecognizeStartLine(position, line), c.kind);
+      EXPECT_EQ(position, static_cast<std::int64_t>(c.line.size() + end.size()));
+      if (c.kind == StartLine::None) continue;
+      EXPECT_EQ(gTraceMessage.MessageNumber, c.number);
+      EXPECT_EQ(gTraceMessage.MbidNumber, c.mbid);
+      EXPECT_EQ(gTraceMessage.MbidData, c.kind == StartLine::MbidWithData);
+      if (c.kind == StartLine::Header) {
+        EXPECT_EQ(gTraceMessage.Identity.str(), c.identity);
+        EXPECT_EQ(gTraceMessage.HeaderLength, c.headerLength);
+        EXPECT_EQ(gTraceMessage.UserbufferSize, c.userbufferSize);
+      }
+      // The MBID line's own data: twelve characters go before it.
+      if (c.kind == StartLine::MbidWithData) {
+        EXPECT_EQ(DataBytes(), "\x02\x01\x04\x03");
+      }
     }
   }
 }

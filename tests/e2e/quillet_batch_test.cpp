@@ -296,8 +296,8 @@ TEST(QuilletBatch, WarningsPassNoControlByteFromTheNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BatchDir b;
-    testsupport::WriteFileBytes("odd.cfg",
-                                "VMI FILE = SAMPLE.VMI\r\nBID FILE = SAMPLE.BNM\r\nMSG FILE = SAMPLE.msg\r\nMODE FILE = S\x9B[2J\r\n");
+    testsupport::WriteFileBytes("odd.cfg", "VMI FILE = SAMPLE.VMI\r\nBID FILE = SAMPLE.BNM\r\nMSG FILE = SAMPLE.msg\r\n"
+                                           "MODE FILE = S\x9B[2J\r\n");
     const CommandResult r = testsupport::RunCommand("LC_ALL=" + c.locale + " " + testsupport::ProgramPath("quillet") +
                                                     " --decode " + c.args);
     EXPECT_EQ(r.status, c.status);
