@@ -59,7 +59,7 @@ TEST_F(TraceReaderTest, LinesEndAsTheBrowserEndsThemInPiecesOfAtMost255Bytes) {
       {"255 characters keep their lone LF", line255 + "\ncd", {line255, "cd"}, {256, 258}},
       {"256 characters come as 255 and 1", line255 + "a\r\n", {line255, "a"}, {255, 258}},
       {"a colour code is dropped with its digits", "a\0" "1Eb\x03xyc\r\n"s, {"abc"}, {11}},
-      {"a line end in a control sequence still ends the line", "a\0" "1\r\nb\x02\n\rc"s, {"a", "b", "c"}, {5, 9, 10}},
+      {"a line end in a control sequence still ends the line", "a\0\r\nb\x02\n\rc"s, {"a", "b", "c"}, {4, 8, 9}},
       {"tabs stay", "a\tb\r\n", {"a\tb"}, {5}},
       {"a control byte at the end moves to the end only", "ab\x01", {"ab"}, {3}},
   };
@@ -127,6 +127,7 @@ TEST_F(TraceReaderTest, TheReaderEndsLinesWhereTheLineIndexEndsThem) {
       // Only a line of more than 255 characters ends elsewhere, inside it.
       EXPECT_LT(position, rows[last].second);
       EXPECT_FALSE(isLineEnd(position - 1));
+      EXPECT_FALSE(isLineEnd(position));
       EXPECT_GE(position - start, 255);
     }
   }
