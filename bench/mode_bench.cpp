@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "converter/description_database.h"
-#include "converter/mode_decoder.h"
-#include "converter/trace_message.h"
-#include "converter/trace_reader.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "decoding/description_database.h"
+#include "decoding/mode_decoder.h"
+#include "decoding/trace_message.h"
+#include "decoding/trace_reader.h"
+#include "decoding/warnings.h"
+#include "quillet/work_file.h"
 #include "platform/dos_files.h"
 #include "platform/headless_backend.h"
 #include "samples/description_builder.h"

@@ -1,9 +1,9 @@
 #include <string_view>
 
-#include "converter/decode_state.h"
-#include "converter/set_elements.h"
-#include "converter/trace_message.h"
-#include "converter/work_file.h"
+#include "decoding/decode_state.h"
+#include "decoding/set_elements.h"
+#include "decoding/trace_message.h"
+#include "quillet/work_file.h"
 #include "toolkit/text_conversions.h"
 
 namespace {

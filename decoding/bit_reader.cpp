@@ -1,7 +1,7 @@
-#include "converter/bit_reader.h"
+#include "decoding/bit_reader.h"
 
-#include "converter/trace_message.h"
-#include "converter/work_file.h"
+#include "decoding/trace_message.h"
+#include "quillet/work_file.h"
 #include "toolkit/text_conversions.h"
 
 namespace {

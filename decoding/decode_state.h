@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "converter/bit_reader.h"
-#include "converter/mode_records.h"
+#include "decoding/bit_reader.h"
+#include "decoding/mode_records.h"
 #include "toolkit/short_string.h"
 
 struct DecodeState {

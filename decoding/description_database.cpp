@@ -1,10 +1,10 @@
-#include "converter/description_database.h"
+#include "decoding/description_database.h"
 
 #include <string>
 
-#include "converter/configuration.h"
-#include "converter/trace_message.h"
-#include "converter/warnings.h"
+#include "quillet/configuration.h"
+#include "decoding/trace_message.h"
+#include "decoding/warnings.h"
 #include "platform/io_result.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/text_conversions.h"

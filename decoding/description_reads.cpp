@@ -1,12 +1,12 @@
-#include "converter/description_reads.h"
+#include "decoding/description_reads.h"
 
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "converter/description_database.h"
-#include "converter/warnings.h"
+#include "decoding/description_database.h"
+#include "decoding/warnings.h"
 #include "platform/io_result.h"
 
 namespace {

@@ -1,14 +1,14 @@
-#include "converter/dss1_decoder.h"
+#include "decoding/dss1_decoder.h"
 
 #include <algorithm>
 
-#include "converter/description_reads.h"
-#include "converter/mode_decoder.h"
-#include "converter/mode_records.h"
-#include "converter/set_elements.h"
-#include "converter/trace_message.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "decoding/description_reads.h"
+#include "decoding/mode_decoder.h"
+#include "decoding/mode_records.h"
+#include "decoding/set_elements.h"
+#include "decoding/trace_message.h"
+#include "decoding/warnings.h"
+#include "quillet/work_file.h"
 #include "toolkit/text_conversions.h"
 
 namespace {

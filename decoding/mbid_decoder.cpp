@@ -1,15 +1,15 @@
-#include "converter/mbid_decoder.h"
+#include "decoding/mbid_decoder.h"
 
 #include <algorithm>
 #include <string>
 
-#include "converter/description_database.h"
-#include "converter/dss1_decoder.h"
-#include "converter/mode_decoder.h"
-#include "converter/set_elements.h"
-#include "converter/trace_message.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "decoding/description_database.h"
+#include "decoding/dss1_decoder.h"
+#include "decoding/mode_decoder.h"
+#include "decoding/set_elements.h"
+#include "decoding/trace_message.h"
+#include "decoding/warnings.h"
+#include "quillet/work_file.h"
 #include "toolkit/text_conversions.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // file and shown in a nested browser.
 #include <cstdint>
 
-#include "converter/description_database.h"
+#include "decoding/description_database.h"
 
 // The byte position is 64-bit, as the browser's positions are.
 void ConvertMessage(std::int64_t cursorLinePos);

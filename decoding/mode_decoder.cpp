@@ -1,13 +1,13 @@
-#include "converter/mode_decoder.h"
+#include "decoding/mode_decoder.h"
 
 #include <string_view>
 
-#include "converter/decode_state.h"
-#include "converter/description_reads.h"
-#include "converter/set_elements.h"
-#include "converter/trace_message.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "decoding/decode_state.h"
+#include "decoding/description_reads.h"
+#include "decoding/set_elements.h"
+#include "decoding/trace_message.h"
+#include "decoding/warnings.h"
+#include "quillet/work_file.h"
 #include "toolkit/text_conversions.h"
 
 namespace {

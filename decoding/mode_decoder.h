@@ -2,7 +2,7 @@
 // The interpreter of mode descriptions (.mod): structures, simple values, arrays.
 #include <cstdint>
 
-#include "converter/bit_reader.h"
+#include "decoding/bit_reader.h"
 #include "toolkit/short_string.h"
 
 using ModeIndex = std::int32_t;   // 0-based record number in the .mod file; -1 none

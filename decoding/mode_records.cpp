@@ -1,7 +1,7 @@
-#include "converter/mode_records.h"
+#include "decoding/mode_records.h"
 
-#include "converter/description_database.h"
-#include "converter/description_reads.h"
+#include "decoding/description_database.h"
+#include "decoding/description_reads.h"
 #include "platform/io_result.h"
 
 namespace {

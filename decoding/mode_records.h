@@ -2,8 +2,8 @@
 // The two layouts of a 109-byte record of the .mod file, and reading a record by its index.
 #include <cstdint>
 
-#include "converter/bit_reader.h"
-#include "converter/mode_decoder.h"
+#include "decoding/bit_reader.h"
+#include "decoding/mode_decoder.h"
 #include "toolkit/short_string.h"
 
 enum ModeKind : std::uint8_t {

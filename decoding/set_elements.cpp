@@ -1,11 +1,11 @@
-#include "converter/set_elements.h"
+#include "decoding/set_elements.h"
 
 #include <string_view>
 
-#include "converter/description_database.h"
-#include "converter/description_reads.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "decoding/description_database.h"
+#include "decoding/description_reads.h"
+#include "decoding/warnings.h"
+#include "quillet/work_file.h"
 #include "platform/memory_blocks.h"
 #include "toolkit/text_conversions.h"
 

@@ -2,7 +2,7 @@
 // Texts of set element values (.sem) and of values named by synonym chains (.syn).
 #include <cstdint>
 
-#include "converter/bit_reader.h"
+#include "decoding/bit_reader.h"
 #include "toolkit/short_string.h"
 
 ShortString SetElementText(std::int32_t descriptorOffset, BitPosition position, ByteOrder order);

@@ -1,4 +1,4 @@
-#include "converter/trace_message.h"
+#include "decoding/trace_message.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "converter/trace_reader.h"
+#include "decoding/trace_reader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "converter/trace_message.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "decoding/trace_message.h"
+#include "decoding/warnings.h"
+#include "quillet/work_file.h"
 #include "platform/dos_files.h"
 #include "toolkit/text_conversions.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "converter/configuration.h"
-#include "converter/conversion_driver.h"
-#include "converter/description_database.h"
-#include "converter/trace_message.h"
-#include "converter/trace_reader.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "quillet/configuration.h"
+#include "decoding/message_decoding.h"
+#include "decoding/description_database.h"
+#include "decoding/trace_message.h"
+#include "decoding/trace_reader.h"
+#include "decoding/warnings.h"
+#include "quillet/work_file.h"
 #include "fuzz/conversion_input.h"
 #include "fuzz/fuzz_support.h"
 

@@ -10,10 +10,10 @@
 
 #include "browser/browser_variant.h"
 #include "browser/line_index.h"
-#include "converter/trace_message.h"
-#include "converter/trace_reader.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "decoding/trace_message.h"
+#include "decoding/trace_reader.h"
+#include "decoding/warnings.h"
+#include "quillet/work_file.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_files.h"
 

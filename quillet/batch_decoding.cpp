@@ -1,4 +1,4 @@
-#include "converter/batch_decoding.h"
+#include "quillet/batch_decoding.h"
 
 #include <algorithm>
 #include <string_view>
@@ -6,12 +6,12 @@
 #include "browser/browse_file.h"
 #include "browser/browser_variant.h"
 #include "browser/line_index.h"
-#include "converter/configuration.h"
-#include "converter/conversion_driver.h"
-#include "converter/description_database.h"
-#include "converter/trace_reader.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "quillet/configuration.h"
+#include "decoding/message_decoding.h"
+#include "decoding/description_database.h"
+#include "decoding/trace_reader.h"
+#include "decoding/warnings.h"
+#include "quillet/work_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/cp437.h"

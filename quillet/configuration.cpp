@@ -1,4 +1,4 @@
-#include "converter/configuration.h"
+#include "quillet/configuration.h"
 
 #include <string>
 

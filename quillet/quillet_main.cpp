@@ -2,8 +2,8 @@
 #include <string>
 
 #include "browser/browser_variant.h"
-#include "converter/batch_decoding.h"
-#include "converter/quillet_program.h"
+#include "quillet/batch_decoding.h"
+#include "quillet/quillet_program.h"
 #include "platform/backend.h"
 #include "platform/out_of_memory.h"
 #include "platform/program_options.h"

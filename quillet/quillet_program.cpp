@@ -1,12 +1,12 @@
-#include "converter/quillet_program.h"
+#include "quillet/quillet_program.h"
 
 #include <cstdint>
 #include <string>
 
 #include "browser/browse_file.h"
-#include "converter/configuration.h"
-#include "converter/conversion_driver.h"
-#include "converter/trace_reader.h"
+#include "quillet/configuration.h"
+#include "decoding/message_decoding.h"
+#include "decoding/trace_reader.h"
 #include "platform/console.h"
 #include "platform/directory_search.h"
 #include "toolkit/window_stack.h"

@@ -1,4 +1,4 @@
-#include "converter/work_file.h"
+#include "quillet/work_file.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/mode_decoder.h"
-#include "converter/trace_message.h"
+#include "decoding/mode_decoder.h"
+#include "decoding/trace_message.h"
 #include "decoder_fixture.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "converter/bit_reader.h"
+#include "decoding/bit_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "converter/trace_message.h"
+#include "decoding/trace_message.h"
 #include "decoder_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/mode_decoder.h"
-#include "converter/trace_message.h"
-#include "converter/work_file.h"
+#include "decoding/mode_decoder.h"
+#include "decoding/trace_message.h"
+#include "quillet/work_file.h"
 #include "decoder_fixture.h"
 
 namespace {

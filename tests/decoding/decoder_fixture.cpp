@@ -1,9 +1,9 @@
 #include "decoder_fixture.h"
 
-#include "converter/description_database.h"
-#include "converter/trace_message.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "decoding/description_database.h"
+#include "decoding/trace_message.h"
+#include "decoding/warnings.h"
+#include "quillet/work_file.h"
 #include "platform/dos_files.h"
 #include "toolkit/text_conversions.h"
 

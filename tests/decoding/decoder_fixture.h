@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/bit_reader.h"
-#include "converter/mode_decoder.h"
+#include "decoding/bit_reader.h"
+#include "decoding/mode_decoder.h"
 #include "samples/description_builder.h"
 #include "support/test_support.h"
 

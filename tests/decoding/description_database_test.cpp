@@ -1,4 +1,4 @@
-#include "converter/description_database.h"
+#include "decoding/description_database.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

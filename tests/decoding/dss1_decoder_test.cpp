@@ -1,14 +1,14 @@
 // DSS1 messages: header, element names per codeset with shifts, facility profiles, contents
 // through the element table or raw, and walks that meet the end of the data.
-#include "converter/dss1_decoder.h"
+#include "decoding/dss1_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "converter/warnings.h"
-#include "converter/trace_message.h"
+#include "decoding/warnings.h"
+#include "decoding/trace_message.h"
 #include "decoder_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // MBID chains and elements: name lines, constructors and END markers, values by their index
 // entry, and walks that meet the end of the data buffer.
-#include "converter/mbid_decoder.h"
+#include "decoding/mbid_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/configuration.h"
-#include "converter/trace_message.h"
-#include "converter/warnings.h"
+#include "quillet/configuration.h"
+#include "decoding/trace_message.h"
+#include "decoding/warnings.h"
 #include "pipeline_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "converter/conversion_driver.h"
+#include "decoding/message_decoding.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/trace_reader.h"
+#include "decoding/trace_reader.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "pipeline_fixture.h"

@@ -1,11 +1,11 @@
-#include "converter/mode_decoder.h"
+#include "decoding/mode_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "converter/trace_message.h"
+#include "decoding/trace_message.h"
 #include "decoder_fixture.h"
 
 namespace {

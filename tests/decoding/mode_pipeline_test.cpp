@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/conversion_driver.h"
-#include "converter/trace_reader.h"
+#include "decoding/message_decoding.h"
+#include "decoding/trace_reader.h"
 #include "pipeline_fixture.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "converter/configuration.h"
-#include "converter/description_database.h"
-#include "converter/trace_message.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "quillet/configuration.h"
+#include "decoding/description_database.h"
+#include "decoding/trace_message.h"
+#include "decoding/warnings.h"
+#include "quillet/work_file.h"
 #include "platform/headless_backend.h"
 #include "samples/description_builder.h"
 #include "support/test_support.h"

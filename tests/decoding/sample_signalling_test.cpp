@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/configuration.h"
-#include "converter/conversion_driver.h"
-#include "converter/trace_reader.h"
+#include "quillet/configuration.h"
+#include "decoding/message_decoding.h"
+#include "decoding/trace_reader.h"
 #include "pipeline_fixture.h"
 
 namespace {

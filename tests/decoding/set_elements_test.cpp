@@ -1,11 +1,11 @@
-#include "converter/set_elements.h"
+#include "decoding/set_elements.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "converter/mode_decoder.h"
+#include "decoding/mode_decoder.h"
 #include "decoder_fixture.h"
 #include "platform/memory_blocks.h"
 

@@ -1,4 +1,4 @@
-#include "converter/trace_reader.h"
+#include "decoding/trace_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pipeline_fixture.h"
+#include "decoding/pipeline_fixture.h"
 #include "samples/description_builder.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "converter/configuration.h"
+#include "quillet/configuration.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "converter/warnings.h"
+#include "decoding/warnings.h"
 
 #include <gtest/gtest.h>
 
