@@ -3,7 +3,7 @@
 #include "decoding/decode_state.h"
 #include "decoding/set_elements.h"
 #include "decoding/trace_message.h"
-#include "quillet/work_file.h"
+#include "decoding/decode_budget.h"
 #include "toolkit/text_conversions.h"
 
 namespace {
@@ -39,7 +39,7 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
   if (!s.line.empty()) {
     std::size_t eq = s.line.view().find('=');
     if (eq != std::string_view::npos) s.line.CutTo(eq);
-    WriteWorkLine(s.line);
+    WriteWorkLine(s.c, s.line);
     s.line = ShortString();
   }
   ShortString text = s.indentText;
@@ -47,17 +47,17 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
   std::uint32_t end = limit;
   if (counted) {
     count = limit;
-    end = gTraceMessage.DataCount;
+    end = s.c.message.DataCount;
   }
-  for (std::uint32_t i = 0; i < count && !ConversionCut(); ++i) {
-    ChargeDecodeStep();
+  for (std::uint32_t i = 0; i < count && !ConversionCut(s.c); ++i) {
+    ChargeDecodeStep(s.c);
     const BitPosition at = s.current;
     if (at.Byte >= end) break;
     Extent element;
     switch (a.BaseKind) {
       case KindAlias:
         if (a.ElementBaseKind == KindSetElement) {
-          text.Append(SetElementText(a.Reference, at, order));
+          text.Append(SetElementText(s.c, a.Reference, at, order));
         } else {
           structured = true;
           auto length = static_cast<std::uint16_t>(counted ? count : end - at.Byte);
@@ -65,28 +65,28 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
           text = ShortString();
         }
         break;
-      case KindBoolean: text.Append(ExtractBits(at.Byte, at.Bit, 1, order) ? "T " : "F "); break;
-      case KindWord: AppendWord(text, at, order, " "); break;
+      case KindBoolean: text.Append(ExtractBits(s.c.message, at.Byte, at.Bit, 1, order) ? "T " : "F "); break;
+      case KindWord: AppendWord(s.c.message, text, at, order, " "); break;
       case KindWordPair:
       case KindWordPair2:
-        AppendWord(text, at, order, " ");
-        AppendWord(text, PositionAt(at.Byte + 2u, at.Bit), order, "  ");
+        AppendWord(s.c.message, text, at, order, " ");
+        AppendWord(s.c.message, text, PositionAt(at.Byte + 2u, at.Bit), order, "  ");
         break;
-      case KindSetElement: text.Append(SetElementText(a.Reference, at, order)); break;
-      case KindSynonym: text.Append(SynonymText(a.SynonymIndex, at.Byte, at.Bit, size, order)); break;
+      case KindSetElement: text.Append(SetElementText(s.c, a.Reference, at, order)); break;
+      case KindSynonym: text.Append(SynonymText(s.c, a.SynonymIndex, at.Byte, at.Bit, size, order)); break;
       case KindNumber:
       case KindNamedNumber:
-      case KindNumber2: NumberText(at, size, order, text, static_cast<std::uint8_t>(text.size())); break;
-      case KindBit: NumberText(at, 1, order, text, static_cast<std::uint8_t>(text.size())); break;
-      case KindCharacter: text.Append(CharacterOf(ExtractBits(at.Byte, at.Bit, static_cast<std::uint16_t>(size), order))); break;
+      case KindNumber2: NumberText(s.c, at, size, order, text, static_cast<std::uint8_t>(text.size())); break;
+      case KindBit: NumberText(s.c, at, 1, order, text, static_cast<std::uint8_t>(text.size())); break;
+      case KindCharacter: text.Append(CharacterOf(ExtractBits(s.c.message, at.Byte, at.Bit, static_cast<std::uint16_t>(size), order))); break;
       default: text.Append(UndefinedKindText(a.BaseKind)); break;
     }
     s.current = AddBits(at, stride);
     s.itemExtent = structured ? AddExtent(s.itemExtent, element) : AddBits(s.itemExtent, stride);
     if (text.size() > LineFull) {
-      WriteWorkLine(text);
+      WriteWorkLine(s.c, text);
       text = s.indentText;
     }
   }
-  if (text.size() > s.indentText.size()) WriteWorkLine(text);
+  if (text.size() > s.indentText.size()) WriteWorkLine(s.c, text);
 }

@@ -4,10 +4,13 @@
 #include <string_view>
 
 #include "decoding/bit_reader.h"
+#include "decoding/conversion.h"
 #include "decoding/mode_records.h"
 #include "toolkit/short_string.h"
 
 struct DecodeState {
+  explicit DecodeState(Conversion& conversion) : c(conversion) {}
+  Conversion& c;
   ModeHeader header;
   FieldRecord field;
   BitPosition start;   // where the mode begins; ends are counted from here
@@ -49,7 +52,7 @@ void DecodeArray(DecodeState& state, const ModeHeader& array, std::uint16_t limi
                  ByteOrder inherited);
 
 // Four hex digits of the 16 bits at the position, then the text after them.
-void AppendWord(ShortString& line, BitPosition at, ByteOrder order, std::string_view after);
+void AppendWord(const TraceMessage& message, ShortString& line, BitPosition at, ByteOrder order, std::string_view after);
 // The text of a value of kind 13: the character whose code is the value's low byte.
 char CharacterOf(std::uint16_t value);
 // "*** UNDEFINED = " and the kind in two hex digits.

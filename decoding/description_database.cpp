@@ -2,14 +2,10 @@
 
 #include <string>
 
-#include "quillet/configuration.h"
-#include "decoding/trace_message.h"
+#include "decoding/conversion.h"
 #include "decoding/warnings.h"
 #include "platform/io_result.h"
-#include "toolkit/line_editor.h"
 #include "toolkit/text_conversions.h"
-
-DescriptionDatabase gDatabase;
 
 namespace {
 
@@ -27,10 +23,21 @@ constexpr BinaryFile BinaryFiles[] = {
 
 constexpr std::uint16_t MinimumVersion = 2;
 
-ShortString BaseName(std::string_view extension) { return gConfiguration.ModeFileName + extension; }
+ShortString BaseName(const Conversion& c, std::string_view extension) {
+  return c.database.names.ModeFileName + extension;
+}
 
-void Warn(int message, int code, const ShortString& text) {
-  ShowWarning(message, static_cast<std::uint16_t>(code), text);
+void Tell(Conversion& c, int message, int code, const ShortString& text) {
+  Warn(c, message, static_cast<std::uint16_t>(code), text);
+}
+
+bool FileExists(const ShortString& name) {
+  if (name.empty()) return false;
+  platform::DosFile file;
+  const bool opened = platform::FileOpenRead(file, name.view());
+  if (opened) platform::FileClose(file);
+  platform::ClearIoResult();
+  return opened;
 }
 
 void CloseFile(platform::DosFile& file) {
@@ -86,50 +93,50 @@ VersionCheck CheckVersionFile(platform::DosFile& file) {
   return VersionCheck::Missing;
 }
 
-bool OpenBinaryFiles() {
+bool OpenBinaryFiles(Conversion& c) {
   for (const BinaryFile& f : BinaryFiles) {
-    const ShortString name = BaseName(f.extension);
+    const ShortString name = BaseName(c, f.extension);
     if (!FileExists(name)) {
-      Warn(WarnPlainError, 0, ShortString("The file = " + name.str() + " doesn't exist. Correct in the ALT-T window"));
+      Tell(c, WarnPlainError, 0, ShortString("The file = " + name.str() + " doesn't exist. Correct in the ALT-T window"));
       return false;
     }
   }
   for (const BinaryFile& f : BinaryFiles) {
-    const ShortString name = BaseName(f.extension);
+    const ShortString name = BaseName(c, f.extension);
     int code = 0;
-    if (!OpenForReading(gDatabase.*(f.file), name.view(), code)) {
-      Warn(WarnOpenError, code, name);
+    if (!OpenForReading(c.database.*(f.file), name.view(), code)) {
+      Tell(c, WarnOpenError, code, name);
       return false;
     }
   }
   return true;
 }
 
-bool OpenVersionChecked() {
-  if (gConfiguration.ModeFileName.empty()) {
-    Warn(WarnPlainError, 0, "No trace file specified. Enter the file name in the ALT-T window");
+bool OpenVersionChecked(Conversion& c) {
+  if (c.database.names.ModeFileName.empty()) {
+    Tell(c, WarnPlainError, 0, "No trace file specified. Enter the file name in the ALT-T window");
     return false;
   }
-  const ShortString versionName = BaseName(".ver");
+  const ShortString versionName = BaseName(c, ".ver");
   if (!FileExists(versionName)) {
-    Warn(WarnPlainError, 0, ShortString("The file = " + versionName.str() + " doesn't exist. Correct in the ALT-T window"));
+    Tell(c, WarnPlainError, 0, ShortString("The file = " + versionName.str() + " doesn't exist. Correct in the ALT-T window"));
     return false;
   }
   platform::DosFile versionFile;
   platform::ClearIoResult();
   if (!platform::FileOpenRead(versionFile, versionName.view())) {
     int code = platform::IoResult();
-    Warn(WarnOpenError, code == 0 ? platform::IoFileNotFound : code, versionName);
+    Tell(c, WarnOpenError, code == 0 ? platform::IoFileNotFound : code, versionName);
     return false;
   }
   const VersionCheck check = CheckVersionFile(versionFile);
   CloseFile(versionFile);
   if (check == VersionCheck::TooOld) {
-    Warn(WarnPlainError, 0, "The Version of the trace File is too old");
+    Tell(c, WarnPlainError, 0, "The Version of the trace File is too old");
     return false;
   }
   if (check == VersionCheck::Missing) {
-    Warn(WarnPlainError, 0,
+    Tell(c, WarnPlainError, 0,
          ShortString("The Version file = " + versionName.str() + " didn't contain the correct information"));
     return false;
   }
@@ -160,52 +167,52 @@ std::uint16_t Word(const std::uint8_t* bytes) { return static_cast<std::uint16_t
 
 }  // namespace
 
-void OpenDescriptionDatabase() {
-  CloseDescriptionDatabase();
-  if (!OpenVersionChecked() || !OpenBinaryFiles()) {
-    CloseDescriptionDatabase();
+void OpenDescriptionDatabase(Conversion& c) {
+  CloseDescriptionDatabase(c.database);
+  if (!OpenVersionChecked(c) || !OpenBinaryFiles(c)) {
+    CloseDescriptionDatabase(c.database);
     return;
   }
-  ClearTraceMessage();
-  gDatabase.Open = true;
-  OpenNameFiles();
+  ClearTraceMessage(c.message);
+  c.database.Open = true;
+  OpenNameFiles(c);
 }
 
-void CloseDescriptionDatabase() {
-  for (const BinaryFile& f : BinaryFiles) CloseFile(gDatabase.*(f.file));
-  CloseNameFiles();
-  gDatabase.Open = false;
+void CloseDescriptionDatabase(DescriptionDatabase& database) {
+  for (const BinaryFile& f : BinaryFiles) CloseFile(database.*(f.file));
+  CloseNameFiles(database);
+  database.Open = false;
 }
 
-void OpenNameFiles() {
+void OpenNameFiles(Conversion& c) {
+  DescriptionDatabase& d = c.database;
   const struct {
     const ShortString& name;
     platform::DosFile& file;
-  } nameFiles[] = {{gConfiguration.VmiFileName, gDatabase.VmiNameFile},
-                   {gConfiguration.BidFileName, gDatabase.BidNameFile}};
+  } nameFiles[] = {{d.names.VmiFileName, d.VmiNameFile}, {d.names.BidFileName, d.BidNameFile}};
   for (const auto& n : nameFiles) {
     if (n.name.empty() || platform::FileIsOpen(n.file)) continue;
     int code = 0;
-    if (!OpenForReading(n.file, n.name.view(), code)) Warn(WarnOpenError, code, n.name);
+    if (!OpenForReading(n.file, n.name.view(), code)) Tell(c, WarnOpenError, code, n.name);
   }
 }
 
-void CloseNameFiles() {
-  CloseFile(gDatabase.VmiNameFile);
-  CloseFile(gDatabase.BidNameFile);
+void CloseNameFiles(DescriptionDatabase& database) {
+  CloseFile(database.VmiNameFile);
+  CloseFile(database.BidNameFile);
 }
 
-int ReadMessageIndexEntry(IndexKind kind, std::uint16_t number, MessageIndexEntry& entry) {
-  platform::DosFile& file = kind == IndexKind::Message ? gDatabase.MsgFile : gDatabase.UsbFile;
+int ReadMessageIndexEntry(DescriptionDatabase& database, IndexKind kind, std::uint16_t number, MessageIndexEntry& entry) {
+  platform::DosFile& file = kind == IndexKind::Message ? database.MsgFile : database.UsbFile;
   std::uint8_t bytes[4];
   const int code = ReadRecord(file, std::int64_t{4} * number, bytes, sizeof bytes);
   if (code == 0) entry = {Word(bytes), Word(bytes + 2)};
   return code;
 }
 
-int ReadMbidIndexEntry(std::uint16_t mbid, MbidIndexEntry& entry) {
+int ReadMbidIndexEntry(DescriptionDatabase& database, std::uint16_t mbid, MbidIndexEntry& entry) {
   std::uint8_t bytes[5];
-  const int code = ReadRecord(gDatabase.BidFile, std::int64_t{5} * mbid, bytes, sizeof bytes);
+  const int code = ReadRecord(database.BidFile, std::int64_t{5} * mbid, bytes, sizeof bytes);
   if (code == 0) {
     entry.Kind = bytes[0];
     entry.Reference = static_cast<std::int32_t>(static_cast<std::uint32_t>(Word(bytes + 1)) |
@@ -214,5 +221,9 @@ int ReadMbidIndexEntry(std::uint16_t mbid, MbidIndexEntry& entry) {
   return code;
 }
 
-bool ReadVmiName(std::uint16_t vmi, ShortString& name) { return ReadName(gDatabase.VmiNameFile, vmi, name); }
-bool ReadBidName(std::uint16_t mbid, ShortString& name) { return ReadName(gDatabase.BidNameFile, mbid, name); }
+bool ReadVmiName(DescriptionDatabase& database, std::uint16_t vmi, ShortString& name) {
+  return ReadName(database.VmiNameFile, vmi, name);
+}
+bool ReadBidName(DescriptionDatabase& database, std::uint16_t mbid, ShortString& name) {
+  return ReadName(database.BidNameFile, mbid, name);
+}

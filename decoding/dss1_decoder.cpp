@@ -6,9 +6,9 @@
 #include "decoding/mode_decoder.h"
 #include "decoding/mode_records.h"
 #include "decoding/set_elements.h"
-#include "decoding/trace_message.h"
+#include "decoding/conversion.h"
 #include "decoding/warnings.h"
-#include "quillet/work_file.h"
+#include "decoding/decode_budget.h"
 #include "toolkit/text_conversions.h"
 
 namespace {
@@ -32,10 +32,10 @@ struct Dss1State {
   bool nonLockingPending = false;   // the active codeset applies to the next element only
 };
 
-bool ReadHeader(ModeIndex index, ModeHeader& header) {
-  ChargeDecodeStep();
-  if (int code = ReadModeHeader(index, header)) {
-    ShowDescriptionWarning(WarnReadError, static_cast<std::uint16_t>(code),
+bool ReadHeader(Conversion& c, ModeIndex index, ModeHeader& header) {
+  ChargeDecodeStep(c);
+  if (int code = ReadModeHeader(c.database, index, header)) {
+    ShowDescriptionWarning(c, WarnReadError, static_cast<std::uint16_t>(code),
                            ShortString("Unable to read in the mode file. Mode index = ") + LongToHex8(index).view());
     return false;
   }
@@ -44,24 +44,24 @@ bool ReadHeader(ModeIndex index, ModeHeader& header) {
 
 // The header that fixed record `record` points at, and its index; false when the table is absent
 // or unreadable.
-bool TableHeader(ModeIndex record, ModeHeader& header, ModeIndex& index) {
+bool TableHeader(Conversion& c, ModeIndex record, ModeHeader& header, ModeIndex& index) {
   ModeHeader fixed;
-  if (!ReadHeader(record, fixed) || fixed.Reference == NoTable) return false;
+  if (!ReadHeader(c, record, fixed) || fixed.Reference == NoTable) return false;
   index = fixed.Reference;
-  return ReadHeader(index, header);
+  return ReadHeader(c, index, header);
 }
 
-ShortString NameThrough(ModeIndex record, std::uint8_t value) {
+ShortString NameThrough(Conversion& c, ModeIndex record, std::uint8_t value) {
   ModeHeader naming;
   ModeIndex index = NoTable;
-  if (!TableHeader(record, naming, index) || naming.Kind != KindSynonym) return ByteToHex2(value);
-  return SynonymText(naming.SynonymIndex, value, 0, 0, 0);
+  if (!TableHeader(c, record, naming, index) || naming.Kind != KindSynonym) return ByteToHex2(value);
+  return SynonymText(c, naming.SynonymIndex, value, 0, 0, 0);
 }
 
-ShortString MessageTypeName(std::uint8_t type) { return NameThrough(MessageTypeTable, type); }
+ShortString MessageTypeName(Conversion& c, std::uint8_t type) { return NameThrough(c, MessageTypeTable, type); }
 
-ShortString ElementName(const Dss1State& state, std::uint8_t identifier) {
-  return NameThrough(state.activeCodeset == 0 ? CodesetZeroTable : ElementTableRecord + state.activeCodeset,
+ShortString ElementName(Conversion& c, const Dss1State& state, std::uint8_t identifier) {
+  return NameThrough(c, state.activeCodeset == 0 ? CodesetZeroTable : ElementTableRecord + state.activeCodeset,
                      identifier);
 }
 
@@ -71,15 +71,15 @@ enum class Contents { Raw, Decoded, None };
 // applies is the catch-all, decoded through `type` when it is an entry for the key, none when no
 // entry applies. The entries are the table's field records after the first that have a control
 // reference.
-Contents FindEntry(std::uint16_t key, ModeIndex& type) {
+Contents FindEntry(Conversion& c, std::uint16_t key, ModeIndex& type) {
   ModeHeader table;
   ModeIndex tableIndex = NoTable;
-  if (!TableHeader(ElementTableRecord, table, tableIndex) || table.Kind != KindStructure) return Contents::Raw;
+  if (!TableHeader(c, ElementTableRecord, table, tableIndex) || table.Kind != KindStructure) return Contents::Raw;
   FieldRecord field;
   const std::int64_t first = static_cast<std::int64_t>(tableIndex) + 1;
-  for (std::int64_t index = first; index <= INT32_MAX && !ConversionCut(); ++index) {
-    ChargeDecodeStep();
-    if (ReadFieldRecord(static_cast<ModeIndex>(index), field) != 0 || field.ModeId != table.ModeId) break;
+  for (std::int64_t index = first; index <= INT32_MAX && !ConversionCut(c); ++index) {
+    ChargeDecodeStep(c);
+    if (ReadFieldRecord(c.database, static_cast<ModeIndex>(index), field) != 0 || field.ModeId != table.ModeId) break;
     if (index == first || field.ControlReference == NoTable) continue;
     if ((field.Flags & FieldAlwaysPresent) != 0) return Contents::Raw;
     if (field.Discriminator == key) {
@@ -90,57 +90,57 @@ Contents FindEntry(std::uint16_t key, ModeIndex& type) {
   return Contents::None;
 }
 
-void WriteLine(std::string_view text) { WriteWorkLine(MessagePrefix + text); }
+void WriteLine(Conversion& c, std::string_view text) { WriteWorkLine(c, MessagePrefix + text); }
 
 // head and the octets in hex without separators; only octets of the data are shown, and a run
 // too long for one line goes on in further lines with the same head.
-void WriteOctetRun(const ShortString& head, std::uint32_t first, std::uint32_t count) {
-  const std::uint32_t end = std::min<std::uint32_t>(first + count, gTraceMessage.DataCount);
+void WriteOctetRun(Conversion& c, const ShortString& head, std::uint32_t first, std::uint32_t count) {
+  const std::uint32_t end = std::min<std::uint32_t>(first + count, c.message.DataCount);
   if (first >= end) return;
   ShortString line = head;
   for (std::uint32_t at = first; at < end; ++at) {
     if (line.size() + 2 > ShortString::MaxLength) {
-      WriteWorkLine(line);
+      WriteWorkLine(c, line);
       line = head;
     }
-    line.Append(ByteToHex2(DataByte(at)));
+    line.Append(ByteToHex2(DataByte(c.message, at)));
   }
-  WriteWorkLine(line);
+  WriteWorkLine(c, line);
 }
 
 const ShortString ElementDataHead = "      IE_DATA = ";
 
-void DecodeContents(ModeIndex type, std::uint32_t position, std::uint16_t length) {
-  DecodeMode(type, BitPosition{static_cast<std::uint16_t>(position), 0}, length, false, MessagePrefix,
+void DecodeContents(Conversion& c, ModeIndex type, std::uint32_t position, std::uint16_t length) {
+  DecodeMode(c, type, BitPosition{static_cast<std::uint16_t>(position), 0}, length, false, MessagePrefix,
              2, 0);
 }
 
-void SingleOctetElement(Dss1State& state, std::uint8_t octet) {
+void SingleOctetElement(Conversion& c, Dss1State& state, std::uint8_t octet) {
   const auto key = static_cast<std::uint8_t>(octet & 0xF0);
-  WriteLine(ShortString("  IE = ") + ElementName(state, key).view());
+  WriteLine(c, ShortString("  IE = ") + ElementName(c, state, key).view());
   ModeIndex type = NoTable;
-  switch (FindEntry(key, type)) {
+  switch (FindEntry(c, key, type)) {
     case Contents::Raw:
-      WriteWorkLine(ElementDataHead + ByteToHex2(static_cast<std::uint8_t>(octet & 0x0F)).view());
+      WriteWorkLine(c, ElementDataHead + ByteToHex2(static_cast<std::uint8_t>(octet & 0x0F)).view());
       break;
     case Contents::Decoded:
-      DecodeContents(type, state.position, 1);
+      DecodeContents(c, type, state.position, 1);
       break;
     case Contents::None:
       break;
   }
 }
 
-void VariableLengthElement(Dss1State& state, std::uint8_t identifier) {
-  const std::uint8_t length = DataByte(state.position);
+void VariableLengthElement(Conversion& c, Dss1State& state, std::uint8_t identifier) {
+  const std::uint8_t length = DataByte(c.message, state.position);
   state.position += 1;
   ModeIndex type = NoTable;
-  switch (FindEntry(identifier, type)) {
+  switch (FindEntry(c, identifier, type)) {
     case Contents::Raw:
-      WriteOctetRun(ElementDataHead, state.position, length);
+      WriteOctetRun(c, ElementDataHead, state.position, length);
       break;
     case Contents::Decoded:
-      if (state.position < gTraceMessage.DataCount) DecodeContents(type, state.position, length);
+      if (state.position < c.message.DataCount) DecodeContents(c, type, state.position, length);
       break;
     case Contents::None:
       break;
@@ -153,77 +153,77 @@ void VariableLengthElement(Dss1State& state, std::uint8_t identifier) {
 // octet after them as a profile too, then a count and that many octets. The walk goes on after
 // what this reading took, whatever the element's length octet says. Nothing past the data is
 // shown.
-void FacilityElement(Dss1State& state) {
-  const std::uint32_t dataEnd = gTraceMessage.DataCount;
+void FacilityElement(Conversion& c, Dss1State& state) {
+  const std::uint32_t dataEnd = c.message.DataCount;
   const ShortString innerPrefix = MessagePrefix + MessagePrefix.view();
   const ShortString dataHead = innerPrefix + "    IE_DATA = ";
   state.position += 1;
   if (state.position >= dataEnd) return;
-  WriteWorkLine(innerPrefix + "    Protocol Profile = " + ProfileName(DataByte(state.position)).view());
+  WriteWorkLine(c, innerPrefix + "    Protocol Profile = " + ProfileName(DataByte(c.message, state.position)).view());
   state.position += 3;
   if (state.position >= dataEnd) return;
-  WriteWorkLine(innerPrefix + innerPrefix.view() + "    Protocol Profile = " +
-                ProfileName(DataByte(state.position)).view());
+  WriteWorkLine(c, innerPrefix + innerPrefix.view() + "    Protocol Profile = " +
+                ProfileName(DataByte(c.message, state.position)).view());
   state.position += 1;
   if (state.position >= dataEnd) return;
-  const std::uint8_t count = DataByte(state.position);
-  WriteOctetRun(dataHead, state.position + 1, count);
+  const std::uint8_t count = DataByte(c.message, state.position);
+  WriteOctetRun(c, dataHead, state.position + 1, count);
   state.position += 1u + count;
 }
 
-void Shift(Dss1State& state, std::uint8_t octet) {
+void Shift(Conversion& c, Dss1State& state, std::uint8_t octet) {
   const auto codeset = static_cast<std::uint8_t>(octet & 0x07);
   const bool locking = (octet & 0x08) == 0;
   state.activeCodeset = codeset;
   if (locking) state.lockedCodeset = codeset;
   state.nonLockingPending = !locking;
-  WriteLine(ShortString("  IE = ") + ElementName(state, ShiftOctet).view());
-  WriteLine(ShortString("    New CodeSet   = ") + ByteToHex2(codeset).view());
-  WriteLine(ShortString("    Locking Shift = ") + BooleanText(locking).view());
+  WriteLine(c, ShortString("  IE = ") + ElementName(c, state, ShiftOctet).view());
+  WriteLine(c, ShortString("    New CodeSet   = ") + ByteToHex2(codeset).view());
+  WriteLine(c, ShortString("    Locking Shift = ") + BooleanText(locking).view());
 }
 
-void WriteHeader(Dss1State& state) {
-  WriteLine("PROT DESCR    = DSS1");
-  const std::uint8_t referenceLength = DataByte(1) & 0x0F;
+void WriteHeader(Conversion& c, Dss1State& state) {
+  WriteLine(c, "PROT DESCR    = DSS1");
+  const std::uint8_t referenceLength = DataByte(c.message, 1) & 0x0F;
   if (referenceLength == 0) {
     // The dummy call reference: no flag and no value octets; the message type follows at once.
-    WriteLine("CALL REF      = dummy");
+    WriteLine(c, "CALL REF      = dummy");
     state.position = 2;
   } else {
-    const std::uint8_t first = DataByte(2);
-    WriteLine((first & 0x80) != 0 ? "CALL REF FLAG = True" : "CALL REF FLAG = False");
+    const std::uint8_t first = DataByte(c.message, 2);
+    WriteLine(c, (first & 0x80) != 0 ? "CALL REF FLAG = True" : "CALL REF FLAG = False");
     ShortString reference = ByteToHex2(static_cast<std::uint8_t>(first & 0x7F));
-    for (std::uint32_t i = 1; i < referenceLength; ++i) reference.Append(ByteToHex2(DataByte(2 + i)));
-    WriteLine(ShortString("CALL REF      = ") + reference.view());
+    for (std::uint32_t i = 1; i < referenceLength; ++i) reference.Append(ByteToHex2(DataByte(c.message, 2 + i)));
+    WriteLine(c, ShortString("CALL REF      = ") + reference.view());
     state.position = 2u + referenceLength;
   }
-  WriteLine(ShortString("MSG TYPE      = ") +
-            MessageTypeName(static_cast<std::uint8_t>(DataByte(state.position) & 0x7F)).view());
+  WriteLine(c, ShortString("MSG TYPE      = ") +
+            MessageTypeName(c, static_cast<std::uint8_t>(DataByte(c.message, state.position) & 0x7F)).view());
   state.position += 1;
 }
 
-void WalkElements(Dss1State& state) {
-  while (state.position < gTraceMessage.DataCount && !ConversionCut()) {
-    ChargeDecodeStep();
-    const std::uint8_t octet = DataByte(state.position);
+void WalkElements(Conversion& c, Dss1State& state) {
+  while (state.position < c.message.DataCount && !ConversionCut(c)) {
+    ChargeDecodeStep(c);
+    const std::uint8_t octet = DataByte(c.message, state.position);
     const bool shift = (octet & 0xF0) == ShiftOctet;
     const bool restoreAfter = state.nonLockingPending && !shift;
     if (shift) {
-      Shift(state, octet);
+      Shift(c, state, octet);
       state.position += 1;
     } else if ((octet & 0x80) != 0) {
       if ((octet & 0xF0) == 0xA0)
-        WriteLine(ShortString("  IE = ") + ElementName(state, octet).view());
+        WriteLine(c, ShortString("  IE = ") + ElementName(c, state, octet).view());
       else
-        SingleOctetElement(state, octet);
+        SingleOctetElement(c, state, octet);
       state.position += 1;
     } else {
-      WriteLine(ShortString("  IE = ") + ElementName(state, octet).view());
+      WriteLine(c, ShortString("  IE = ") + ElementName(c, state, octet).view());
       state.position += 1;
       if (octet == FacilityIdentifier || octet == ExtendedFacilityIdentifier)
-        FacilityElement(state);
+        FacilityElement(c, state);
       else
-        VariableLengthElement(state, octet);
+        VariableLengthElement(c, state, octet);
     }
     if (restoreAfter) {
       state.activeCodeset = state.lockedCodeset;
@@ -242,30 +242,30 @@ ShortString ProfileName(std::uint8_t octet) {
 
 ShortString BooleanText(bool value) { return value ? "True " : "False"; }
 
-void DumpDataLines(const ShortString& prefix, std::uint16_t first, std::uint16_t count) {
+void DumpDataLines(Conversion& c, const ShortString& prefix, std::uint16_t first, std::uint16_t count) {
   const std::uint32_t end = std::min<std::uint32_t>(static_cast<std::uint32_t>(first) + count, DataBufferSize);
   ShortString bytes;
   int inLine = 0;
-  for (std::uint32_t at = first; at < end && !ConversionCut(); ++at) {
-    bytes.Append(ByteToHex2(DataByte(at)));
+  for (std::uint32_t at = first; at < end && !ConversionCut(c); ++at) {
+    bytes.Append(ByteToHex2(DataByte(c.message, at)));
     bytes.Append(" ");
     if (++inLine == 16) {
-      WriteWorkLine(prefix + " DATA = " + bytes.view());
+      WriteWorkLine(c, prefix + " DATA = " + bytes.view());
       bytes = ShortString();
       inLine = 0;
     }
   }
-  if (inLine > 0) WriteWorkLine(prefix + " DATA = " + bytes.view());
+  if (inLine > 0) WriteWorkLine(c, prefix + " DATA = " + bytes.view());
 }
 
-void DecodeDss1() {
-  if (gTraceMessage.DataCount == 0) return;
-  if (DataByte(0) != Q931Discriminator) {
+void DecodeDss1(Conversion& c) {
+  if (c.message.DataCount == 0) return;
+  if (DataByte(c.message, 0) != Q931Discriminator) {
     // Not a Q.931 message: shown raw, its last byte left out.
-    DumpDataLines(MessagePrefix, 0, static_cast<std::uint16_t>(gTraceMessage.DataCount - 1));
+    DumpDataLines(c, MessagePrefix, 0, static_cast<std::uint16_t>(c.message.DataCount - 1));
     return;
   }
   Dss1State state;
-  WriteHeader(state);
-  WalkElements(state);
+  WriteHeader(c, state);
+  WalkElements(c, state);
 }

@@ -4,8 +4,10 @@
 
 #include "toolkit/short_string.h"
 
+struct Conversion;
+
 // Decodes the message in the data buffer and writes its lines.
-void DecodeDss1();
+void DecodeDss1(Conversion& conversion);
 
 // "Remote Operations Protocol" for 11h, "CMIP Protocol" for 12h, else the octet in hex.
 ShortString ProfileName(std::uint8_t octet);
@@ -13,4 +15,4 @@ ShortString ProfileName(std::uint8_t octet);
 ShortString BooleanText(bool value);
 // Lines of 16 bytes: prefix, " DATA = ", then each byte in hex and a blank. Bytes past the data
 // buffer are not shown.
-void DumpDataLines(const ShortString& prefix, std::uint16_t first, std::uint16_t count);
+void DumpDataLines(Conversion& conversion, const ShortString& prefix, std::uint16_t first, std::uint16_t count);

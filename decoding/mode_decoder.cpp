@@ -7,7 +7,7 @@
 #include "decoding/set_elements.h"
 #include "decoding/trace_message.h"
 #include "decoding/warnings.h"
-#include "quillet/work_file.h"
+#include "decoding/decode_budget.h"
 #include "toolkit/text_conversions.h"
 
 namespace {
@@ -15,11 +15,11 @@ namespace {
 constexpr std::uint16_t DeepestLevel = 10;
 constexpr std::uint32_t LastByte = 0xFFFF;
 
-Extent DecodeModeFrom(std::uint16_t firstIndent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
+Extent DecodeModeFrom(Conversion& c, std::uint16_t firstIndent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
                       bool counted, const ShortString& prefix, std::uint16_t indent, ByteOrder order);
 
-void ReportModeRead(ModeIndex index, int code) {
-  ShowDescriptionWarning(WarnReadError, static_cast<std::uint16_t>(code),
+void ReportModeRead(Conversion& c, ModeIndex index, int code) {
+  ShowDescriptionWarning(c, WarnReadError, static_cast<std::uint16_t>(code),
                          ShortString("Unable to read in the mode file. Mode index = ") + LongToHex8(index).view());
 }
 
@@ -37,18 +37,18 @@ ShortString Blanks(std::size_t count) {
 
 std::uint16_t Low16(std::int32_t size) { return static_cast<std::uint16_t>(size); }
 
-void AppendBoolean(ShortString& line, BitPosition at, ByteOrder order, std::string_view yes, std::string_view no) {
-  line.Append(ExtractBits(at.Byte, at.Bit, 1, order) ? yes : no);
+void AppendBoolean(const TraceMessage& m, ShortString& line, BitPosition at, ByteOrder order, std::string_view yes, std::string_view no) {
+  line.Append(ExtractBits(m, at.Byte, at.Bit, 1, order) ? yes : no);
 }
 
 // Kinds 6 and 7: two words, the second 2 bytes after the first at the same bit offset.
-void AppendWordPair(ShortString& line, BitPosition at, ByteOrder order, std::string_view last) {
-  AppendWord(line, at, order, " ");
-  AppendWord(line, PositionAt(at.Byte + 2u, at.Bit), order, last);
+void AppendWordPair(const TraceMessage& m, ShortString& line, BitPosition at, ByteOrder order, std::string_view last) {
+  AppendWord(m, line, at, order, " ");
+  AppendWord(m, line, PositionAt(at.Byte + 2u, at.Bit), order, last);
 }
 
-void AppendCharacter(ShortString& line, BitPosition at, std::int32_t size, ByteOrder order) {
-  line.Append(CharacterOf(ExtractBits(at.Byte, at.Bit, Low16(size), order)));
+void AppendCharacter(const TraceMessage& m, ShortString& line, BitPosition at, std::int32_t size, ByteOrder order) {
+  line.Append(CharacterOf(ExtractBits(m, at.Byte, at.Bit, Low16(size), order)));
 }
 
 // The item just decoded ends item-extent after the field's own offset from the base; the base
@@ -71,10 +71,10 @@ void AdvanceBase(DecodeState& s) {
 // An array field names its array mode by its type reference; false when it names none that
 // can be shown (the field then gets the undefined-kind text) or the record cannot be read.
 enum class ArrayOfField { Found, NotAnArray, Unreadable };
-ArrayOfField FindArrayOfField(const FieldRecord& f, ModeHeader& array) {
+ArrayOfField FindArrayOfField(Conversion& c, const FieldRecord& f, ModeHeader& array) {
   if (f.TypeReference < 0) return ArrayOfField::NotAnArray;
-  if (int code = ReadModeHeader(f.TypeReference, array)) {
-    ReportModeRead(f.TypeReference, code);
+  if (int code = ReadModeHeader(c.database, f.TypeReference, array)) {
+    ReportModeRead(c, f.TypeReference, code);
     return ArrayOfField::Unreadable;
   }
   return array.Kind == KindArray ? ArrayOfField::Found : ArrayOfField::NotAnArray;
@@ -91,14 +91,14 @@ ShortString UndefinedFieldText(const FieldRecord& f) {
 // The value of the control field of the current field, in the control field's own order.
 bool ControlValue(const DecodeState& s, std::uint16_t& value, ByteOrder& controlOrder) {
   FieldRecord control;
-  if (int code = ReadFieldRecord(s.field.ControlReference, control)) {
-    ReportModeRead(s.field.ControlReference, code);
+  if (int code = ReadFieldRecord(s.c.database, s.field.ControlReference, control)) {
+    ReportModeRead(s.c, s.field.ControlReference, code);
     return false;
   }
   BitPosition at = PositionAt(static_cast<std::uint32_t>(s.base.Byte) + control.ByteOffset,
                               static_cast<std::uint32_t>(s.base.Bit) + control.BitOffset);
   controlOrder = SelectedOrder(control, s.order);
-  value = ExtractBits(at.Byte, at.Bit, Low16(control.SizeBits), controlOrder);
+  value = ExtractBits(s.c.message, at.Byte, at.Bit, Low16(control.SizeBits), controlOrder);
   return true;
 }
 
@@ -113,7 +113,7 @@ void DecodeLengthControlled(DecodeState& s, std::uint16_t v, ByteOrder lengthOrd
     RecordFieldEnd(s);
   } else if (f.Kind == KindArray) {
     ModeHeader array;
-    if (FindArrayOfField(f, array) == ArrayOfField::Found) {
+    if (FindArrayOfField(s.c, f, array) == ArrayOfField::Found) {
       if (f.Flags & FieldLengthFromControlAligned) {
         DecodeArray(s, array, v, true, order);
       } else {
@@ -155,18 +155,18 @@ void DecodeField(DecodeState& s) {
 
   if (f.Flags & FieldVariablePointer) {
     // The byte at the field is the distance to a length byte; the contents follow it.
-    std::uint32_t q = fieldByte + DataByte(fieldByte);
-    DecodeNestedMode(s, f.TypeReference, PositionAt(q + 1, 0), DataByte(q), false, s.line, order);
+    std::uint32_t q = fieldByte + DataByte(s.c.message, fieldByte);
+    DecodeNestedMode(s, f.TypeReference, PositionAt(q + 1, 0), DataByte(s.c.message, q), false, s.line, order);
     s.line = ShortString();
     return;
   }
   if (f.Flags & FieldOptionalPointer) {
     // A list of (type, length, contents) parameters ended by a type byte 0; zeros past the
     // buffer end it there at the latest.
-    std::uint32_t q = fieldByte + DataByte(fieldByte);
-    while (DataByte(q) != 0 && q < s.end && !ConversionCut()) {
-      ChargeDecodeStep();
-      const std::uint32_t n = DataByte(q + 1);
+    std::uint32_t q = fieldByte + DataByte(s.c.message, fieldByte);
+    while (DataByte(s.c.message, q) != 0 && q < s.end && !ConversionCut(s.c)) {
+      ChargeDecodeStep(s.c);
+      const std::uint32_t n = DataByte(s.c.message, q + 1);
       DecodeNestedMode(s, f.TypeReference, PositionAt(q, 0), static_cast<std::uint16_t>(n + 2), false, s.line, order);
       q += n + 2;
     }
@@ -186,7 +186,7 @@ void DecodeField(DecodeState& s) {
       return;
     case KindArray: {
       ModeHeader array;
-      switch (FindArrayOfField(f, array)) {
+      switch (FindArrayOfField(s.c, f, array)) {
         case ArrayOfField::Found:
           DecodeArray(s, array, s.end, false, order);
           RecordFieldEnd(s);
@@ -201,20 +201,20 @@ void DecodeField(DecodeState& s) {
       }
       break;
     }
-    case KindBoolean: AppendBoolean(s.line, at, order, "True", "False"); break;
-    case KindWord: AppendWord(s.line, at, order, " "); break;
+    case KindBoolean: AppendBoolean(s.c.message, s.line, at, order, "True", "False"); break;
+    case KindWord: AppendWord(s.c.message, s.line, at, order, " "); break;
     case KindWordPair:
-    case KindWordPair2: AppendWordPair(s.line, at, order, " "); break;
+    case KindWordPair2: AppendWordPair(s.c.message, s.line, at, order, " "); break;
     case KindCharacter:
-      AppendCharacter(s.line, at, f.SizeBits, order);
+      AppendCharacter(s.c.message, s.line, at, f.SizeBits, order);
       s.line.Append(' ');
       break;
     case KindNumber:
     case KindNamedNumber:
     case KindNumber2:
-    case KindSynonym: NumberText(at, f.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size())); break;
-    case KindBit: NumberText(at, 1, order, s.line, static_cast<std::uint8_t>(s.line.size())); break;
-    case KindSetElement: s.line.Append(SetElementText(f.TypeReference, at, order)); break;
+    case KindSynonym: NumberText(s.c, at, f.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size())); break;
+    case KindBit: NumberText(s.c, at, 1, order, s.line, static_cast<std::uint8_t>(s.line.size())); break;
+    case KindSetElement: s.line.Append(SetElementText(s.c, f.TypeReference, at, order)); break;
     default: s.line.Append(UndefinedFieldText(f)); break;
   }
   if (sized) {
@@ -222,7 +222,7 @@ void DecodeField(DecodeState& s) {
     RecordFieldEnd(s);
   }
   AdvanceBase(s);
-  if (!s.line.empty()) WriteWorkLine(s.line);
+  if (!s.line.empty()) WriteWorkLine(s.c, s.line);
   s.line = ShortString();
 }
 
@@ -240,10 +240,10 @@ void DecodeSimpleMode(DecodeState& s) {
     case KindAlias:
       if (h.BaseKind == KindSetElement) {
         atLeastIndent();
-        s.line.Append(SetElementText(h.Reference, at, order));
+        s.line.Append(SetElementText(s.c, h.Reference, at, order));
       } else if (h.BaseKind == KindNamedNumber && (h.Flags & ModeShownBySynonyms)) {
         atLeastIndent();
-        s.line.Append(SynonymText(h.SynonymIndex, at.Byte, at.Bit, h.SizeBits, order));
+        s.line.Append(SynonymText(s.c, h.SynonymIndex, at.Byte, at.Bit, h.SizeBits, order));
       } else {
         s.itemExtent = DecodeNestedMode(s, h.Reference, at, s.length, s.counted, s.line, order);
         RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
@@ -255,24 +255,24 @@ void DecodeSimpleMode(DecodeState& s) {
       // Counted, the length is the array's element count.
       DecodeArray(s, h, s.counted ? s.length : s.end, s.counted, order);
       RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
-      if (!s.line.empty()) WriteWorkLine(s.line);
+      if (!s.line.empty()) WriteWorkLine(s.c, s.line);
       s.line = ShortString();
       return;
     case KindNumber:
     case KindNamedNumber:
-    case KindNumber2: NumberText(at, h.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size())); break;
-    case KindBoolean: AppendBoolean(s.line, at, order, "True", "False"); break;
-    case KindWord: AppendWord(s.line, at, order, " "); break;
+    case KindNumber2: NumberText(s.c, at, h.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size())); break;
+    case KindBoolean: AppendBoolean(s.c.message, s.line, at, order, "True", "False"); break;
+    case KindWord: AppendWord(s.c.message, s.line, at, order, " "); break;
     case KindWordPair:
-    case KindWordPair2: AppendWordPair(s.line, at, order, " "); break;
-    case KindSetElement: s.line.Append(SetElementText(h.Reference, at, order)); break;
-    case KindCharacter: AppendCharacter(s.line, at, h.SizeBits, order); break;
-    case KindSynonym: s.line.Append(SynonymText(h.SynonymIndex, at.Byte, at.Bit, h.SizeBits, order)); break;
+    case KindWordPair2: AppendWordPair(s.c.message, s.line, at, order, " "); break;
+    case KindSetElement: s.line.Append(SetElementText(s.c, h.Reference, at, order)); break;
+    case KindCharacter: AppendCharacter(s.c.message, s.line, at, h.SizeBits, order); break;
+    case KindSynonym: s.line.Append(SynonymText(s.c, h.SynonymIndex, at.Byte, at.Bit, h.SizeBits, order)); break;
     default: s.line.Append(UndefinedKindText(h.Kind)); break;
   }
   s.itemExtent = AddBits(Extent{}, h.SizeBits);
   RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
-  if (!s.line.empty()) WriteWorkLine(s.line);
+  if (!s.line.empty()) WriteWorkLine(s.c, s.line);
   s.line = ShortString();
 }
 
@@ -306,8 +306,8 @@ void RecordEnd(DecodeState& s, std::uint32_t bytes, std::uint32_t bits) {
     s.furthest = Extent{e.Byte, e.Bit};
 }
 
-void AppendWord(ShortString& line, BitPosition at, ByteOrder order, std::string_view after) {
-  line.Append(WordToHex4(ExtractBits(at.Byte, at.Bit, 16, order)));
+void AppendWord(const TraceMessage& m, ShortString& line, BitPosition at, ByteOrder order, std::string_view after) {
+  line.Append(WordToHex4(ExtractBits(m, at.Byte, at.Bit, 16, order)));
   line.Append(after);
 }
 
@@ -315,19 +315,19 @@ char CharacterOf(std::uint16_t value) { return static_cast<char>(value & 0xFF); 
 
 ShortString UndefinedKindText(std::uint8_t kind) { return ShortString("*** UNDEFINED = ") + ByteToHex2(kind).view(); }
 
-Extent DecodeMode(ModeIndex modeIndex, BitPosition start, std::uint16_t length, bool counted,
+Extent DecodeMode(Conversion& c, ModeIndex modeIndex, BitPosition start, std::uint16_t length, bool counted,
                   const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
-  return DecodeModeFrom(0, modeIndex, start, length, counted, prefix, indent, order);
+  return DecodeModeFrom(c, 0, modeIndex, start, length, counted, prefix, indent, order);
 }
 
-Extent DecodeModeAtDepth(ModeIndex modeIndex, BitPosition start, std::uint16_t length, bool counted,
-                         const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
-  return DecodeModeFrom(indent, modeIndex, start, length, counted, prefix, indent, order);
+Extent DecodeModeAtDepth(Conversion& c, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
+                         bool counted, const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
+  return DecodeModeFrom(c, indent, modeIndex, start, length, counted, prefix, indent, order);
 }
 
 Extent DecodeNestedMode(const DecodeState& parent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
                         bool counted, const ShortString& prefix, ByteOrder order) {
-  return DecodeModeFrom(parent.firstIndent, modeIndex, start, length, counted, prefix,
+  return DecodeModeFrom(parent.c, parent.firstIndent, modeIndex, start, length, counted, prefix,
                         static_cast<std::uint16_t>(parent.indent + 1), order);
 }
 
@@ -335,11 +335,11 @@ namespace {
 
 // The bound on nesting is against descriptions that run away, counted from firstIndent, the
 // level the outermost decode started at.
-Extent DecodeModeFrom(std::uint16_t firstIndent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
+Extent DecodeModeFrom(Conversion& c, std::uint16_t firstIndent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
                       bool counted, const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
-  if (indent > std::uint32_t{firstIndent} + DeepestLevel || ConversionCut()) return Extent{};
-  ChargeDecodeStep();
-  DecodeState s;
+  if (indent > std::uint32_t{firstIndent} + DeepestLevel || ConversionCut(c)) return Extent{};
+  ChargeDecodeStep(c);
+  DecodeState s(c);
   s.firstIndent = firstIndent;
   s.indentText = Blanks(2u * (indent + 1u));
   s.more = true;
@@ -352,19 +352,19 @@ Extent DecodeModeFrom(std::uint16_t firstIndent, ModeIndex modeIndex, BitPositio
   // A length taken from a length field counts from the start like any other: a counted
   // structure that does not start at byte 0 keeps the fields within its length.
   const std::uint32_t e = static_cast<std::uint32_t>(start.Byte) + length;
-  s.end = static_cast<std::uint16_t>(e > gTraceMessage.DataCount ? gTraceMessage.DataCount : e);
+  s.end = static_cast<std::uint16_t>(e > s.c.message.DataCount ? s.c.message.DataCount : e);
   s.line = prefix;
 
-  if (int code = ReadModeHeader(modeIndex, s.header)) {
-    ReportModeRead(modeIndex, code);
+  if (int code = ReadModeHeader(s.c.database, modeIndex, s.header)) {
+    ReportModeRead(s.c, modeIndex, code);
     return Extent{};
   }
   // The end of the file ends a structure like a record of another mode.
   ModeIndex next = modeIndex + 1;
-  bool fieldThere = !ModeFileEndsAfter(modeIndex);
+  bool fieldThere = !ModeFileEndsAfter(s.c.database, modeIndex);
   if (fieldThere) {
-    if (int code = ReadFieldRecord(next, s.field)) {
-      ReportModeRead(modeIndex, code);
+    if (int code = ReadFieldRecord(s.c.database, next, s.field)) {
+      ReportModeRead(s.c, modeIndex, code);
       return Extent{};
     }
   }
@@ -377,21 +377,21 @@ Extent DecodeModeFrom(std::uint16_t firstIndent, ModeIndex modeIndex, BitPositio
     CutAtEquals(s.line);
     ShortString trimmed = s.line;
     TrimSpaces(trimmed);
-    if (!trimmed.empty()) WriteWorkLine(s.line);
+    if (!trimmed.empty()) WriteWorkLine(s.c, s.line);
     s.line = ShortString();
   }
-  while (fieldThere && s.field.ModeId == s.header.ModeId && s.more && !ConversionCut()) {
-    ChargeDecodeStep();
+  while (fieldThere && s.field.ModeId == s.header.ModeId && s.more && !ConversionCut(s.c)) {
+    ChargeDecodeStep(s.c);
     s.line = s.indentText;
     s.line.Append(s.field.Name);
     s.line.Append(" = ");
     DecodeField(s);
-    if (ModeFileEndsAfter(next)) {
+    if (ModeFileEndsAfter(s.c.database, next)) {
       s.more = false;
     } else {
       ++next;
-      if (int code = ReadFieldRecord(next, s.field)) {
-        ReportModeRead(next, code);
+      if (int code = ReadFieldRecord(s.c.database, next, s.field)) {
+        ReportModeRead(s.c, next, code);
         return Extent{};
       }
     }

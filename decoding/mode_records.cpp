@@ -16,9 +16,9 @@ std::string_view Name(const Record& r, int at) {
   return {reinterpret_cast<const char*>(r + at + 1), n};
 }
 
-int ReadRecord(ModeIndex index, Record& r) {
+int ReadRecord(DescriptionDatabase& d, ModeIndex index, Record& r) {
   if (index < 0) return platform::IoDiskReadError;
-  return ReadDescriptionBytes(DescriptionFile::Mode, static_cast<std::int64_t>(index) * ModeRecordSize, ModeRecordSize, r);
+  return ReadDescriptionBytes(d, DescriptionFile::Mode, static_cast<std::int64_t>(index) * ModeRecordSize, ModeRecordSize, r);
 }
 
 }  // namespace
@@ -33,9 +33,9 @@ ByteOrder SelectedOrder(const FieldRecord& field, ByteOrder inherited) {
   return (field.Flags & FieldLittleEndian) ? 2 : 1;
 }
 
-int ReadModeHeader(ModeIndex index, ModeHeader& h) {
+int ReadModeHeader(DescriptionDatabase& database, ModeIndex index, ModeHeader& h) {
   Record r;
-  if (int code = ReadRecord(index, r)) return code;
+  if (int code = ReadRecord(database, index, r)) return code;
   h.ModeId = U16(r, 0);
   h.SizeBits = I32(r, 2);
   h.Reference = I32(r, 47);
@@ -53,9 +53,9 @@ int ReadModeHeader(ModeIndex index, ModeHeader& h) {
   return 0;
 }
 
-int ReadFieldRecord(ModeIndex index, FieldRecord& f) {
+int ReadFieldRecord(DescriptionDatabase& database, ModeIndex index, FieldRecord& f) {
   Record r;
-  if (int code = ReadRecord(index, r)) return code;
+  if (int code = ReadRecord(database, index, r)) return code;
   f.ModeId = U16(r, 0);
   f.Name.Assign(Name(r, 6));
   f.SizeBits = I32(r, 47);
@@ -71,6 +71,6 @@ int ReadFieldRecord(ModeIndex index, FieldRecord& f) {
   return 0;
 }
 
-bool ModeFileEndsAfter(ModeIndex index) {
-  return (static_cast<std::int64_t>(index) + 1) * ModeRecordSize >= DescriptionFileSize(DescriptionFile::Mode);
+bool ModeFileEndsAfter(DescriptionDatabase& d, ModeIndex index) {
+  return (static_cast<std::int64_t>(index) + 1) * ModeRecordSize >= DescriptionFileSize(d, DescriptionFile::Mode);
 }

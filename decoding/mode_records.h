@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "decoding/bit_reader.h"
+#include "decoding/description_database.h"
 #include "decoding/mode_decoder.h"
 #include "toolkit/short_string.h"
 
@@ -71,7 +72,7 @@ ByteOrder SelectedOrder(const FieldRecord& field, ByteOrder inherited);
 
 // Reads the record at index in one layout or the other. Return the I/O result: 0 when it was
 // read, IoDiskReadError when it does not lie wholly within the file.
-int ReadModeHeader(ModeIndex index, ModeHeader& header);
-int ReadFieldRecord(ModeIndex index, FieldRecord& field);
+int ReadModeHeader(DescriptionDatabase& database, ModeIndex index, ModeHeader& header);
+int ReadFieldRecord(DescriptionDatabase& database, ModeIndex index, FieldRecord& field);
 // Whether no record follows the one at index (the file ends with it or before it).
-bool ModeFileEndsAfter(ModeIndex index);
+bool ModeFileEndsAfter(DescriptionDatabase& database, ModeIndex index);

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "decoding/description_database.h"
+#include "decoding/conversion.h"
+#include "decoding/decode_budget.h"
 #include "decoding/description_reads.h"
 #include "decoding/warnings.h"
-#include "quillet/work_file.h"
 #include "platform/memory_blocks.h"
 #include "toolkit/text_conversions.h"
 
@@ -16,7 +16,7 @@ constexpr std::size_t SynonymValueAt = 81;
 constexpr std::size_t SynonymNextAt = 83;
 
 // Bits needed to write count - 1, at least one; a count of 0 takes 16.
-std::uint16_t ValueWidth(std::uint16_t count) {
+std::uint16_t BitsForCount(std::uint16_t count) {
   std::uint16_t rest = static_cast<std::uint16_t>(count - 1);
   std::uint16_t width = 0;
   do {
@@ -28,40 +28,40 @@ std::uint16_t ValueWidth(std::uint16_t count) {
 
 }  // namespace
 
-ShortString SetElementText(std::int32_t descriptorOffset, BitPosition position, ByteOrder order) {
-  ChargeDecodeStep();
-  auto unreadable = [descriptorOffset](int code) {
-    ShowDescriptionWarning(WarnReadError, static_cast<std::uint16_t>(code),
+ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset, BitPosition position, ByteOrder order) {
+  ChargeDecodeStep(c);
+  auto unreadable = [&c, descriptorOffset](int code) {
+    ShowDescriptionWarning(c, WarnReadError, static_cast<std::uint16_t>(code),
                            ShortString("Unable to read in Set element file. File Index = ") + LongToHex8(descriptorOffset).view());
     return ShortString();
   };
   std::uint8_t head[4];
-  if (int code = ReadDescriptionBytes(DescriptionFile::SetElements, descriptorOffset, sizeof head, head)) return unreadable(code);
+  if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, descriptorOffset, sizeof head, head)) return unreadable(code);
   const std::uint16_t count = LittleEndian16(head);
   const std::uint16_t namesSize = LittleEndian16(head + 2);
 
   auto* names = static_cast<std::uint8_t*>(platform::DosAllocate(namesSize / 16u + 1u));
   if (!names) {
-    ShowDescriptionWarning(WarnPlainError, 0, "Not enough memory");
+    ShowDescriptionWarning(c, WarnPlainError, 0, "Not enough memory");
     return ShortString();
   }
-  if (int code = ReadDescriptionBytes(DescriptionFile::SetElements, static_cast<std::int64_t>(descriptorOffset) + 4, namesSize, names)) {
+  if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, static_cast<std::int64_t>(descriptorOffset) + 4, namesSize, names)) {
     platform::DosFree(names);
     return unreadable(code);
   }
-  const std::uint16_t value = ExtractBits(position.Byte, position.Bit, ValueWidth(count), order);
+  const std::uint16_t value = ExtractBits(c.message, position.Byte, position.Bit, BitsForCount(count), order);
   ShortString text = count > 255 ? WordToHex4(value) : ByteToHex2(static_cast<std::uint8_t>(value));
   if (value < count) text.Append(' ');
   platform::DosFree(names);
   return text;
 }
 
-ShortString SynonymText(std::int32_t synonymIndex, std::uint16_t positionOrValue, std::uint8_t bitOffset,
+ShortString SynonymText(Conversion& c, std::int32_t synonymIndex, std::uint16_t positionOrValue, std::uint8_t bitOffset,
                         std::int32_t width, ByteOrder order) {
   const std::uint16_t value =
-      width != 0 ? ExtractBits(positionOrValue, bitOffset, static_cast<std::uint16_t>(width), order) : positionOrValue;
+      width != 0 ? ExtractBits(c.message, positionOrValue, bitOffset, static_cast<std::uint16_t>(width), order) : positionOrValue;
   const ShortString digits = WordToHex4(value);
-  const std::int64_t records = DescriptionFileSize(DescriptionFile::Synonyms) / SynonymRecordSize;
+  const std::int64_t records = DescriptionFileSize(c.database, DescriptionFile::Synonyms) / SynonymRecordSize;
   if (synonymIndex == -1 || synonymIndex >= records) return digits;
   // A chain can visit no more records than the file holds without going round a loop. The walk
   // keeps one record it passed (moved on at every power of two of steps) and knows it is in a
@@ -70,10 +70,10 @@ ShortString SynonymText(std::int32_t synonymIndex, std::uint16_t positionOrValue
   std::int32_t kept = synonymIndex;
   std::int64_t sinceKept = 0, nextKeep = 1;
   std::int64_t visited = 0;
-  for (; visited < records && !ConversionCut(); ++visited) {
-    ChargeDecodeStep();
+  for (; visited < records && !ConversionCut(c); ++visited) {
+    ChargeDecodeStep(c);
     std::uint8_t r[SynonymRecordSize];
-    if (ReadDescriptionBytes(DescriptionFile::Synonyms, static_cast<std::int64_t>(at) * SynonymRecordSize, sizeof r, r) != 0)
+    if (ReadDescriptionBytes(c.database, DescriptionFile::Synonyms, static_cast<std::int64_t>(at) * SynonymRecordSize, sizeof r, r) != 0)
       return digits;
     if (LittleEndian16(r + SynonymValueAt) == value) {
       ShortString name(std::string_view(reinterpret_cast<const char*>(r), SynonymNameSize));
@@ -96,6 +96,6 @@ ShortString SynonymText(std::int32_t synonymIndex, std::uint16_t positionOrValue
   // Going on round the loop would only meet the same records again. Its steps are still
   // charged, so that the budget, and with it where a long output is cut, is the same as if
   // the walk had gone on until it had visited as many records as the file holds.
-  for (; visited < records && !ConversionCut(); ++visited) ChargeDecodeStep();
+  for (; visited < records && !ConversionCut(c); ++visited) ChargeDecodeStep(c);
   return digits;
 }

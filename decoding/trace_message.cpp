@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-TraceMessage gTraceMessage;
-
-void ClearTraceMessage() {
-  std::memset(gTraceMessage.Data, 0, sizeof gTraceMessage.Data);
-  gTraceMessage.DataCount = 0;
-  gTraceMessage.HeaderLength = 0;
-  gTraceMessage.UserbufferSize = 0;
+void ClearTraceMessage(TraceMessage& m) {
+  std::memset(m.Data, 0, sizeof m.Data);
+  m.DataCount = 0;
+  m.HeaderLength = 0;
+  m.UserbufferSize = 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The message being converted: one record for the run, filled anew by every conversion.
+// The message being converted, filled anew by every conversion.
 #include <cstdint>
 
 #include "toolkit/short_string.h"
@@ -17,14 +17,12 @@ struct TraceMessage {
   std::uint16_t DataCount = 0;       // bytes placed in Data so far, 0..4096
 };
 
-extern TraceMessage gTraceMessage;
-
 // Zeroes the data buffer and the header values: every conversion starts from this, since a
 // decoder may read bytes past the data count.
-void ClearTraceMessage();
+void ClearTraceMessage(TraceMessage& message);
 
 // A byte of the data buffer; positions at or beyond its end read as 0, so no decoder can read
 // outside the buffer whatever a description or a length byte says.
-inline std::uint8_t DataByte(std::uint32_t offset) {
-  return offset < DataBufferSize ? gTraceMessage.Data[offset] : 0;
+inline std::uint8_t DataByte(const TraceMessage& message, std::uint32_t offset) {
+  return offset < DataBufferSize ? message.Data[offset] : 0;
 }

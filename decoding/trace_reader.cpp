@@ -4,27 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "decoding/trace_message.h"
+#include "decoding/conversion.h"
+#include "decoding/decode_budget.h"
 #include "decoding/warnings.h"
-#include "quillet/work_file.h"
 #include "platform/dos_files.h"
 #include "toolkit/text_conversions.h"
 
 namespace {
 
-ShortString traceFileName;
-
-// The trace held open for batch decoding, and a window of its bytes.
-struct HeldTrace {
-  bool open = false;
-  platform::DosFile file;
-  std::vector<char> bytes;
-  std::int64_t start = 0;     // file offset of bytes[0]
-  bool reachesEnd = false;    // the window ends where the file ends
-  std::int64_t length = 0;    // what the file held when it was taken
-  bool becameShorter = false;
-};
-HeldTrace held;
 constexpr std::size_t HeldWindow = 1 << 16;
 
 constexpr std::size_t ReadSize = 513;
@@ -55,20 +42,20 @@ ShortString Columns(const ShortString& line, std::size_t first, std::size_t last
   return line.Copy(first, last - first + 1);
 }
 
-void StoreByte(std::uint8_t value, bool valid) {
-  TraceMessage& m = gTraceMessage;
+void StoreByte(Conversion& c, std::uint8_t value, bool valid) {
+  TraceMessage& m = c.message;
   if (m.DataCount + 1u > DataBufferSize) {
-    WriteWorkLine(SizeLimitLine);
+    WriteWorkLine(c, SizeLimitLine);
     return;
   }
   if (valid) m.Data[m.DataCount] = value;
   ++m.DataCount;
 }
 
-void StoreWord(std::uint16_t value, bool valid) {
-  TraceMessage& m = gTraceMessage;
+void StoreWord(Conversion& c, std::uint16_t value, bool valid) {
+  TraceMessage& m = c.message;
   if (m.DataCount + 2u > DataBufferSize) {
-    WriteWorkLine(SizeLimitLine);
+    WriteWorkLine(c, SizeLimitLine);
     return;
   }
   if (valid) {
@@ -79,35 +66,34 @@ void StoreWord(std::uint16_t value, bool valid) {
 }
 
 // The MBID number in columns 6 to 9 of the trimmed line.
-bool MbidNumberOf(const ShortString& line) {
-  return ParseHexOrDecimal(Columns(line, 6, 9), gTraceMessage.MbidNumber);
+bool MbidNumberOf(TraceMessage& m, const ShortString& line) {
+  return ParseHexOrDecimal(Columns(line, 6, 9), m.MbidNumber);
 }
 
 }  // namespace
 
-void BindTraceFile(const ShortString& fileName) { traceFileName = fileName; }
-
-bool HoldTraceFileOpen(std::int64_t length) {
-  ReleaseTraceFile();
-  if (!platform::FileOpenRead(held.file, traceFileName.view())) return false;
+bool HoldTraceFileOpen(TraceSource& trace, std::int64_t length) {
+  ReleaseTraceFile(trace);
+  HeldTrace& held = trace.held;
+  if (!platform::FileOpenRead(held.file, trace.fileName.view())) return false;
   held.open = true;
   held.length = length >= 0 ? length : platform::FileSize(held.file);
   return true;
 }
 
-bool HeldTraceBecameShorter() { return held.becameShorter; }
+bool HeldTraceBecameShorter(const TraceSource& trace) { return trace.held.becameShorter; }
 
-void ReleaseTraceFile() {
-  if (held.open) platform::FileClose(held.file);
+void ReleaseTraceFile(TraceSource& trace) {
+  if (trace.held.open) platform::FileClose(trace.held.file);
   platform::ClearIoResult();
-  held = HeldTrace();
+  trace.held = HeldTrace();
 }
 
 namespace {
 
 // What one read of ReadSize bytes at position gives, taken from the window; the window moves
 // to position when it does not hold them all.
-std::size_t ReadHeld(std::int64_t position, char* bytes) {
+std::size_t ReadHeld(HeldTrace& held, std::int64_t position, char* bytes) {
   const auto windowEnd = held.start + static_cast<std::int64_t>(held.bytes.size());
   const bool inside = position >= held.start && position <= windowEnd &&
                       (held.reachesEnd || position + static_cast<std::int64_t>(ReadSize) <= windowEnd);
@@ -131,17 +117,17 @@ std::size_t ReadHeld(std::int64_t position, char* bytes) {
 
 }  // namespace
 
-bool ReadTraceLine(std::int64_t& position, ShortString& line) {
+bool ReadTraceLine(Conversion& c, std::int64_t& position, ShortString& line) {
   // Positioning and reading errors on the open file end the program.
   char bytes[ReadSize];
   std::size_t got = 0;
-  if (held.open) {
-    got = ReadHeld(position, bytes);
+  if (c.trace.held.open) {
+    got = ReadHeld(c.trace.held, position, bytes);
   } else {
     platform::DosFile file;
-    if (!platform::FileOpenRead(file, traceFileName.view())) {
+    if (!platform::FileOpenRead(file, c.trace.fileName.view())) {
       platform::ClearIoResult();
-      ShowWarning(WarnPlainError, 0, "Unable to open file");
+      Warn(c, WarnPlainError, 0, "Unable to open file");
       return false;
     }
     platform::FileSeek(file, position);
@@ -153,14 +139,14 @@ bool ReadTraceLine(std::int64_t& position, ShortString& line) {
   ShortString text;
   std::size_t scanned = 0;
   while (scanned < got && scanned < MaxPiece && !IsLineEnd(bytes[scanned])) {
-    const char c = bytes[scanned++];
-    if (static_cast<std::uint8_t>(c) < 0x08) {
+    const char ch = bytes[scanned++];
+    if (static_cast<std::uint8_t>(ch) < 0x08) {
       // A control sequence such as a colour code, NUL and two digits; a line end in it still
       // ends the line, as the browser shows it.
       for (int k = 0; k < 2 && scanned < got && !IsLineEnd(bytes[scanned]); ++k) ++scanned;
       continue;
     }
-    text.Append(c);
+    text.Append(ch);
   }
   // A line of exactly 255 bytes ends with its own line end, not with an empty line after it.
   if (scanned < got && IsLineEnd(bytes[scanned])) scanned += LineEndLength(bytes, scanned, got);
@@ -169,13 +155,13 @@ bool ReadTraceLine(std::int64_t& position, ShortString& line) {
   return true;
 }
 
-StartLine RecognizeStartLine(std::int64_t& position, ShortString& line) {
-  TraceMessage& m = gTraceMessage;
+StartLine RecognizeStartLine(Conversion& c, std::int64_t& position, ShortString& line) {
+  TraceMessage& m = c.message;
   m.MessageNumber = 0;
   m.Identity = ShortString();
   m.MbidNumber = 0;
   m.MbidData = false;
-  if (!ReadTraceLine(position, line)) line = ShortString();
+  if (!ReadTraceLine(c, position, line)) line = ShortString();
 
   ShortString number = Columns(line, 1, 5);
   TrimSpaces(number);
@@ -198,52 +184,52 @@ StartLine RecognizeStartLine(std::int64_t& position, ShortString& line) {
   }
 
   TrimSpaces(line);
-  if (StartsWith(line, "MBID_")) return MbidNumberOf(line) ? StartLine::Mbid : StartLine::None;
+  if (StartsWith(line, "MBID_")) return MbidNumberOf(m, line) ? StartLine::Mbid : StartLine::None;
   if (StartsWith(line, "MBID")) {
-    if (!MbidNumberOf(line)) return StartLine::None;
+    if (!MbidNumberOf(m, line)) return StartLine::None;
     m.MbidData = true;
-    ParseDataLine(line, 8, ValueWidth::Word);
+    ParseDataLine(c, line, 8, ValueWidth::Word);
     return StartLine::MbidWithData;
   }
   return StartLine::None;
 }
 
-std::int64_t CollectDataLines(std::int64_t& position, ShortString& line) {
+std::int64_t CollectDataLines(Conversion& c, std::int64_t& position, ShortString& line) {
   for (int taken = 0; taken < CollectLimit; ++taken) {
     const std::int64_t lineStart = position;
-    if (!ReadTraceLine(position, line)) return position;
+    if (!ReadTraceLine(c, position, line)) return position;
     TrimSpaces(line);
     if (StartsWith(line, "DATA = ")) {
-      ParseDataLine(line, 2, ValueWidth::Byte);
+      ParseDataLine(c, line, 2, ValueWidth::Byte);
     } else if (StartsWith(line, "DATA ")) {
-      ParseDataLine(line, 0, ValueWidth::Word);
+      ParseDataLine(c, line, 0, ValueWidth::Word);
     } else {
       std::uint16_t ignored = 0;
-      if (!gTraceMessage.MbidData || !ParseHexOrDecimal(line.Copy(1, 4), ignored)) return lineStart;
-      ParseDataLine(line, -4, ValueWidth::Word);
+      if (!c.message.MbidData || !ParseHexOrDecimal(line.Copy(1, 4), ignored)) return lineStart;
+      ParseDataLine(c, line, -4, ValueWidth::Word);
     }
   }
   return position;
 }
 
-std::int64_t CollectUserbufferLines(std::int64_t& position, ShortString& line, std::int64_t lineStart) {
-  gTraceMessage.DataCount = 0;
+std::int64_t CollectUserbufferLines(Conversion& c, std::int64_t& position, ShortString& line, std::int64_t lineStart) {
+  c.message.DataCount = 0;
   for (int taken = 0; taken < CollectLimit; ++taken) {
     TrimSpaces(line);
     if (StartsWith(line, "UBUF = ")) {
-      ParseDataLine(line, 2, ValueWidth::Byte);
+      ParseDataLine(c, line, 2, ValueWidth::Byte);
     } else if (StartsWith(line, "UBUF ")) {
-      ParseDataLine(line, 0, ValueWidth::Word);
+      ParseDataLine(c, line, 0, ValueWidth::Word);
     } else {
       return lineStart;
     }
     lineStart = position;
-    if (!ReadTraceLine(position, line)) return position;
+    if (!ReadTraceLine(c, position, line)) return position;
   }
   return lineStart;
 }
 
-void ParseDataLine(ShortString text, int prefixLength, ValueWidth defaultWidth) {
+void ParseDataLine(Conversion& c, ShortString text, int prefixLength, ValueWidth defaultWidth) {
   if (prefixLength + 4 > 0) text.Delete(1, static_cast<std::size_t>(prefixLength + 4));
   TrimSpaces(text);
   ValueWidth width = defaultWidth;
@@ -257,14 +243,14 @@ void ParseDataLine(ShortString text, int prefixLength, ValueWidth defaultWidth) 
     for (std::size_t p = 1; p + 1 <= length; p += 3) {
       ShortString group = ShortString("00") + text.Copy(p, 2).view();
       const bool valid = CheckHex4(group);
-      StoreByte(static_cast<std::uint8_t>(valid ? HexToWord(group) : 0), valid);
+      StoreByte(c, static_cast<std::uint8_t>(valid ? HexToWord(group) : 0), valid);
     }
   } else {
     for (std::size_t p = 1; p + 3 <= length; p += 5) {
       ShortString group = text.Copy(p, 4);
       if (group.At(1) == 'X' && group.At(2) == 'X') group.At(1) = group.At(2) = '0';
       const bool valid = CheckHex4(group);
-      StoreWord(valid ? HexToWord(group) : 0, valid);
+      StoreWord(c, valid ? HexToWord(group) : 0, valid);
     }
   }
 }

@@ -2,14 +2,10 @@
 
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "decoding/conversion.h"
 #include "toolkit/text_conversions.h"
-#include "toolkit/window_stack.h"
 
 namespace {
-
-WarningSink warningSink = nullptr;
 
 struct CodePhrase {
   std::uint16_t code;
@@ -88,25 +84,6 @@ std::vector<ShortString> WarningLines(int messageNumber, std::uint16_t code, con
   return {text};
 }
 
-void SetWarningSink(WarningSink sink) { warningSink = sink; }
-
-char ShowWarning(int messageNumber, std::uint16_t code, const ShortString& text) {
-  if (warningSink) {
-    warningSink(messageNumber, code, text);
-    return 0;
-  }
-  // A key typed ahead must not close the window at once.
-  if (platform::KeyPressed()) {
-    if (platform::ReadKey() == 0) platform::ReadKey();
-  }
-  const bool plain = messageNumber == 16;
-  OpenWindow(2, 2, 78, plain ? 8 : 9, 11, 4, 4, 2, plain ? "Error !" : "Error!", true);
-  if (plain) platform::Bell();
-  platform::ConsoleWriteLn();
-  for (const ShortString& line : WarningLines(messageNumber, code, text)) platform::ConsoleWriteLn(line.view());
-  platform::ConsoleWrite(" Press any key.");
-  std::uint8_t key = 0;
-  while (key == 0) key = platform::ReadKey();
-  CloseWindow();
-  return static_cast<char>(key);
+void Warn(Conversion& conversion, int messageNumber, std::uint16_t code, const ShortString& text) {
+  if (conversion.warnings) conversion.warnings->Warning(messageNumber, code, text);
 }

@@ -1,17 +1,19 @@
 #include "quillet/batch_decoding.h"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 #include "browser/browse_file.h"
 #include "browser/browser_variant.h"
 #include "browser/line_index.h"
-#include "quillet/configuration.h"
-#include "decoding/message_decoding.h"
+#include "decoding/conversion.h"
+#include "decoding/decode_budget.h"
 #include "decoding/description_database.h"
+#include "decoding/message_decoding.h"
 #include "decoding/trace_reader.h"
 #include "decoding/warnings.h"
-#include "quillet/work_file.h"
+#include "quillet/configuration.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/cp437.h"
@@ -20,40 +22,6 @@
 #include "toolkit/text_conversions.h"
 
 namespace {
-
-platform::DosFile standardOutput;
-platform::DosFile standardError;
-std::string pending;                 // work-file text not yet written
-constexpr std::size_t FlushSize = 1 << 16;
-
-std::string traceName;               // as given, to name it in the warnings
-ShortString traceFile;               // the name it is opened under
-std::int64_t currentLine = 0;        // the line of the message being converted
-bool warned = false;
-std::string pendingHeading;          // --all: the line naming the message, before its first line
-
-void Flush() {
-  if (pending.empty()) return;
-  platform::FileWriteText(standardOutput, pending);  // an error here is fatal in the platform
-  pending.clear();
-}
-
-void EmitText(std::string_view text) {
-  pending.append(text);
-  pending.append("\r\n");
-  if (pending.size() >= FlushSize) Flush();
-}
-
-void EmitHeading() {
-  if (pendingHeading.empty()) return;
-  EmitText(pendingHeading);
-  pendingHeading.clear();
-}
-
-void SinkLine(std::string_view text) {
-  EmitHeading();
-  EmitText(text);
-}
 
 // A UTF-8 character of text at at that a terminal shows as it is: well formed, shortest form,
 // no C1 control. Its length, or 0.
@@ -98,38 +66,20 @@ std::string StandardErrorText(std::string_view text) {
   return shown;
 }
 
+std::string WarningAsOneLine(int messageNumber, std::uint16_t code, const ShortString& text) {
+  std::string joined;
+  for (ShortString line : WarningLines(messageNumber, code, text)) {
+    TrimSpaces(line);
+    if (line.empty()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += line.str();
+  }
+  return joined;
+}
+
 namespace {
 
-// "quillet: TRACE:LINE: text", or without the line when the text is about the whole trace.
-void Tell(std::string_view text, bool withLine = true) {
-  Flush();  // what was converted before the warning comes before it
-  std::string told = "quillet: " + StandardErrorText(traceName) + ":";
-  if (withLine) told += std::to_string(currentLine) + ":";
-  told += " " + StandardErrorText(text) + "\n";
-  platform::FileWriteText(standardError, told);
-  warned = true;
-}
-
-void SinkWarning(int messageNumber, std::uint16_t code, const ShortString& text) {
-  Tell(WarningAsOneLine(messageNumber, code, text));
-}
-
-// The console lines of a failure before any conversion (the configuration, the memory for the
-// line index): the terminal would keep them on the screen; here they go to standard error.
-void TellConsoleLines(bool withTrace) {
-  const std::string& lines = platform::ConsoleTranscript();
-  std::size_t start = 0;
-  while (start < lines.size()) {
-    std::size_t end = lines.find('\n', start);
-    if (end == std::string::npos) end = lines.size();
-    const std::string line = lines.substr(start, end - start);
-    if (withTrace) Tell(line, false);
-    else platform::FileWriteText(standardError, "quillet: " + StandardErrorText(line) + "\n");
-    start = end + 1;
-  }
-  platform::ClearConsoleTranscript();
-  warned = true;
-}
+constexpr std::size_t FlushSize = 1 << 16;
 
 // The trace's lines as the converter's browser counts them, so that line numbers are the ones
 // the screen shows.
@@ -156,9 +106,88 @@ struct TraceLines {
   }
 };
 
-bool IndexTrace(TraceLines& lines) {
+// One run of quillet --decode: the conversion record, and where its lines and warnings go.
+class BatchRun : public LineSink, public WarningSink {
+ public:
+  explicit BatchRun(const BatchRequest& request) : traceName_(request.traceName) {
+    conversion_.lines = this;
+    conversion_.warnings = this;
+  }
+  int Run(const BatchRequest& request);
+
+  void Line(std::string_view text) override {
+    EmitHeading();
+    EmitText(text);
+  }
+  void Warning(int messageNumber, std::uint16_t code, const ShortString& text) override {
+    Tell(WarningAsOneLine(messageNumber, code, text));
+  }
+
+ private:
+  void Flush() {
+    if (pending_.empty()) return;
+    platform::FileWriteText(standardOutput_, pending_);  // an error here is fatal in the platform
+    pending_.clear();
+  }
+  void EmitText(std::string_view text) {
+    pending_.append(text);
+    pending_.append("\r\n");
+    if (pending_.size() >= FlushSize) Flush();
+  }
+  void EmitHeading() {
+    if (pendingHeading_.empty()) return;
+    EmitText(pendingHeading_);
+    pendingHeading_.clear();
+  }
+  void Tell(std::string_view text, bool withLine = true);
+  void TellConsoleLines(bool withTrace);
+  bool IndexTrace(TraceLines& lines);
+  bool TraceBecameShorter();
+  void TellCutOutput();
+  void DecodeOneLine(TraceLines& lines, std::int64_t line);
+  void DecodeAllLines(TraceLines& lines);
+
+  Conversion conversion_;
+  platform::DosFile standardOutput_;
+  platform::DosFile standardError_;
+  std::string pending_;          // work-file text not yet written
+  std::string traceName_;        // as given, to name it in the warnings
+  ShortString traceFile_;        // the name it is opened under
+  std::int64_t currentLine_ = 0; // the line of the message being converted
+  bool warned_ = false;
+  std::string pendingHeading_;   // --all: the line naming the message, before its first line
+};
+
+// "quillet: TRACE:LINE: text", or without the line when the text is about the whole trace.
+void BatchRun::Tell(std::string_view text, bool withLine) {
+  Flush();  // what was converted before the warning comes before it
+  std::string told = "quillet: " + StandardErrorText(traceName_) + ":";
+  if (withLine) told += std::to_string(currentLine_) + ":";
+  told += " " + StandardErrorText(text) + "\n";
+  platform::FileWriteText(standardError_, told);
+  warned_ = true;
+}
+
+// The console lines of a failure before any conversion (the configuration, the memory for the
+// line index): the terminal would keep them on the screen; here they go to standard error.
+void BatchRun::TellConsoleLines(bool withTrace) {
+  const std::string& lines = platform::ConsoleTranscript();
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    const std::string line = lines.substr(start, end - start);
+    if (withTrace) Tell(line, false);
+    else platform::FileWriteText(standardError_, "quillet: " + StandardErrorText(line) + "\n");
+    start = end + 1;
+  }
+  platform::ClearConsoleTranscript();
+  warned_ = true;
+}
+
+bool BatchRun::IndexTrace(TraceLines& lines) {
   platform::DosFile file;
-  if (!platform::FileOpenRead(file, traceFile.view())) {
+  if (!platform::FileOpenRead(file, traceFile_.view())) {
     const int code = platform::IoResult();
     Tell("Unable to open file (" +
              std::string(platform::FileOpenErrorPhrase(file, code == 0 ? platform::IoFileNotFound : code)) + ")",
@@ -180,19 +209,19 @@ bool IndexTrace(TraceLines& lines) {
 
 // A trace cut while it was read has lost the messages after the cut, and may have lost the end
 // of the one being read: that is told, and the run ends.
-bool TraceBecameShorter() {
-  if (!HeldTraceBecameShorter()) return false;
+bool BatchRun::TraceBecameShorter() {
+  if (!HeldTraceBecameShorter(conversion_.trace)) return false;
   Tell("the trace became shorter while it was read", false);
   return true;
 }
 
 // A cut output ends with its own line in the work file text; that is a warning, too.
-void TellCutOutput() {
-  if (ConversionCut()) Tell(ConversionCutReason);
+void BatchRun::TellCutOutput() {
+  if (ConversionCut(conversion_)) Tell(ConversionCutReason);
 }
 
-void DecodeOneLine(TraceLines& lines, std::int64_t line) {
-  currentLine = line;
+void BatchRun::DecodeOneLine(TraceLines& lines, std::int64_t line) {
+  currentLine_ = line;
   if (line > lines.Count()) {
     Tell("line " + std::to_string(line) + " starts no message (the trace has " + std::to_string(lines.Count()) +
          " lines)");
@@ -200,10 +229,10 @@ void DecodeOneLine(TraceLines& lines, std::int64_t line) {
   }
   const std::int64_t position = lines.Start(line);
   // As M does: the database first, then the line.
-  OpenDescriptionDatabase();
-  if (!gDatabase.Open) return;
-  const MessageOutcome outcome = DecodeMessageAt(position, WorkLines::ToSinkOnly);
-  CloseDescriptionDatabase();
+  OpenDescriptionDatabase(conversion_);
+  if (!conversion_.database.Open) return;
+  const MessageOutcome outcome = DecodeMessageAt(conversion_, position);
+  CloseDescriptionDatabase(conversion_.database);
   TellCutOutput();
   if (TraceBecameShorter()) return;
   if (outcome == MessageOutcome::NoMessage) Tell("line " + std::to_string(line) + " starts no message");
@@ -211,7 +240,7 @@ void DecodeOneLine(TraceLines& lines, std::int64_t line) {
 
 // Every message in order. The database is opened once, at the first message; the lines a
 // message took are not looked at again as start lines.
-void DecodeAllLines(TraceLines& lines) {
+void BatchRun::DecodeAllLines(TraceLines& lines) {
   std::int64_t resume = 0;
   const std::int64_t count = lines.Count();
   for (std::int64_t line = 1; line <= count; ++line) {
@@ -219,74 +248,65 @@ void DecodeAllLines(TraceLines& lines) {
     if (position < resume) continue;
     std::int64_t after = position;
     ShortString text;
-    const StartLine kind = RecognizeStartLine(after, text);
+    const StartLine kind = RecognizeStartLine(conversion_, after, text);
     if (TraceBecameShorter()) break;
     if (kind == StartLine::None) continue;
-    currentLine = line;
-    if (!gDatabase.Open) {
-      OpenDescriptionDatabase();
-      if (!gDatabase.Open) return;  // every further message would meet the same warning
+    currentLine_ = line;
+    if (!conversion_.database.Open) {
+      OpenDescriptionDatabase(conversion_);
+      if (!conversion_.database.Open) return;  // every further message would meet the same warning
     }
-    pendingHeading = "=== line " + std::to_string(line) + " ===";
-    if (DecodeMessageAt(position, WorkLines::ToSinkOnly, &resume) == MessageOutcome::Written) EmitHeading();
-    pendingHeading.clear();
+    pendingHeading_ = "=== line " + std::to_string(line) + " ===";
+    if (DecodeMessageAt(conversion_, position, &resume) == MessageOutcome::Written) EmitHeading();
+    pendingHeading_.clear();
     TellCutOutput();
     if (TraceBecameShorter()) break;
   }
-  CloseDescriptionDatabase();
+  CloseDescriptionDatabase(conversion_.database);
 }
 
-}  // namespace
-
-std::string WarningAsOneLine(int messageNumber, std::uint16_t code, const ShortString& text) {
-  std::string joined;
-  for (ShortString line : WarningLines(messageNumber, code, text)) {
-    TrimSpaces(line);
-    if (line.empty()) continue;
-    if (!joined.empty()) joined += ' ';
-    joined += line.str();
-  }
-  return joined;
-}
-
-int DecodeInBatch(const BatchRequest& request) {
-  platform::FileOpenStandardHandle(standardOutput, platform::StandardHandle::Output);
-  platform::FileOpenStandardHandle(standardError, platform::StandardHandle::Error);
-  standardError.checkIo = false;  // nowhere to tell that the warnings could not be told
-  traceName = request.traceName;
-  warned = false;
+int BatchRun::Run(const BatchRequest& request) {
+  platform::FileOpenStandardHandle(standardOutput_, platform::StandardHandle::Output);
+  platform::FileOpenStandardHandle(standardError_, platform::StandardHandle::Error);
+  standardError_.checkIo = false;  // nowhere to tell that the warnings could not be told
   platform::InitConsole();
-  if (!ReadConfiguration(request.configFile)) {
+  Configuration configuration;
+  if (!ReadConfiguration(configuration, request.configFile)) {
     TellConsoleLines(false);
     return 1;
   }
+  conversion_.database.names = DescriptionNamesOf(configuration);
   // A name too long to hold would be cut and name another file, as on the screen.
-  const std::string name = CommandLineFileName(traceName);
-  if (name.empty() && !traceName.empty()) {
+  const std::string name = CommandLineFileName(traceName_);
+  if (name.empty() && !traceName_.empty()) {
     Tell("File name too long", false);
     return 1;
   }
-  traceFile = ShortString(name);
-  SetWarningSink(SinkWarning);
-  SetWorkLineSink(SinkLine);
-  BindTraceFile(traceFile);
+  traceFile_ = ShortString(name);
+  conversion_.trace.fileName = traceFile_;
   TraceLines lines;
   if (IndexTrace(lines)) {
-    if (!HoldTraceFileOpen(lines.length)) {
+    if (!HoldTraceFileOpen(conversion_.trace, lines.length)) {
       Tell("Unable to open file", false);
     } else if (request.line > 0) {
       DecodeOneLine(lines, request.line);
     } else {
       DecodeAllLines(lines);
     }
-    ReleaseTraceFile();
+    ReleaseTraceFile(conversion_.trace);
     FreeLineIndex(lines.index);
   }
   Flush();
-  SetWorkLineSink(nullptr);
-  SetWarningSink(nullptr);
-  platform::FileClose(standardOutput);
-  platform::FileClose(standardError);
+  platform::FileClose(standardOutput_);
+  platform::FileClose(standardError_);
   platform::ClearIoResult();
-  return warned ? 1 : 0;
+  return warned_ ? 1 : 0;
+}
+
+}  // namespace
+
+int DecodeInBatch(const BatchRequest& request) {
+  // The run's record holds the message buffer: on the heap, not the stack.
+  auto run = std::make_unique<BatchRun>(request);
+  return run->Run(request);
 }

@@ -7,8 +7,6 @@
 #include "platform/dos_files.h"
 #include "toolkit/text_conversions.h"
 
-Configuration gConfiguration;
-
 namespace {
 
 constexpr std::string_view ConfigFileName = "QUILLET.CFG";
@@ -64,7 +62,11 @@ ConfigurationLine ApplyConfigurationLine(std::string_view text, Configuration& c
   return {};
 }
 
-bool ReadConfiguration(std::string_view configFile) {
+DescriptionNames DescriptionNamesOf(const Configuration& configuration) {
+  return {configuration.ModeFileName, configuration.VmiFileName, configuration.BidFileName};
+}
+
+bool ReadConfiguration(Configuration& configuration, std::string_view configFile) {
   platform::DosFile file;
   std::string usedName;
   if (!OpenConfigurationFile(file, configFile, usedName)) {
@@ -98,6 +100,6 @@ bool ReadConfiguration(std::string_view configFile) {
     platform::ConsoleWriteLn("Add the above lines with the correct file name.");
     return false;
   }
-  gConfiguration = read;
+  configuration = read;
   return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// QUILLET.CFG: the names of the description files, global for the run.
+// QUILLET.CFG: the names of the description files, read once for the run.
 #include <string>
 #include <string_view>
 
+#include "decoding/description_database.h"
 #include "toolkit/short_string.h"
 
 struct Configuration {
@@ -12,12 +13,13 @@ struct Configuration {
   ShortString ModeFileName;  // "MODE FILE": base name of the description database
 };
 
-extern Configuration gConfiguration;
+// The names a conversion opens its description database by.
+DescriptionNames DescriptionNamesOf(const Configuration& configuration);
 
 // Finds and reads the configuration file (current directory, then beside the program, or the
-// file named by configFile when it is not empty). On failure the console lines that say why
-// have been written and false is returned.
-bool ReadConfiguration(std::string_view configFile = {});
+// file named by configFile when it is not empty) into configuration. On failure the console
+// lines that say why have been written, configuration is unchanged and false is returned.
+bool ReadConfiguration(Configuration& configuration, std::string_view configFile = {});
 
 // The second place looked in: the program's directory, its path cut after the last slash or
 // backslash (a path without either gives the bare name).

@@ -1,12 +1,11 @@
 #include "quillet/quillet_program.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "browser/browse_file.h"
-#include "quillet/configuration.h"
-#include "decoding/message_decoding.h"
-#include "decoding/trace_reader.h"
+#include "quillet/interactive_conversion.h"
 #include "platform/console.h"
 #include "platform/directory_search.h"
 #include "toolkit/window_stack.h"
@@ -26,14 +25,14 @@ struct BrowsingState {
 bool ConvertKey(std::uint8_t key) { return key == 'M' || key == 'm'; }
 
 // False when the trace could not be shown (its picker's listing, memory).
-bool BrowseAndConvert(ShortString& traceFileName) {
+bool BrowseAndConvert(InteractiveRun& run, ShortString& traceFileName) {
   BrowsingState state;
   while (ConvertKey(state.lastKey)) {
     if (BrowseFile(1, 1, 80, 25, traceFileName, 1, 1, 1, state.cursorLineText, state.cursorLinePos, ShortString(), 1,
                    state.topLinePos, state.cursorColumn, state.cursorRow, state.lastKey, 1) == BrowseEnd::Failed)
       return false;
-    BindTraceFile(traceFileName);
-    if (ConvertKey(state.lastKey)) ConvertMessage(state.cursorLinePos);
+    run.conversion.trace.fileName = traceFileName;
+    if (ConvertKey(state.lastKey)) ConvertMessage(run, state.cursorLinePos);
   }
   return true;
 }
@@ -43,7 +42,9 @@ bool BrowseAndConvert(ShortString& traceFileName) {
 int QuilletMain(std::string_view configFile) {
   platform::InitConsole();
   InitWindowStack(1, 1, 80, 25);
-  if (!ReadConfiguration(configFile)) return 1;
+  // The run's records: a few kilobytes for the message, kept off the stack of the browser's calls.
+  auto run = std::make_unique<InteractiveRun>();
+  if (!ReadConfiguration(run->configuration, configFile)) return 1;
   ShortString traceFileName;
   if (platform::ParamCount() >= 1) {
     const std::string parameter = platform::ParamStr(1);
@@ -57,7 +58,7 @@ int QuilletMain(std::string_view configFile) {
     platform::ConsoleWrite("Give Filename : ");
     traceFileName = ShortString(platform::ConsoleReadLine(ShortString::MaxLength));
   }
-  const bool browsed = BrowseAndConvert(traceFileName);
+  const bool browsed = BrowseAndConvert(*run, traceFileName);
   platform::ClrScr();
   return browsed ? 0 : 1;
 }

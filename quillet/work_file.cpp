@@ -1,100 +1,53 @@
 #include "quillet/work_file.h"
 
-#include <cstdint>
-#include <string>
-
-#include "platform/dos_files.h"
+#include "decoding/warnings.h"
 #include "platform/io_result.h"
 
 namespace {
-
-platform::DosFile workFile;
-bool workFileOpen = false;
-std::string pending;  // lines not yet written; a decode writes many short lines
 constexpr std::size_t FlushSize = 1 << 16;
-WorkLineSink lineSink = nullptr;
-
-// Generous enough that no real message comes near them: a 4096-byte buffer decoded bit by bit
-// gives some 33,000 lines.
-constexpr std::uint32_t LineBudget = 200000;
-constexpr std::uint32_t StepBudget = 4000000;
-const std::string CutLine = "*** " + std::string(ConversionCutReason) + " ***";
-
-std::uint32_t linesWritten = 0;
-std::uint32_t stepsTaken = 0;
-bool cut = false;
-
-void Flush() {
-  if (pending.empty()) return;
-  platform::FileWriteText(workFile, pending);  // an error here is fatal in the platform
-  pending.clear();
-}
-
-void EmitLine(std::string_view text) {
-  if (workFileOpen) {
-    pending.append(text);
-    pending.append("\r\n");
-    if (pending.size() >= FlushSize) Flush();
-  }
-  if (lineSink) lineSink(text);
-}
-
-void Cut() {
-  if (cut) return;
-  cut = true;
-  EmitLine(CutLine);
-}
-
 }  // namespace
 
-bool CreateWorkFile(int& ioCode) {
+void WorkFile::Flush() {
+  if (pending_.empty()) return;
+  platform::FileWriteText(file_, pending_);  // an error here is fatal in the platform
+  pending_.clear();
+}
+
+bool WorkFile::Create(int& ioCode) {
   ioCode = 0;
-  if (workFileOpen) CloseWorkFile();
-  pending.clear();
+  if (open_) Close();
+  pending_.clear();
   platform::ClearIoResult();
   // A fixed name in a directory that may be shared: a link planted there must not be followed.
-  if (!platform::FileCreateNoFollow(workFile, WorkFileName)) {
+  if (!platform::FileCreateNoFollow(file_, WorkFileName)) {
     ioCode = platform::IoResult();
     if (ioCode == 0) ioCode = platform::IoFileNotFound;
     return false;
   }
-  workFileOpen = true;
+  open_ = true;
   return true;
 }
 
-bool WorkFileOpen() { return workFileOpen; }
-
-void WriteWorkLine(const ShortString& text) {
-  if (cut) return;
-  if (++linesWritten > LineBudget) {
-    Cut();
-    return;
-  }
-  ChargeDecodeStep();
-  if (cut) return;
-  EmitLine(text.view());
+void WorkFile::Write(std::string_view text) {
+  if (!open_) return;
+  pending_.append(text);
+  pending_.append("\r\n");
+  if (pending_.size() >= FlushSize) Flush();
 }
 
-void CloseWorkFile() {
-  if (!workFileOpen) return;
+void WorkFile::Close() {
+  if (!open_) return;
   Flush();
-  platform::FileClose(workFile);
-  workFileOpen = false;
+  platform::FileClose(file_);
+  open_ = false;
   int code = platform::IoResult();
   if (code != 0) platform::FatalIoError(code, WorkFileName);
 }
 
-void SetWorkLineSink(WorkLineSink sink) { lineSink = sink; }
-
-void ResetConversionBudget() {
-  linesWritten = 0;
-  stepsTaken = 0;
-  cut = false;
+bool WorkFile::StartMessage(Conversion& conversion) {
+  // The engineer pressed M: a work file that cannot be made is told, not passed over.
+  int code = 0;
+  if (Create(code)) return true;
+  Warn(conversion, WarnOpenError, static_cast<std::uint16_t>(code), ShortString(WorkFileName));
+  return false;
 }
-
-void ChargeDecodeStep() {
-  if (cut) return;
-  if (++stepsTaken > StepBudget) Cut();
-}
-
-bool ConversionCut() { return cut; }

@@ -13,9 +13,9 @@ namespace {
 using decodertest::gLines;
 
 void PlaceBytes(std::uint32_t at, const std::vector<std::uint8_t>& bytes) {
-  gTraceMessage = TraceMessage{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) gTraceMessage.Data[at + i] = bytes[i];
-  gTraceMessage.DataCount = DataBufferSize;
+  Conv().message = TraceMessage{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) Conv().message.Data[at + i] = bytes[i];
+  Conv().message.DataCount = DataBufferSize;
 }
 
 TEST(ExtractBits, FieldsInBothByteOrders) {
@@ -44,7 +44,7 @@ TEST(ExtractBits, FieldsInBothByteOrders) {
   for (const Case& c : cases) {
     SCOPED_TRACE("bit " + std::to_string(c.bit) + " width " + std::to_string(c.width) + " order " + std::to_string(c.order));
     PlaceBytes(100, c.bytes);
-    EXPECT_EQ(ExtractBits(100, c.bit, c.width, c.order), c.expected);
+    EXPECT_EQ(ExtractBits(Conv().message, 100, c.bit, c.width, c.order), c.expected);
   }
 }
 
@@ -52,19 +52,19 @@ TEST(ExtractBits, FieldsInBothByteOrders) {
 // covers, a big-endian field's low bits are its last ones.
 TEST(ExtractBits, OffsetPlusWidthBeyond32BitsReadsTheFieldOn) {
   PlaceBytes(0, {0x00, 0x00, 0x00, 0x00, 0xAB, 0xCD, 0xEF});
-  EXPECT_EQ(ExtractBits(0, 32, 8, 0), 0xAB);
-  EXPECT_EQ(ExtractBits(0, 36, 8, 1), 0xBC);
-  EXPECT_EQ(ExtractBits(0, 4, 40, 1), 0x0ABC);
-  EXPECT_EQ(ExtractBits(2, 255, 16, 0), ExtractBits(2 + 31, 7, 16, 0));
+  EXPECT_EQ(ExtractBits(Conv().message, 0, 32, 8, 0), 0xAB);
+  EXPECT_EQ(ExtractBits(Conv().message, 0, 36, 8, 1), 0xBC);
+  EXPECT_EQ(ExtractBits(Conv().message, 0, 4, 40, 1), 0x0ABC);
+  EXPECT_EQ(ExtractBits(Conv().message, 2, 255, 16, 0), ExtractBits(Conv().message, 2 + 31, 7, 16, 0));
 }
 
 TEST(ExtractBits, NothingIsReadBeyondTheBuffer) {
   PlaceBytes(DataBufferSize - 2, {0xEE, 0x77});
-  EXPECT_EQ(ExtractBits(DataBufferSize - 2, 0, 16, 0), 0x77EE);
-  EXPECT_EQ(ExtractBits(DataBufferSize - 1, 0, 16, 0), 0x0077);
-  EXPECT_EQ(ExtractBits(DataBufferSize - 1, 0, 16, 1), 0x7700);
-  EXPECT_EQ(ExtractBits(0xFFFF, 7, 0xFFFF, 1), 0);
-  EXPECT_EQ(ExtractBits(DataBufferSize, 0, 16, 0), 0);
+  EXPECT_EQ(ExtractBits(Conv().message, DataBufferSize - 2, 0, 16, 0), 0x77EE);
+  EXPECT_EQ(ExtractBits(Conv().message, DataBufferSize - 1, 0, 16, 0), 0x0077);
+  EXPECT_EQ(ExtractBits(Conv().message, DataBufferSize - 1, 0, 16, 1), 0x7700);
+  EXPECT_EQ(ExtractBits(Conv().message, 0xFFFF, 7, 0xFFFF, 1), 0);
+  EXPECT_EQ(ExtractBits(Conv().message, DataBufferSize, 0, 16, 0), 0);
 }
 
 class NumberTextTest : public decodertest::DecoderTest {};
@@ -87,7 +87,7 @@ TEST_F(NumberTextTest, ShortFieldsAppendToTheLine) {
     SetData(c.bytes);
     StartCollecting();
     ShortString line("x = ");
-    NumberText({0, 0}, c.width, c.order, line, 4);
+    NumberText(Conv(), {0, 0}, c.width, c.order, line, 4);
     EXPECT_EQ(line.str(), "x = " + c.appended);
     EXPECT_TRUE(gLines.empty());
   }
@@ -114,7 +114,7 @@ TEST_F(NumberTextTest, WideFieldsWriteTheirOwnLines) {
     SetData(c.bytes);
     StartCollecting();
     ShortString line(c.line);
-    NumberText(c.at, c.width, c.order, line, static_cast<std::uint8_t>(c.line.size()));
+    NumberText(Conv(), c.at, c.width, c.order, line, static_cast<std::uint8_t>(c.line.size()));
     EXPECT_TRUE(line.empty());
     EXPECT_EQ(gLines, c.expected);
   }
@@ -124,7 +124,7 @@ TEST_F(NumberTextTest, WrapsAt80ColumnsUnderTheFirstValue) {
   SetData(std::vector<std::uint8_t>(30, 0xAB));
   StartCollecting();
   ShortString line("  abcd = ");  // 9 characters
-  NumberText({0, 0}, 30 * 8, 0, line, 9);
+  NumberText(Conv(), {0, 0}, 30 * 8, 0, line, 9);
   ASSERT_EQ(gLines.size(), 2u);
   EXPECT_EQ(gLines[0].size(), 78u);
   EXPECT_EQ(gLines[0].substr(0, 12), "  abcd = AB ");
@@ -138,11 +138,11 @@ TEST_F(NumberTextTest, AFieldReachingPastTheBufferStopsAtItsEnd) {
   SetData(bytes);
   StartCollecting();
   ShortString line("v = ");
-  NumberText({DataBufferSize - 2, 0}, 0x7FFFFFFF, 0, line, 4);
+  NumberText(Conv(), {DataBufferSize - 2, 0}, 0x7FFFFFFF, 0, line, 4);
   EXPECT_EQ(gLines, std::vector<std::string>{"v = 11 22 "});
   StartCollecting();
   line = ShortString("v = ");
-  NumberText({DataBufferSize - 1, 4}, 64, 1, line, 4);   // the last half byte, then zeros
+  NumberText(Conv(), {DataBufferSize - 1, 4}, 64, 1, line, 4);   // the last half byte, then zeros
   EXPECT_EQ(gLines, std::vector<std::string>{"v = 20 "});
 }
 

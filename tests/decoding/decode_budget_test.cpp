@@ -7,7 +7,7 @@
 
 #include "decoding/mode_decoder.h"
 #include "decoding/trace_message.h"
-#include "quillet/work_file.h"
+#include "decoding/decode_budget.h"
 #include "decoder_fixture.h"
 
 namespace {
@@ -53,10 +53,10 @@ TEST_F(DecodeBudgetTest, AStructureWhoseManyFieldsReferToItIsCut) {
   FullData();
   Decode(s);
   EXPECT_TRUE(EndsWithCut());
-  EXPECT_TRUE(ConversionCut());
+  EXPECT_TRUE(ConversionCut(Conv()));
   // Nothing more is written once the output was cut.
   std::size_t written = gLines.size();
-  DecodeMode(s, {}, 4096, false, ShortString(), 0, 0);
+  DecodeMode(Conv(), s, {}, 4096, false, ShortString(), 0, 0);
   EXPECT_EQ(gLines.size(), written);
 }
 

@@ -1,10 +1,10 @@
 #include "decoder_fixture.h"
 
+#include "decoding/decode_budget.h"
 #include "decoding/description_database.h"
 #include "decoding/trace_message.h"
-#include "decoding/warnings.h"
-#include "quillet/work_file.h"
 #include "platform/dos_files.h"
+#include "test_conversion.h"
 #include "toolkit/text_conversions.h"
 
 namespace decodertest {
@@ -13,42 +13,37 @@ std::vector<std::string> gLines;
 std::vector<std::string> gWarnings;
 
 namespace {
-void CollectLine(std::string_view line) { gLines.emplace_back(line); }
-void CollectWarning(int number, std::uint16_t code, const ShortString& text) {
-  gWarnings.push_back(std::to_string(number) + " " + WordToHex4(code).str() + " " + text.str());
-}
+struct Collector : LineSink, WarningSink {
+  void Line(std::string_view line) override { gLines.emplace_back(line); }
+  void Warning(int number, std::uint16_t code, const ShortString& text) override {
+    gWarnings.push_back(std::to_string(number) + " " + WordToHex4(code).str() + " " + text.str());
+  }
+};
+Collector collector;
 }  // namespace
 
 void DecoderTest::SetUp() {
-  SetWorkLineSink(CollectLine);
-  SetWarningSink(CollectWarning);
-  gTraceMessage = TraceMessage{};
+  testconversion::ResetConversion(&collector, &collector);
   StartCollecting();
 }
 
-void DecoderTest::TearDown() {
-  platform::FileClose(gDatabase.ModFile);
-  platform::FileClose(gDatabase.SemFile);
-  platform::FileClose(gDatabase.SynFile);
-  SetWorkLineSink(nullptr);
-  SetWarningSink(nullptr);
-}
+void DecoderTest::TearDown() { testconversion::ResetConversion(nullptr, nullptr); }
 
 void DecoderTest::SetData(const std::vector<std::uint8_t>& bytes, int count) {
-  gTraceMessage = TraceMessage{};
-  for (std::size_t i = 0; i < bytes.size() && i < DataBufferSize; ++i) gTraceMessage.Data[i] = bytes[i];
-  gTraceMessage.DataCount = static_cast<std::uint16_t>(count >= 0 ? count : static_cast<int>(bytes.size()));
+  Conv().message = TraceMessage{};
+  for (std::size_t i = 0; i < bytes.size() && i < DataBufferSize; ++i) Conv().message.Data[i] = bytes[i];
+  Conv().message.DataCount = static_cast<std::uint16_t>(count >= 0 ? count : static_cast<int>(bytes.size()));
 }
 
 void DecoderTest::OpenDatabase() {
   ASSERT_TRUE(descbuild::WriteDescriptionSet(set, dir_.path, "T"));
-  ASSERT_TRUE(platform::FileOpenRead(gDatabase.ModFile, dir_.path + "/T.mod"));
-  ASSERT_TRUE(platform::FileOpenRead(gDatabase.SemFile, dir_.path + "/T.sem"));
-  ASSERT_TRUE(platform::FileOpenRead(gDatabase.SynFile, dir_.path + "/T.syn"));
+  ASSERT_TRUE(platform::FileOpenRead(Conv().database.ModFile, dir_.path + "/T.mod"));
+  ASSERT_TRUE(platform::FileOpenRead(Conv().database.SemFile, dir_.path + "/T.sem"));
+  ASSERT_TRUE(platform::FileOpenRead(Conv().database.SynFile, dir_.path + "/T.syn"));
 }
 
 void DecoderTest::StartCollecting() {
-  ResetConversionBudget();
+  ResetConversionBudget(Conv());
   gLines.clear();
   gWarnings.clear();
 }
@@ -76,7 +71,7 @@ std::int32_t DecoderTest::AddStructure(std::vector<descbuild::FieldRecordSpec> f
 std::vector<std::string> DecoderTest::Decode(ModeIndex mode, BitPosition start, std::uint16_t length,
                                              const std::string& prefix, std::uint16_t indent, ByteOrder order) {
   StartCollecting();
-  lastExtent = DecodeMode(mode, start, length, false, ShortString(prefix), indent, order);
+  lastExtent = DecodeMode(Conv(), mode, start, length, false, ShortString(prefix), indent, order);
   return gLines;
 }
 

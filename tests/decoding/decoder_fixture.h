@@ -12,6 +12,7 @@
 #include "decoding/mode_decoder.h"
 #include "samples/description_builder.h"
 #include "support/test_support.h"
+#include "test_conversion.h"
 
 namespace decodertest {
 

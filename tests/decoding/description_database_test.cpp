@@ -80,11 +80,11 @@ TEST_F(DatabaseTest, EachFailureOfTheOpenShowsOneWarningAndLeavesItClosed) {
     ASSERT_TRUE(descbuild::WriteDescriptionSet(set, dir.path, "net"));
     if (c.version.empty()) std::remove("net.ver");
     if (c.missing) std::remove(c.missing);
-    gConfiguration.ModeFileName = c.modeName;
-    OpenDescriptionDatabase();
-    EXPECT_FALSE(gDatabase.Open);
-    EXPECT_FALSE(platform::FileIsOpen(gDatabase.MsgFile));
-    EXPECT_FALSE(platform::FileIsOpen(gDatabase.BidFile));
+    Conv().database.names.ModeFileName = c.modeName;
+    OpenDescriptionDatabase(Conv());
+    EXPECT_FALSE(Conv().database.Open);
+    EXPECT_FALSE(platform::FileIsOpen(Conv().database.MsgFile));
+    EXPECT_FALSE(platform::FileIsOpen(Conv().database.BidFile));
     EXPECT_EQ(Warnings(), std::vector<Warning>{c.warning});
   }
 }
@@ -122,12 +122,12 @@ TEST_F(DatabaseTest, AFileThatCannotBeOpenedIsNamedAndTheOthersAreClosedAgain) {
   {
     // Each file can be looked at alone, but only .msg and .bid stay open.
     FewFileHandles few(2);
-    OpenDescriptionDatabase();
+    OpenDescriptionDatabase(Conv());
   }
-  EXPECT_FALSE(gDatabase.Open);
+  EXPECT_FALSE(Conv().database.Open);
   EXPECT_EQ(Warnings(), (std::vector<Warning>{{14, 4, "net.mod"}}));
-  EXPECT_FALSE(platform::FileIsOpen(gDatabase.MsgFile));
-  EXPECT_FALSE(platform::FileIsOpen(gDatabase.BidFile));
+  EXPECT_FALSE(platform::FileIsOpen(Conv().database.MsgFile));
+  EXPECT_FALSE(platform::FileIsOpen(Conv().database.BidFile));
 }
 
 // Every conversion reads the version file: a gigabyte without a line end before the version line
@@ -135,47 +135,47 @@ TEST_F(DatabaseTest, AFileThatCannotBeOpenedIsNamedAndTheOthersAreClosedAgain) {
 TEST_F(DatabaseTest, AVersionLineAfterALineWithoutEndIsReadInBoundedMemory) {
   ASSERT_TRUE(descbuild::WriteDescriptionSet({}, dir.path, "net"));
   ASSERT_TRUE(testsupport::WriteSparseFile("net.ver", "", std::uint64_t{1} << 30, "\r\nVERSION = VERSION 2.0\r\n"));
-  gConfiguration.ModeFileName = "net";
+  Conv().database.names.ModeFileName = "net";
   const int status = testsupport::RunWithMemoryHeadroom(256 << 20, [] {
-    OpenDescriptionDatabase();
-    return gDatabase.Open && Warnings().empty() ? 0 : 1;
+    OpenDescriptionDatabase(Conv());
+    return Conv().database.Open && Warnings().empty() ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
 }
 
 TEST_F(DatabaseTest, AnOpenClearsTheMessageAndOpensTheNameFiles) {
-  gConfiguration.VmiFileName = "net.vmi";
-  gConfiguration.BidFileName = "NAMES\\NET.BID";  // a DOS name
+  Conv().database.names.VmiFileName = "net.vmi";
+  Conv().database.names.BidFileName = "NAMES\\NET.BID";  // a DOS name
   descbuild::DescriptionSet set;
   set.SetBidName(0, "MBID ZERO");
   set.SetBidName(1, "MBID ONE");
   ASSERT_EQ(mkdir("NAMES", 0755), 0);
   ASSERT_TRUE(descbuild::WriteDescriptionSet(set, dir.path, "net", "net.vmi", "NAMES/NET.BID"));
-  gTraceMessage.Data[100] = 7;
-  gTraceMessage.DataCount = 9;
-  gTraceMessage.HeaderLength = 3;
-  OpenDescriptionDatabase();
-  ASSERT_TRUE(gDatabase.Open);
-  EXPECT_EQ(gTraceMessage.Data[100], 0);
-  EXPECT_EQ(gTraceMessage.DataCount, 0);
-  EXPECT_EQ(gTraceMessage.HeaderLength, 0);
+  Conv().message.Data[100] = 7;
+  Conv().message.DataCount = 9;
+  Conv().message.HeaderLength = 3;
+  OpenDescriptionDatabase(Conv());
+  ASSERT_TRUE(Conv().database.Open);
+  EXPECT_EQ(Conv().message.Data[100], 0);
+  EXPECT_EQ(Conv().message.DataCount, 0);
+  EXPECT_EQ(Conv().message.HeaderLength, 0);
   EXPECT_TRUE(Warnings().empty());
   ShortString name;
-  ASSERT_TRUE(ReadBidName(1, name));
+  ASSERT_TRUE(ReadBidName(Conv().database, 1, name));
   EXPECT_EQ(name.str(), "MBID ONE" + std::string(17, ' '));
-  EXPECT_FALSE(ReadBidName(2, name));  // a 50-byte file names MBID 0 and 1 only
-  EXPECT_FALSE(ReadVmiName(0, name));  // an empty file
+  EXPECT_FALSE(ReadBidName(Conv().database, 2, name));  // a 50-byte file names MBID 0 and 1 only
+  EXPECT_FALSE(ReadVmiName(Conv().database, 0, name));  // an empty file
 }
 
 TEST_F(DatabaseTest, ANameFileThatCannotBeOpenedIsToldAndTheConversionGoesOn) {
-  gConfiguration.VmiFileName = "missing.vmi";
-  gConfiguration.BidFileName = "";
+  Conv().database.names.VmiFileName = "missing.vmi";
+  Conv().database.names.BidFileName = "";
   ASSERT_TRUE(descbuild::WriteDescriptionSet({}, dir.path, "net"));
-  OpenDescriptionDatabase();
-  EXPECT_TRUE(gDatabase.Open);
+  OpenDescriptionDatabase(Conv());
+  EXPECT_TRUE(Conv().database.Open);
   EXPECT_EQ(Warnings(), (std::vector<Warning>{{14, 2, "missing.vmi"}}));
-  EXPECT_FALSE(platform::FileIsOpen(gDatabase.VmiNameFile));
-  EXPECT_FALSE(platform::FileIsOpen(gDatabase.BidNameFile));
+  EXPECT_FALSE(platform::FileIsOpen(Conv().database.VmiNameFile));
+  EXPECT_FALSE(platform::FileIsOpen(Conv().database.BidNameFile));
 }
 
 TEST_F(DatabaseTest, EntriesAreReadAndOnesBeyondTheFileAreReadErrors) {
@@ -185,35 +185,35 @@ TEST_F(DatabaseTest, EntriesAreReadAndOnesBeyondTheFileAreReadErrors) {
   set.SetMbidEntry(3, {1, 0x12345678});
   OpenDatabase(set);
   MessageIndexEntry entry;
-  ASSERT_EQ(ReadMessageIndexEntry(IndexKind::Message, 2, entry), 0);
+  ASSERT_EQ(ReadMessageIndexEntry(Conv().database, IndexKind::Message, 2, entry), 0);
   EXPECT_EQ(entry.High, 1);
   EXPECT_EQ(entry.Low, 2);
-  ASSERT_EQ(ReadMessageIndexEntry(IndexKind::Message, 0, entry), 0);
+  ASSERT_EQ(ReadMessageIndexEntry(Conv().database, IndexKind::Message, 0, entry), 0);
   EXPECT_EQ(entry.High, 0xFFFF);
   EXPECT_EQ(entry.Low, 0xFFFF);
-  ASSERT_EQ(ReadMessageIndexEntry(IndexKind::Userbuffer, 1, entry), 0);
+  ASSERT_EQ(ReadMessageIndexEntry(Conv().database, IndexKind::Userbuffer, 1, entry), 0);
   EXPECT_EQ(entry.Low, 0xFFFE);
-  EXPECT_EQ(ReadMessageIndexEntry(IndexKind::Message, 3, entry), 100);
-  EXPECT_EQ(ReadMessageIndexEntry(IndexKind::Userbuffer, 0xFFFF, entry), 100);
+  EXPECT_EQ(ReadMessageIndexEntry(Conv().database, IndexKind::Message, 3, entry), 100);
+  EXPECT_EQ(ReadMessageIndexEntry(Conv().database, IndexKind::Userbuffer, 0xFFFF, entry), 100);
   MbidIndexEntry mbid;
-  ASSERT_EQ(ReadMbidIndexEntry(3, mbid), 0);
+  ASSERT_EQ(ReadMbidIndexEntry(Conv().database, 3, mbid), 0);
   EXPECT_EQ(mbid.Kind, 1);
   EXPECT_EQ(mbid.Reference, 0x12345678);
-  EXPECT_EQ(ReadMbidIndexEntry(4, mbid), 100);
-  CloseDescriptionDatabase();
-  EXPECT_EQ(ReadMessageIndexEntry(IndexKind::Message, 2, entry), 103);
+  EXPECT_EQ(ReadMbidIndexEntry(Conv().database, 4, mbid), 100);
+  CloseDescriptionDatabase(Conv().database);
+  EXPECT_EQ(ReadMessageIndexEntry(Conv().database, IndexKind::Message, 2, entry), 103);
 }
 
 TEST_F(DatabaseTest, AFileChangedBetweenTwoOpensIsSeenByTheSecond) {
   descbuild::DescriptionSet set;
   set.SetMessageEntry(1, descbuild::Dss1Entry);
   OpenDatabase(set);
-  CloseDescriptionDatabase();
-  EXPECT_FALSE(gDatabase.Open);
+  CloseDescriptionDatabase(Conv().database);
+  EXPECT_FALSE(Conv().database.Open);
   set.SetMessageEntry(1, descbuild::NotShownEntry);
   OpenDatabase(set);
   MessageIndexEntry entry;
-  ASSERT_EQ(ReadMessageIndexEntry(IndexKind::Message, 1, entry), 0);
+  ASSERT_EQ(ReadMessageIndexEntry(Conv().database, IndexKind::Message, 1, entry), 0);
   EXPECT_EQ(entry.Low, 0xFFFC);
 }
 

@@ -112,8 +112,8 @@ struct Dss1Decoder : decodertest::DecoderTest {
   Lines DecodeMessage(const Bytes& message) {
     StartCollecting();
     SetData(message);
-    for (std::size_t i = message.size(); i < message.size() + 8; ++i) gTraceMessage.Data[i] = 0xEE;
-    DecodeDss1();
+    for (std::size_t i = message.size(); i < message.size() + 8; ++i) Conv().message.Data[i] = 0xEE;
+    DecodeDss1(Conv());
     return gLines;
   }
 };

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "quillet/configuration.h"
 #include "decoding/trace_message.h"
 #include "decoding/warnings.h"
 #include "pipeline_fixture.h"
@@ -29,18 +28,18 @@ struct MbidDecoder : pipelinetest::PipelineTest {
   // Opens the set, with the VMI and BID name files when asked for.
   void Open(bool withNameFiles) {
     if (withNameFiles) {
-      gConfiguration.VmiFileName = "vmi.nam";
-      gConfiguration.BidFileName = "bid.nam";
+      Conv().database.names.VmiFileName = "vmi.nam";
+      Conv().database.names.BidFileName = "bid.nam";
     }
     OpenDatabase(set);
   }
   // The data buffer: these bytes from offset 0, the data count their number unless given.
   static void SetData(const std::vector<std::uint8_t>& bytes, int count = -1) {
     SetDataAt(0, bytes);
-    gTraceMessage.DataCount = static_cast<std::uint16_t>(count < 0 ? bytes.size() : static_cast<std::size_t>(count));
+    Conv().message.DataCount = static_cast<std::uint16_t>(count < 0 ? bytes.size() : static_cast<std::size_t>(count));
   }
   static void SetDataAt(std::size_t offset, const std::vector<std::uint8_t>& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) gTraceMessage.Data[offset + i] = bytes[i];
+    for (std::size_t i = 0; i < bytes.size(); ++i) Conv().message.Data[offset + i] = bytes[i];
   }
 };
 
@@ -87,7 +86,7 @@ TEST_F(MbidDecoder, ChainWalksElementsConstructorsAndEndMarkers) {
     SCOPED_TRACE(c.what);
     Lines().clear();
     SetData(c.data);
-    DecodeMbidChain();
+    DecodeMbidChain(Conv());
     EXPECT_EQ(Lines(), c.expected);
   }
   EXPECT_TRUE(Warnings().empty());
@@ -101,7 +100,7 @@ TEST_F(MbidDecoder, NameLinesCarryTheBidAndVmiNames) {
   Open(true);
   // The VMI element at level 1, and one of length 0 whose number is the byte after its header.
   SetData({0x81, 0x72, 0x01, 0x0C, 0x00, 0x72, 0x00, 0x05}, 7);
-  DecodeMbidChain();
+  DecodeMbidChain(Conv());
   EXPECT_EQ(Lines(), (Texts{"MBID_0081_" + Name25("CALL SETUP"), "    MBID_0072_" + Name25("VMI"),
                                     "     VMI_00012_" + Name25("SUBSCRIBER LINE"), "MBID_END",
                                     "MBID_0072_" + Name25("VMI"), " VMI_00005_" + Name25("")}));
@@ -112,8 +111,8 @@ TEST_F(MbidDecoder, NamesThatCannotBeReadWholeAreLeftOutWithoutWarning) {
   set.SetBidName(1, "ONE");   // the name file ends after MBID 1
   Open(true);
   SetData({0xE5});
-  DecodeMbidChain();
-  DecodeMbidElement(1, 0, 0, 0);
+  DecodeMbidChain(Conv());
+  DecodeMbidElement(Conv(), 1, 0, 0, 0);
   EXPECT_EQ(Lines(), (Texts{"MBID_00E5_", "MBID_0001_" + Name25("ONE")}));
   EXPECT_TRUE(Warnings().empty());
 }
@@ -122,7 +121,7 @@ TEST_F(MbidDecoder, UnreadableIndexEntryWarnsOnceAndTheWalkGoesOn) {
   set.SetMbidEntry(3, {});   // the index ends after MBID 3
   Open(false);
   SetData({0x09, 0x01, 0xAA, 0x03, 0x01, 0xBB});
-  DecodeMbidChain();
+  DecodeMbidChain(Conv());
   EXPECT_EQ(Lines(), (Texts{"MBID_0009_", "MBID_0003_", " DATA = BB "}));
   EXPECT_EQ(Warnings(), (std::vector<pipelinetest::Warning>{{WarnReadError, 100, "Unable to read in the mbid index file"}}));
 }
@@ -138,7 +137,7 @@ TEST_F(MbidDecoder, ValuesWithADescriptionGoThroughTheInterpreter) {
   Open(false);
   // At level 1 the mode decoder gets indent 2: its value stands six blanks in.
   SetData({0x81, 0x10, 0x02, 0x34, 0x12, 0x11, 0x01, 0x02, 0x00});
-  DecodeMbidChain();
+  DecodeMbidChain(Conv());
   ASSERT_EQ(Lines().size(), 6u);
   EXPECT_EQ(Lines()[1], "    MBID_0010_");
   EXPECT_EQ(Lines()[2], "      1234 ");
@@ -175,7 +174,7 @@ TEST_F(MbidDecoder, ValuesAreDecodedAtAnyDepthAndRunawayNestingStillStops) {
     for (int b : {0x10, 0x02, 0x34, 0x12, 0x11, 0x01, 0x00}) chain.push_back(static_cast<std::uint8_t>(b));
     SetData(chain);
     Lines().clear();
-    DecodeMbidChain();
+    DecodeMbidChain(Conv());
     const std::size_t at = static_cast<std::size_t>(level);
     ASSERT_EQ(Lines().size(), at + 2 + 1 + 10);
     EXPECT_EQ(Lines()[at], std::string(4 * drawn, ' ') + "MBID_0010_");
@@ -194,7 +193,7 @@ TEST_F(MbidDecoder, AMessageIsOneElementOverTheWholeBuffer) {
   set.SetMbidEntry(0x30, {});
   Open(false);
   SetData({0x01, 0x02, 0x03});
-  DecodeMbidElement(0x30, gTraceMessage.DataCount, 0, 0);
+  DecodeMbidElement(Conv(), 0x30, Conv().message.DataCount, 0, 0);
   EXPECT_EQ(Lines(), (Texts{"MBID_0030_", " DATA = 01 02 03 "}));
 }
 
@@ -220,11 +219,11 @@ TEST_F(MbidDecoder, ElementsCutOffByTheBufferEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Lines().clear();
-    gTraceMessage = TraceMessage{};
-    for (std::size_t i = 0; i < c.at; ++i) gTraceMessage.Data[i] = 0xE5;
+    Conv().message = TraceMessage{};
+    for (std::size_t i = 0; i < c.at; ++i) Conv().message.Data[i] = 0xE5;
     SetDataAt(c.at, c.bytes);
-    gTraceMessage.DataCount = DataBufferSize;
-    DecodeMbidChain();
+    Conv().message.DataCount = DataBufferSize;
+    DecodeMbidChain(Conv());
     ASSERT_EQ(Lines().size(), c.at + c.expected.size());
     EXPECT_EQ(Texts(Lines().begin() + static_cast<std::ptrdiff_t>(c.at), Lines().end()), c.expected);
   }
@@ -234,7 +233,7 @@ TEST_F(MbidDecoder, AHugeLengthEndsTheWalkAfterShowingTheRestOfTheBuffer) {
   set.SetMbidEntry(0x05, {});
   Open(false);
   SetData({0x05, 0xFF, 0xFF, 0xFF, 0x42, 0xE5}, 6);
-  DecodeMbidChain();
+  DecodeMbidChain(Conv());
   // 4092 bytes from offset 4 to the buffer's end, 16 to a line, and nothing after them.
   ASSERT_EQ(Lines().size(), 1u + 4092u / 16u + 1u);
   EXPECT_EQ(Lines()[1].substr(0, 20), " DATA = 42 E5 00 00 ");
@@ -251,7 +250,7 @@ TEST_F(MbidDecoder, DeepNestingStaysWithinALineAndEndMarkersStillBalance) {
   for (int i = 0; i < 70; ++i) chain.push_back(0x00);
   chain.push_back(0xE6);
   SetData(chain);
-  DecodeMbidChain();
+  DecodeMbidChain(Conv());
   ASSERT_EQ(Lines().size(), 70u + 3u + 70u + 1u);
   for (const std::string& line : Lines()) EXPECT_LE(line.size(), 255u);
   // From level 49 on, lines stand at the depth of level 49 and keep their text.

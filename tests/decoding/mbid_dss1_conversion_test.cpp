@@ -42,7 +42,7 @@ TEST_F(SignallingConversion, MessagesGoToTheirDecoders) {
   set.SetMessageEntry(5, descbuild::Dss1Entry);
   set.SetMessageEntry(6, descbuild::MbidChainEntry);
   set.SetMbidEntry(0x30, {});
-  gConfiguration.BidFileName = "bid.nam";
+  Conv().database.names.BidFileName = "bid.nam";
   set.SetBidName(0x30, "TRUNK");
   OpenDatabase(set);
 

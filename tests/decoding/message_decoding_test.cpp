@@ -70,20 +70,17 @@ TEST_F(DriverTest, BuffersWithoutDescriptionAreDumpedAsWords) {
     Lines().clear();
     ASSERT_TRUE(Convert(HeaderLine(7, "1000", "0001", "....") + "\r\n" + c.lines + "    8 next\r\n"));
     EXPECT_EQ(Lines(), c.expected);
-    EXPECT_EQ(gTraceMessage.DataCount, 0);
-    CloseDescriptionDatabase();
+    EXPECT_EQ(Conv().message.DataCount, 0);
+    CloseDescriptionDatabase(Conv().database);
   }
-  // What the sink saw is what the file holds.
-  std::string file;
-  for (const std::string& l : cases[3].expected) file += l + "\r\n";
-  EXPECT_EQ(testsupport::ReadFileBytes("zep.w##"), file);
+  EXPECT_FALSE(testsupport::PathExists("zep.w##"));  // the engine writes no file of its own
 }
 
 TEST_F(DriverTest, TheUserBufferIsCutToTheBufferSize) {
   const std::string ubuf = "UBUF = 01 02 03 04 05 06 07 08 09 0a\r\n";
   ASSERT_TRUE(Convert(HeaderLine(3, "1000", "0001", "0008") + "\r\n" + ubuf));
   EXPECT_EQ(Lines(), (Lines_t{Identity(3), "** Userbuffer **", Ubuf + std::string(" 0201 0403 0605 0807")}));
-  CloseDescriptionDatabase();
+  CloseDescriptionDatabase(Conv().database);
   Lines().clear();
   ASSERT_TRUE(Convert(HeaderLine(3, "1000", "0001", "....") + "\r\n" + ubuf));
   EXPECT_EQ(Lines(), (Lines_t{Identity(3), "** Userbuffer **", Ubuf + std::string(" 0201 0403 0605 0807 0A09")}));
@@ -104,7 +101,7 @@ TEST_F(DriverTest, AnEntryBeyondItsIndexIsAReadErrorAndTheOtherBufferGoesOn) {
   ASSERT_TRUE(Convert(HeaderLine(9, "1000", "0001", "....") + "\r\nDATA = 01\r\nUBUF = 02\r\n", set));
   EXPECT_EQ(Lines(), (Lines_t{Identity(9), "** Userbuffer **", Ubuf + std::string(" 0002")}));
   EXPECT_EQ(Warnings(), (std::vector<Warning>{{13, 100, "Unable to read in the msg index file"}}));
-  CloseDescriptionDatabase();
+  CloseDescriptionDatabase(Conv().database);
   Warnings().clear();
   Lines().clear();
   set.usbEntries.clear();
@@ -114,7 +111,7 @@ TEST_F(DriverTest, AnEntryBeyondItsIndexIsAReadErrorAndTheOtherBufferGoesOn) {
 }
 
 TEST_F(DriverTest, AnMbidMessageIsOneElementAndTakesNoUserbuffer) {
-  gConfiguration.BidFileName = "net.bnm";
+  Conv().database.names.BidFileName = "net.bnm";
   descbuild::DescriptionSet set;
   set.SetMbidEntry(0x21, {1, -1});
   set.SetBidName(0x21, "CALL REFERENCE");
@@ -122,51 +119,19 @@ TEST_F(DriverTest, AnMbidMessageIsOneElementAndTakesNoUserbuffer) {
   ASSERT_TRUE(Convert(values, set));
   EXPECT_EQ(Lines(), (Lines_t{"MBID_0021_CALL REFERENCE           ",
                               " DATA = 02 01 04 03 06 05 08 07 09 0A 0B 0C 0D 0E 0F 10 ", " DATA = 11 12 "}));
-  CloseDescriptionDatabase();
+  CloseDescriptionDatabase(Conv().database);
   Lines().clear();
   // An MBID line without data, for an MBID beyond the index: the read-error warning.
   ASSERT_TRUE(Convert("MBID_0030\r\n", set));
   EXPECT_EQ(Lines(), Lines_t{"MBID_0030_"});
   EXPECT_TRUE(Warnings().empty());  // no value, so no index entry read
-  CloseDescriptionDatabase();
+  CloseDescriptionDatabase(Conv().database);
   Lines().clear();
   // A header line numbered 0 is taken as the MBID message of MBID 0: no identity, no user buffer.
   set.SetMbidEntry(0, {1, -1});
   set.SetBidName(0, "ZERO");
   ASSERT_TRUE(Convert(HeaderLine(0, "1000", "0001", "....") + "\r\nDATA = 01 02\r\nUBUF = 03\r\n", set));
   EXPECT_EQ(Lines(), (Lines_t{"MBID_0000_ZERO" + std::string(21, ' '), " DATA = 01 02 "}));
-}
-
-TEST_F(DriverTest, ALineThatStartsNoMessageBeepsAndWritesNothing) {
-  testsupport::WriteFileBytes("zep.w##", "earlier\r\n");
-  EXPECT_FALSE(Convert("DATA = 01 02\r\n"));
-  EXPECT_EQ(platform::BellCount(), 1u);
-  EXPECT_TRUE(Lines().empty());
-  EXPECT_EQ(testsupport::ReadFileBytes("zep.w##"), "earlier\r\n");
-}
-
-TEST_F(DriverTest, AWorkFileThatCannotBeMadeIsTold) {
-  struct Case {
-    const char* what;
-    void (*plant)();
-  };
-  // In a directory others may write to, the work file's fixed name must not lead to another file.
-  const Case cases[] = {
-      {"a directory", [] { ASSERT_EQ(mkdir("zep.w##", 0755), 0); }},
-      {"a link to another's file", [] { ASSERT_EQ(symlink("victim.txt", "zep.w##"), 0); }},
-      {"a link to a file not there yet", [] { ASSERT_EQ(symlink("planted.txt", "zep.w##"), 0); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::filesystem::remove("zep.w##");
-    Warnings().clear();
-    testsupport::WriteFileBytes("victim.txt", "the victim's own text\r\n");
-    c.plant();
-    EXPECT_FALSE(Convert(HeaderLine(1, "1000", "0001", "....") + "\r\n"));
-    EXPECT_EQ(Warnings(), (std::vector<Warning>{{14, 5, "zep.w##"}}));
-    EXPECT_EQ(testsupport::ReadFileBytes("victim.txt"), "the victim's own text\r\n");
-    EXPECT_FALSE(testsupport::PathExists("planted.txt"));
-  }
 }
 
 TEST_F(DriverTest, TheMessageAtAPositionBeyond4GiBIsTheOneConverted) {
@@ -212,129 +177,25 @@ TEST_F(DriverTest, ConversionsInOneOpeningOfTheDatabaseMatchAnOpeningEach) {
     Lines().clear();
     Warnings().clear();
     std::int64_t end = -1;
-    EXPECT_EQ(DecodeMessageAt(starts[i], WorkLines::ToSinkOnly, &end), MessageOutcome::Written);
+    EXPECT_EQ(DecodeMessageAt(Conv(), starts[i], &end), MessageOutcome::Written);
     EXPECT_EQ(end, i + 1 < starts.size() ? starts[i + 1] : static_cast<std::int64_t>(trace.size()));
     once.push_back(Lines());
     onceWarnings.push_back(Warnings());
   }
-  CloseDescriptionDatabase();
+  CloseDescriptionDatabase(Conv().database);
   EXPECT_FALSE(testsupport::PathExists("zep.w##"));
   EXPECT_EQ(once[1], (Lines_t{Identity(8), Data + std::string(" 0005")}));
   for (std::size_t i = 0; i < starts.size(); ++i) {
     SCOPED_TRACE(i);
     Lines().clear();
     Warnings().clear();
-    OpenDescriptionDatabase();
+    OpenDescriptionDatabase(Conv());
     ASSERT_TRUE(DecodeMessageToWorkFile(starts[i]));
-    CloseDescriptionDatabase();
+    CloseDescriptionDatabase(Conv().database);
     EXPECT_EQ(once[i], Lines());
     EXPECT_EQ(onceWarnings[i], Warnings());
   }
   EXPECT_EQ(onceWarnings[3].size(), 1u);
-}
-
-// The whole conversion with its windows: the prompt for the MODE name and the nested browser.
-class ConvertMessageTest : public DriverTest {
- protected:
-  void SetUp() override {
-    DriverTest::SetUp();
-    SetWarningSink(nullptr);
-    SetWorkLineSink(nullptr);
-    ASSERT_TRUE(descbuild::WriteDescriptionSet(DumpedSet(), dir.path, "net"));
-    testsupport::WriteFileBytes("trace.txt", HeaderLine(2, "1000", "0001", "....") + "\r\nDATA = 01 02\r\n");
-    BindTraceFile("trace.txt");
-  }
-  static void Take(platform::DosKey, void* context) {
-    auto* test = static_cast<ConvertMessageTest*>(context);
-    test->screens.push_back(platform::ScreenText());
-    std::vector<std::uint8_t> cells;
-    for (int row = 1; row <= 25; ++row)
-      for (int column = 1; column <= 80; ++column) cells.push_back(platform::CellAttr(column, row));
-    test->attrs.push_back(cells);
-  }
-  // The screen at each key read, its characters and its attributes.
-  std::vector<std::string> screens;
-  std::vector<std::vector<std::uint8_t>> attrs;
-  std::uint8_t Attr(std::size_t shown, int column, int row) const { return attrs[shown][(row - 1) * 80 + column - 1]; }
-  void Run(std::int64_t position = 0) {
-    platform::SetKeyObserver(Take, this);
-    ConvertMessage(position);
-    platform::SetKeyObserver(nullptr, nullptr);
-  }
-  static std::string Row(const std::string& screen, int row) { return screen.substr((row - 1) * 81, 80); }
-};
-
-TEST_F(ConvertMessageTest, TheWorkFileIsShownAndTheDatabaseClosedAfterwards) {
-  // The nested browser leaves row 25 alone, and Enter does not end it.
-  platform::GotoXY(1, 25);
-  platform::ConsoleWrite(std::string(79, 'x'));
-  platform::PushKeys("\r\x1b");
-  Run();
-  ASSERT_EQ(screens.size(), 2u);
-  EXPECT_EQ(Row(screens[0], 25), std::string(79, 'x') + " ");
-  EXPECT_EQ(Row(screens[0], 1).substr(40, 14), " Convert mode.");
-  EXPECT_EQ(Row(screens[0], 2).substr(0, 12), Identity(2) + "  ");
-  EXPECT_EQ(Row(screens[0], 3).substr(0, 21), Data + std::string(" 0201"));
-  EXPECT_EQ(Row(screens[0], 24).substr(0, 9), "F1 = Help");
-  EXPECT_FALSE(gDatabase.Open);
-  EXPECT_EQ(testsupport::ReadFileBytes("zep.w##"), Identity(2) + "\r\n" + Data + " 0201\r\n");
-}
-
-TEST_F(ConvertMessageTest, AnEmptyModeNameIsAskedForAndEscGivesUp) {
-  struct Screen {
-    const char* what;
-    std::uint8_t mode;
-    std::uint8_t frameAttr, textAttr, fieldAttr;
-    bool shadow;
-  };
-  const Screen cases[] = {
-      {"colour", 3, 0x1A, 0x1A, 0x1E, true},    // light green on blue, the field yellow on blue
-      {"monochrome", 7, 0x70, 0x0F, 0x70, false},
-  };
-  for (const Screen& c : cases) {
-    SCOPED_TRACE(c.what);
-    platform::StartHeadless(platform::AdapterProfile::Svga, c.mode);
-    // Something for the shadow to darken.
-    platform::SetTextAttr(0x1E);
-    for (int row = 1; row <= 25; ++row) platform::ConsoleWrite(std::string(row < 25 ? 80 : 79, 'x'));
-    gConfiguration.ModeFileName = "";
-    screens.clear();
-    attrs.clear();
-    platform::PushKeys("abc");
-    platform::PushExtended(platform::Scan::F1);  // empties the text
-    platform::PushKeys("\x1b");
-    Run();
-    ASSERT_EQ(screens.size(), 5u);
-    const std::string& prompt = screens[0];
-    EXPECT_EQ(Row(prompt, 1).substr(19, 57), "\xC9\xCD Trace info file name. " + std::string(31, '\xCD') + "\xBB");
-    EXPECT_EQ(Row(prompt, 3).substr(20, 14), " Filename  : \x11");  // the field at column 14: its end marker
-    EXPECT_EQ(Row(prompt, 3).substr(34, 27), std::string(27, ' '));
-    EXPECT_EQ(Row(screens[3], 3).substr(33, 3), "abc");
-    EXPECT_EQ(Row(screens[4], 3).substr(33, 4), "\x11   ");
-    EXPECT_EQ(Attr(0, 20, 1), c.frameAttr);
-    EXPECT_EQ(Attr(0, 76, 5), c.frameAttr);
-    EXPECT_EQ(Attr(0, 22, 3), c.textAttr);
-    EXPECT_EQ(Attr(0, 75, 4), c.textAttr);
-    for (int column : {34, 61}) EXPECT_EQ(Attr(0, column, 3), c.fieldAttr) << column;  // 28 columns wide
-    EXPECT_EQ(Attr(0, 62, 3), c.textAttr);
-    EXPECT_EQ(Attr(0, 77, 2), c.shadow ? 0x1E & 7 : 0x1E);
-    EXPECT_EQ(Attr(0, 21, 6), c.shadow ? 0x1E & 7 : 0x1E);
-    EXPECT_TRUE(gConfiguration.ModeFileName.empty());
-    EXPECT_FALSE(testsupport::PathExists("zep.w##"));
-    EXPECT_EQ(Row(platform::ScreenText(), 1), std::string(80, 'x'));
-  }
-}
-
-TEST_F(ConvertMessageTest, TheTypedModeNameIsKeptForTheRun) {
-  gConfiguration.ModeFileName = "";
-  platform::PushKeys("net\r\x1b");
-  Run();
-  EXPECT_EQ(gConfiguration.ModeFileName.str(), "net");
-  EXPECT_TRUE(testsupport::PathExists("zep.w##"));
-  screens.clear();
-  platform::PushKeys("\x1b");
-  Run();
-  EXPECT_EQ(screens.size(), 1u);  // no prompt this time
 }
 
 }  // namespace

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "quillet/configuration.h"
+#include "decoding/conversion.h"
 #include "decoding/description_database.h"
 #include "decoding/trace_message.h"
 #include "decoding/warnings.h"
-#include "quillet/work_file.h"
 #include "platform/headless_backend.h"
 #include "samples/description_builder.h"
 #include "support/test_support.h"
+#include "test_conversion.h"
 
 namespace pipelinetest {
 
@@ -36,9 +36,16 @@ inline std::vector<Warning>& Warnings() {
   return warnings;
 }
 
-inline void CollectLine(std::string_view line) { Lines().emplace_back(line); }
-inline void CollectWarning(int message, std::uint16_t code, const ShortString& text) {
-  Warnings().push_back({message, code, text.str()});
+// Collects the lines and warnings of the test's conversion.
+struct Collector : LineSink, WarningSink {
+  void Line(std::string_view line) override { Lines().emplace_back(line); }
+  void Warning(int message, std::uint16_t code, const ShortString& text) override {
+    Warnings().push_back({message, code, text.str()});
+  }
+};
+inline Collector& TheCollector() {
+  static Collector collector;
+  return collector;
 }
 
 // A header line with its columns where the trace has them: the number as given in columns 1-5,
@@ -66,24 +73,16 @@ class PipelineTest : public ::testing::Test {
     platform::StartHeadless();
     Lines().clear();
     Warnings().clear();
-    SetWorkLineSink(CollectLine);
-    SetWarningSink(CollectWarning);
-    gConfiguration = Configuration{};
-    gConfiguration.ModeFileName = "net";
-    gTraceMessage = TraceMessage{};
+    testconversion::ResetConversion(&TheCollector(), &TheCollector());
+    Conv().database.names.ModeFileName = "net";
   }
-  void TearDown() override {
-    CloseDescriptionDatabase();
-    if (WorkFileOpen()) CloseWorkFile();
-    SetWorkLineSink(nullptr);
-    SetWarningSink(nullptr);
-  }
+  void TearDown() override { testconversion::ResetConversion(nullptr, nullptr); }
   // Writes the set as net.* (with the name files when they are configured) and opens it.
   void OpenDatabase(const descbuild::DescriptionSet& set) {
-    ASSERT_TRUE(descbuild::WriteDescriptionSet(set, dir.path, "net", gConfiguration.VmiFileName.str(),
-                                               gConfiguration.BidFileName.str()));
-    OpenDescriptionDatabase();
-    ASSERT_TRUE(gDatabase.Open) << (Warnings().empty() ? "" : Warnings().back().text);
+    const DescriptionNames& names = Conv().database.names;
+    ASSERT_TRUE(descbuild::WriteDescriptionSet(set, dir.path, "net", names.VmiFileName.str(), names.BidFileName.str()));
+    OpenDescriptionDatabase(Conv());
+    ASSERT_TRUE(Conv().database.Open) << (Warnings().empty() ? "" : Warnings().back().text);
   }
 
   testsupport::ScopedTempDir dir;

@@ -20,9 +20,9 @@ TEST_F(SampleMessageTest, MessageOneShowsEveryKindOfField) {
   const fs::path sample = fs::path(QUILLET_BIN_DIR).parent_path() / "samples";
   for (const auto& entry : fs::directory_iterator(sample))
     fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
-  gConfiguration.ModeFileName = "SAMPLE";
-  OpenDescriptionDatabase();
-  ASSERT_TRUE(gDatabase.Open);
+  Conv().database.names.ModeFileName = "SAMPLE";
+  OpenDescriptionDatabase(Conv());
+  ASSERT_TRUE(Conv().database.Open);
   const std::string trace = testsupport::ReadFileBytes("trace.txt");
   const std::size_t start = trace.find("    1 SETUP");
   ASSERT_NE(start, std::string::npos);

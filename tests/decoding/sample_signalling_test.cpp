@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "quillet/configuration.h"
 #include "decoding/message_decoding.h"
 #include "decoding/trace_reader.h"
 #include "pipeline_fixture.h"
@@ -25,10 +24,11 @@ struct SampleSignalling : pipelinetest::PipelineTest {
     PipelineTest::SetUp();
     for (const auto& entry : fs::directory_iterator(SampleDir))
       fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
-    ASSERT_TRUE(ReadConfiguration("QUILLET.CFG"));
+    // As the sample's QUILLET.CFG names them.
+    Conv().database.names = {"SAMPLE", "SAMPLE.VMI", "SAMPLE.BNM"};
     BindTraceFile("trace.txt");
-    OpenDescriptionDatabase();
-    ASSERT_TRUE(gDatabase.Open);
+    OpenDescriptionDatabase(Conv());
+    ASSERT_TRUE(Conv().database.Open);
   }
   // Converts the message whose header line starts with `start`.
   Texts Convert(const std::string& start) {

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser_variant.h"
-#include "browser/line_index.h"
 #include "pipeline_fixture.h"
 #include "platform/dos_files.h"
 
@@ -25,7 +23,7 @@ class TraceReaderTest : public PipelineTest {
     BindTraceFile("trace.txt");
   }
   std::string DataBytes() const {
-    return std::string(reinterpret_cast<const char*>(gTraceMessage.Data), gTraceMessage.DataCount);
+    return std::string(reinterpret_cast<const char*>(Conv().message.Data), Conv().message.DataCount);
   }
 };
 
@@ -69,69 +67,12 @@ TEST_F(TraceReaderTest, LinesEndAsTheBrowserEndsThemInPiecesOfAtMost255Bytes) {
     std::int64_t position = 0;
     for (std::size_t i = 0; i < c.lines.size(); ++i) {
       ShortString line;
-      ASSERT_TRUE(ReadTraceLine(position, line));
+      ASSERT_TRUE(ReadTraceLine(Conv(), position, line));
       EXPECT_EQ(line.str(), c.lines[i]);
       EXPECT_EQ(position, c.positions[i]);
     }
   }
   EXPECT_TRUE(Warnings().empty());
-}
-
-// Every line the browser's line index records ends where the reader ends the line that starts
-// there: M on any row reads that row's line, and the line after it starts the next row. Only
-// a piece of a long line (the index splits at 132, the reader at 255) may end elsewhere.
-TEST_F(TraceReaderTest, TheReaderEndsLinesWhereTheLineIndexEndsThem) {
-  std::string file;
-  const char* ends[] = {"\r\n", "\n\r", "\n", "\r", "\r\r", "\n\n", "\n\n\r", "\r\n\n", "\r\r\n", "\n\r\n\r"};
-  const std::size_t lengths[] = {0, 1, 7, 131, 132, 133, 254, 255, 256, 264, 300};
-  for (std::size_t i = 0; i < 40; ++i) {
-    file += std::string(lengths[i % std::size(lengths)], static_cast<char>('a' + i % 26));
-    if (i % 7 == 3) file += "\0" "4"s;  // a colour code cut short by the line end
-    file += ends[i % std::size(ends)];
-  }
-  file += "the last line without a line end";
-  Trace(file);
-
-  LineIndex index;
-  ASSERT_TRUE(CreateLineIndex(index, QuilletVariant.lineSplitLength));
-  platform::DosFile handle;
-  ASSERT_TRUE(platform::FileOpenRead(handle, "trace.txt"));
-  ASSERT_TRUE(BuildLineIndex(index, handle));
-  platform::FileClose(handle);
-  std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // start and end of each row
-  for (std::int64_t k = 0; k < index.lines; ++k) {
-    const LineSpan span = LinePosition(index, k);
-    rows.emplace_back(span.position, span.position + span.length);
-  }
-  const auto size = static_cast<std::int64_t>(file.size());
-  if (index.nextStart < size) rows.emplace_back(index.nextStart, size);  // the last line, unended
-  FreeLineIndex(index);
-
-  auto isLineEnd = [&](std::int64_t at) {
-    const char c = file[static_cast<std::size_t>(at)];
-    return c == '\r' || c == '\n';
-  };
-  std::size_t checked = 0;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::int64_t start = rows[r].first;
-    if (start > 0 && !isLineEnd(start - 1)) continue;  // a piece of a long line
-    std::size_t last = r;                                // the row that ends the line
-    while (last + 1 < rows.size() && !isLineEnd(rows[last].second - 1)) ++last;
-    SCOPED_TRACE("the line at " + std::to_string(start));
-    std::int64_t position = start;
-    ShortString line;
-    ASSERT_TRUE(ReadTraceLine(position, line));
-    if (position == rows[last].second) {
-      ++checked;
-    } else {
-      // Only a line of more than 255 characters ends elsewhere, inside it.
-      EXPECT_LT(position, rows[last].second);
-      EXPECT_FALSE(isLineEnd(position - 1));
-      EXPECT_FALSE(isLineEnd(position));
-      EXPECT_GE(position - start, 255);
-    }
-  }
-  EXPECT_GT(checked, 35u);
 }
 
 // A line end of any kind keeps the message's DATA and UBUF lines; so does a DATA line of exactly
@@ -160,13 +101,13 @@ TEST_F(TraceReaderTest, EveryLineEndKeepsTheMessagesLines) {
     std::string file;
     for (char ch : lines) file += ch == '\n' ? c.end : std::string(1, ch);
     Trace(file);
-    gTraceMessage = TraceMessage{};
+    Conv().message = TraceMessage{};
     std::int64_t position = 0;
     ShortString line;
-    ASSERT_EQ(RecognizeStartLine(position, line), StartLine::Header);
-    const std::int64_t dataEnd = CollectDataLines(position, line);
+    ASSERT_EQ(RecognizeStartLine(Conv(), position, line), StartLine::Header);
+    const std::int64_t dataEnd = CollectDataLines(Conv(), position, line);
     EXPECT_EQ(DataBytes(), c.bytes);
-    const std::int64_t end = CollectUserbufferLines(position, line, dataEnd);
+    const std::int64_t end = CollectUserbufferLines(Conv(), position, line, dataEnd);
     EXPECT_EQ(DataBytes(), "\x0A\x0B");
     EXPECT_EQ(file.substr(static_cast<std::size_t>(end)), "    4 next" + c.end);
   }
@@ -176,7 +117,7 @@ TEST_F(TraceReaderTest, AMissingTraceIsAWarningAndLeavesTheLineAlone) {
   BindTraceFile("gone.txt");
   std::int64_t position = 7;
   ShortString line = "kept";
-  EXPECT_FALSE(ReadTraceLine(position, line));
+  EXPECT_FALSE(ReadTraceLine(Conv(), position, line));
   EXPECT_EQ(line.str(), "kept");
   EXPECT_EQ(position, 7);
   EXPECT_EQ(Warnings(), (std::vector<Warning>{{16, 0, "Unable to open file"}}));
@@ -195,7 +136,7 @@ TEST_F(TraceReaderTest, PositionsBeyond4GiBAreReadThere) {
   }
   std::int64_t position = far;
   ShortString line;
-  ASSERT_TRUE(ReadTraceLine(position, line));
+  ASSERT_TRUE(ReadTraceLine(Conv(), position, line));
   EXPECT_EQ(line.str(), "far line");
   EXPECT_EQ(position, far + 10);
 }
@@ -219,9 +160,9 @@ TEST_F(TraceReaderTest, DataLinesStoreTheirValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    std::memset(gTraceMessage.Data, 0xEE, sizeof gTraceMessage.Data);
-    gTraceMessage.DataCount = 0;
-    ParseDataLine(c.line, c.prefix, c.width);
+    std::memset(Conv().message.Data, 0xEE, sizeof Conv().message.Data);
+    Conv().message.DataCount = 0;
+    ParseDataLine(Conv(), c.line, c.prefix, c.width);
     EXPECT_EQ(DataBytes(), c.bytes);
   }
   EXPECT_TRUE(Lines().empty());
@@ -229,13 +170,13 @@ TEST_F(TraceReaderTest, DataLinesStoreTheirValues) {
 
 TEST_F(TraceReaderTest, ValuesBeyond4096BytesWriteTheSizeLine) {
   const std::string sizeLine = "------------------# data size to long i.e. more then 2K bytes #-----------------";
-  gTraceMessage.DataCount = 4095;
-  ParseDataLine("DATA 1234", 0, ValueWidth::Word);
-  EXPECT_EQ(gTraceMessage.DataCount, 4095);
+  Conv().message.DataCount = 4095;
+  ParseDataLine(Conv(), "DATA 1234", 0, ValueWidth::Word);
+  EXPECT_EQ(Conv().message.DataCount, 4095);
   EXPECT_EQ(Lines(), std::vector<std::string>{sizeLine});
-  ParseDataLine("DATA = 7f 80", 2, ValueWidth::Byte);
-  EXPECT_EQ(gTraceMessage.DataCount, 4096);
-  EXPECT_EQ(gTraceMessage.Data[4095], 0x7F);
+  ParseDataLine(Conv(), "DATA = 7f 80", 2, ValueWidth::Byte);
+  EXPECT_EQ(Conv().message.DataCount, 4096);
+  EXPECT_EQ(Conv().message.Data[4095], 0x7F);
   EXPECT_EQ(Lines(), (std::vector<std::string>{sizeLine, sizeLine}));
 }
 
@@ -266,20 +207,20 @@ TEST_F(TraceReaderTest, StartLinesAreRecognised) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.line + (end.empty() ? " (the last line, unended)" : ""));
       Trace(c.line + (end.empty() ? "" : end + "next\r\n"));
-      gTraceMessage = TraceMessage{};
-      gTraceMessage.MbidNumber = 99;
+      Conv().message = TraceMessage{};
+      Conv().message.MbidNumber = 99;
       std::int64_t position = 0;
       ShortString line;
-      EXPECT_EQ(RecognizeStartLine(position, line), c.kind);
+      EXPECT_EQ(RecognizeStartLine(Conv(), position, line), c.kind);
       EXPECT_EQ(position, static_cast<std::int64_t>(c.line.size() + end.size()));
       if (c.kind == StartLine::None) continue;
-      EXPECT_EQ(gTraceMessage.MessageNumber, c.number);
-      EXPECT_EQ(gTraceMessage.MbidNumber, c.mbid);
-      EXPECT_EQ(gTraceMessage.MbidData, c.kind == StartLine::MbidWithData);
+      EXPECT_EQ(Conv().message.MessageNumber, c.number);
+      EXPECT_EQ(Conv().message.MbidNumber, c.mbid);
+      EXPECT_EQ(Conv().message.MbidData, c.kind == StartLine::MbidWithData);
       if (c.kind == StartLine::Header) {
-        EXPECT_EQ(gTraceMessage.Identity.str(), c.identity);
-        EXPECT_EQ(gTraceMessage.HeaderLength, c.headerLength);
-        EXPECT_EQ(gTraceMessage.UserbufferSize, c.userbufferSize);
+        EXPECT_EQ(Conv().message.Identity.str(), c.identity);
+        EXPECT_EQ(Conv().message.HeaderLength, c.headerLength);
+        EXPECT_EQ(Conv().message.UserbufferSize, c.userbufferSize);
       }
       // The MBID line's own data: twelve characters go before it.
       if (c.kind == StartLine::MbidWithData) {
@@ -294,19 +235,19 @@ TEST_F(TraceReaderTest, DataAndUserbufferLinesAreCollectedUntilAnotherLine) {
         "\r\n  DATA = 01 02  \r\nDATA 0304\r\n0506 0708\r\nUBUF = 0a 0b\r\nUBUF 0c0d\r\n    4 next message\r\n");
   std::int64_t position = 0;
   ShortString line;
-  ASSERT_EQ(RecognizeStartLine(position, line), StartLine::Header);
-  CollectDataLines(position, line);
+  ASSERT_EQ(RecognizeStartLine(Conv(), position, line), StartLine::Header);
+  CollectDataLines(Conv(), position, line);
   // Continuation lines count only after an MBID line with data.
   EXPECT_EQ(DataBytes(), "\x01\x02\x04\x03");
   EXPECT_EQ(line.str(), "0506 0708");
-  CollectUserbufferLines(position, line);
-  EXPECT_EQ(gTraceMessage.DataCount, 0);
+  CollectUserbufferLines(Conv(), position, line);
+  EXPECT_EQ(Conv().message.DataCount, 0);
   Trace(HeaderLine("3", "2000", "0003", "0004") + "\r\nUBUF = 0a 0b\r\nUBUF 0c0d\r\n    4 next message\r\n");
   position = 0;
-  ASSERT_EQ(RecognizeStartLine(position, line), StartLine::Header);
-  CollectDataLines(position, line);
-  EXPECT_EQ(gTraceMessage.DataCount, 0);
-  CollectUserbufferLines(position, line);
+  ASSERT_EQ(RecognizeStartLine(Conv(), position, line), StartLine::Header);
+  CollectDataLines(Conv(), position, line);
+  EXPECT_EQ(Conv().message.DataCount, 0);
+  CollectUserbufferLines(Conv(), position, line);
   EXPECT_EQ(DataBytes(), "\x0A\x0B\x0D\x0C");
   EXPECT_EQ(line.str(), "4 next message");
 }
@@ -315,8 +256,8 @@ TEST_F(TraceReaderTest, AnMbidLineWithDataTakesContinuationLinesEvenEmptyOnes) {
   Trace("MBID 0005 = 0102\r\n0304\r\n\r\n0012 3456\r\nnot data\r\n");
   std::int64_t position = 0;
   ShortString line;
-  ASSERT_EQ(RecognizeStartLine(position, line), StartLine::MbidWithData);
-  CollectDataLines(position, line);
+  ASSERT_EQ(RecognizeStartLine(Conv(), position, line), StartLine::MbidWithData);
+  CollectDataLines(Conv(), position, line);
   EXPECT_EQ(DataBytes(), "\x02\x01\x04\x03\x12\x00\x56\x34"s);
   EXPECT_EQ(line.str(), "not data");
 }
@@ -328,9 +269,9 @@ TEST_F(TraceReaderTest, The100thLineIsNeverExamined) {
   Trace(file);
   std::int64_t position = 0;
   ShortString line;
-  ASSERT_EQ(RecognizeStartLine(position, line), StartLine::Header);
-  CollectDataLines(position, line);
-  EXPECT_EQ(gTraceMessage.DataCount, 99);
+  ASSERT_EQ(RecognizeStartLine(Conv(), position, line), StartLine::Header);
+  CollectDataLines(Conv(), position, line);
+  EXPECT_EQ(Conv().message.DataCount, 99);
   EXPECT_EQ(DataBytes(), std::string(99, '\x01'));
 }
 
@@ -358,10 +299,10 @@ TEST_F(TraceReaderTest, TheFirstLineNotTakenIsWhereTheMessageEnds) {
     Trace(c.file);
     std::int64_t position = 0;
     ShortString line;
-    const StartLine kind = RecognizeStartLine(position, line);
+    const StartLine kind = RecognizeStartLine(Conv(), position, line);
     ASSERT_NE(kind, StartLine::None);
-    std::int64_t end = CollectDataLines(position, line);
-    if (kind == StartLine::Header) end = CollectUserbufferLines(position, line, end);
+    std::int64_t end = CollectDataLines(Conv(), position, line);
+    if (kind == StartLine::Header) end = CollectUserbufferLines(Conv(), position, line, end);
     EXPECT_EQ(c.file.substr(static_cast<std::size_t>(end)), c.next);
   }
 }
@@ -385,16 +326,16 @@ TEST_F(TraceReaderTest, AHeldTraceReadsWhatReopeningReads) {
       std::int64_t position = start;
       for (int i = 0; i < 3; ++i) {
         ShortString line;
-        EXPECT_TRUE(ReadTraceLine(position, line));
+        EXPECT_TRUE(ReadTraceLine(Conv(), position, line));
         read.emplace_back(position, line.str());
       }
     }
     return read;
   };
   const auto reopening = readAll();
-  ASSERT_TRUE(HoldTraceFileOpen());
+  ASSERT_TRUE(HoldTraceFileOpen(Conv().trace));
   const auto held = readAll();
-  ReleaseTraceFile();
+  ReleaseTraceFile(Conv().trace);
   EXPECT_TRUE(held == reopening);
   EXPECT_TRUE(Warnings().empty());
 }

@@ -19,9 +19,10 @@ using namespace std::string_literals;
 struct ConfigurationTest : ::testing::Test {
   void SetUp() override {
     platform::StartHeadless();
-    gConfiguration = Configuration{};
+    configuration = Configuration{};
   }
   testsupport::ScopedTempDir dir;
+  Configuration configuration;
 };
 
 TEST_F(ConfigurationTest, LinesSetTheNamesByTheirKeys) {
@@ -77,11 +78,11 @@ TEST_F(ConfigurationTest, ACompleteFileInTheCurrentDirectoryIsRead) {
   testsupport::WriteFileBytes("QUILLET.CFG",
                               "; description files\r\nVMI FILE = C:\\DESC\\NET.VMI\r\nBID FILE = net.bid\r\n"
                               "MSG FILE = first\r\nMSG FILE = net.msg\r\n\r\nMODE FILE = C:\\DESC\\NET\r\n");
-  ASSERT_TRUE(ReadConfiguration());
-  EXPECT_EQ(gConfiguration.VmiFileName.str(), "C:\\DESC\\NET.VMI");
-  EXPECT_EQ(gConfiguration.BidFileName.str(), "net.bid");
-  EXPECT_EQ(gConfiguration.MsgFileName.str(), "net.msg");  // the last line of a key wins
-  EXPECT_EQ(gConfiguration.ModeFileName.str(), "C:\\DESC\\NET");
+  ASSERT_TRUE(ReadConfiguration(configuration));
+  EXPECT_EQ(configuration.VmiFileName.str(), "C:\\DESC\\NET.VMI");
+  EXPECT_EQ(configuration.BidFileName.str(), "net.bid");
+  EXPECT_EQ(configuration.MsgFileName.str(), "net.msg");  // the last line of a key wins
+  EXPECT_EQ(configuration.ModeFileName.str(), "C:\\DESC\\NET");
   EXPECT_EQ(platform::ConsoleTranscript(), "");
 }
 
@@ -110,14 +111,14 @@ TEST_F(ConfigurationTest, MissingKeysAreListedAndNothingIsTaken) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    gConfiguration = Configuration{};
+    configuration = Configuration{};
     platform::StartHeadless();
     testsupport::WriteFileBytes("QUILLET.CFG", c.file);
-    EXPECT_EQ(ReadConfiguration(), c.missing.empty());
+    EXPECT_EQ(ReadConfiguration(configuration), c.missing.empty());
     if (c.missing.empty()) {
       EXPECT_EQ(platform::ConsoleTranscript(), "");
-      EXPECT_TRUE(gConfiguration.MsgFileName.empty());
-      EXPECT_EQ(gConfiguration.ModeFileName.str(), "c");
+      EXPECT_TRUE(configuration.MsgFileName.empty());
+      EXPECT_EQ(configuration.ModeFileName.str(), "c");
       continue;
     }
     EXPECT_EQ(platform::ConsoleTranscript(),
@@ -125,13 +126,13 @@ TEST_F(ConfigurationTest, MissingKeysAreListedAndNothingIsTaken) {
               "The Configuration File used = QUILLET.CFG\n"
               "The not found Name(s) : \n" +
                   c.missing + "Add the above lines with the correct file name.\n");
-    EXPECT_TRUE(gConfiguration.VmiFileName.empty());
-    EXPECT_TRUE(gConfiguration.ModeFileName.empty());
+    EXPECT_TRUE(configuration.VmiFileName.empty());
+    EXPECT_TRUE(configuration.ModeFileName.empty());
   }
 }
 
 TEST_F(ConfigurationTest, AMissingFileNamesThePlaceBesideTheProgram) {
-  EXPECT_FALSE(ReadConfiguration());
+  EXPECT_FALSE(ReadConfiguration(configuration));
   EXPECT_EQ(platform::ConsoleTranscript(), "Couldn't find the Configuration File\n"
                                            "The Configuration File used = " +
                                                ConfigurationBesideProgram(platform::ProgramPath()) + "\n");
@@ -139,7 +140,7 @@ TEST_F(ConfigurationTest, AMissingFileNamesThePlaceBesideTheProgram) {
 
 TEST_F(ConfigurationTest, AGivenFileIsTheOnlyOneLookedAt) {
   testsupport::WriteFileBytes("QUILLET.CFG", "VMI FILE = a\r\nBID FILE = b\r\nMSG FILE = c\r\nMODE FILE = d\n");
-  EXPECT_FALSE(ReadConfiguration("other.cfg"));
+  EXPECT_FALSE(ReadConfiguration(configuration, "other.cfg"));
   EXPECT_EQ(platform::ConsoleTranscript(),
             "Couldn't find the Configuration File\nThe Configuration File used = other.cfg\n");
 }
@@ -162,14 +163,14 @@ TEST_F(ConfigurationTest, AFileThatIsThereButRefusedSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::StartHeadless();
-    EXPECT_FALSE(ReadConfiguration(c.name));
+    EXPECT_FALSE(ReadConfiguration(configuration, c.name));
     EXPECT_EQ(platform::ConsoleTranscript(),
               std::string(c.first) + "\nThe Configuration File used = " + c.name + "\n");
   }
   // Of the two places, the one named is the one that tells.
   ASSERT_EQ(mkfifo("QUILLET.CFG", 0644), 0);
   platform::StartHeadless();
-  EXPECT_FALSE(ReadConfiguration());
+  EXPECT_FALSE(ReadConfiguration(configuration));
   EXPECT_EQ(platform::ConsoleTranscript(), "Couldn't find the Configuration File\n"
                                            "The Configuration File used = " +
                                                ConfigurationBesideProgram(platform::ProgramPath()) + "\n");
@@ -180,9 +181,9 @@ TEST_F(ConfigurationTest, AFileThatIsThereButRefusedSaysWhy) {
 TEST_F(ConfigurationTest, ALineWithoutEndIsReadInBoundedMemory) {
   ASSERT_TRUE(testsupport::WriteSparseFile("QUILLET.CFG", "; ", std::uint64_t{1} << 30,
                                            "\r\nVMI FILE = a\r\nBID FILE = b\r\nMSG FILE = c\r\nMODE FILE = d"));
-  const int status = testsupport::RunWithMemoryHeadroom(256 << 20, [] {
-    if (!ReadConfiguration()) return 1;
-    return gConfiguration.ModeFileName.str() == "d" ? 0 : 2;
+  const int status = testsupport::RunWithMemoryHeadroom(256 << 20, [this] {
+    if (!ReadConfiguration(configuration)) return 1;
+    return configuration.ModeFileName.str() == "d" ? 0 : 2;
   });
   EXPECT_EQ(status, 0);
 }

@@ -1,3 +1,5 @@
+#include "quillet/warning_window.h"
+
 #include "decoding/warnings.h"
 
 #include <gtest/gtest.h>
