@@ -119,6 +119,10 @@ struct FewFileHandles {
 
 TEST_F(DatabaseTest, AFileThatCannotBeOpenedIsNamedAndTheOthersAreClosedAgain) {
   ASSERT_TRUE(descbuild::WriteDescriptionSet({}, dir.path, "net"));
+  // The undefined-behaviour sanitizer checks the first call through the warning sink with a pipe
+  // of its own; made here, that check needs none of the few handles below.
+  Warn(Conv(), WarnPlainError, 0, "before");
+  Warnings().clear();
   {
     // Each file can be looked at alone, but only .msg and .bid stay open.
     FewFileHandles few(2);
