@@ -134,7 +134,7 @@ std::string MessageJson(std::int64_t startLine, const TraceMessage& m, const Ite
     AppendNumber(out, "number", m.MessageNumber);
     AppendText(out, "identity", m.Identity.view());
     AppendNumber(out, "length", m.LengthByte);
-    AppendText(out, "path", m.Path.view());
+    AppendText(out, "path", m.Path);
     AppendNumber(out, "bufferSize", m.UserbufferSize);
   } else {
     AppendText(out, "kind", "mbid");
