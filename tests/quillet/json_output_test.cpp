@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "quillet/json_view.h"
 #include "support/test_support.h"
 
 namespace {
@@ -179,6 +181,32 @@ TEST_F(JsonOutput, AWarningIsInTheObjectAndOnStandardErrorWithTheSameStatus) {
   ASSERT_EQ(parsed["warnings"].size(), 1u) << object.out;
   EXPECT_EQ(parsed["warnings"][0]["number"], 13);
   EXPECT_EQ(parsed["items"].back()["kind"], "warning");
+}
+
+// Code page 437 text keeps every byte: controls escaped, FFh apart from the blank.
+TEST(JsonString, EveryByteComesBackFromTheParser) {
+  std::string text;
+  for (int byte = 0; byte < 256; ++byte) text += static_cast<char>(byte);
+  std::string quoted;
+  AppendJsonString(quoted, text);
+  const std::u32string back = [&] {
+    std::u32string decoded;
+    const std::string utf8 = json::parse(quoted).get<std::string>();
+    for (std::size_t at = 0; at < utf8.size();) {
+      const auto lead = static_cast<unsigned char>(utf8[at]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t ch = length == 1 ? lead : lead & (0x3F >> (length - 1));
+      for (std::size_t k = 1; k < length; ++k) ch = ch << 6 | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
+      decoded += ch;
+      at += length;
+    }
+    return decoded;
+  }();
+  ASSERT_EQ(back.size(), 256u);
+  for (char32_t ch = 0; ch < 0x80; ++ch) EXPECT_EQ(back[ch], ch);
+  EXPECT_EQ(back[0x82], U'\u00E9');   // é
+  EXPECT_EQ(back[0xFF], U'\u00A0');
+  EXPECT_EQ(std::set<char32_t>(back.begin(), back.end()).size(), 256u);
 }
 
 TEST_F(JsonOutput, AnUnknownFormatIsACommandLineError) {
