@@ -10,7 +10,7 @@
 
 #include "converter/bit_reader.h"
 #include "converter/mode_decoder.h"
-#include "samples/description_builder.h"
+#include "descdb/database_builder.h"
 #include "support/test_support.h"
 
 namespace decodertest {

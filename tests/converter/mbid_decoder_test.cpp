@@ -131,7 +131,7 @@ TEST_F(MbidDecoder, ValuesWithADescriptionGoThroughTheInterpreter) {
   descbuild::ModeHeaderSpec word;
   word.modeId = 1;
   word.sizeBits = 16;
-  word.kind = 4;
+  word.kind = descdb::KindWord;
   const std::int32_t wordMode = set.AddMode(word);
   set.SetMbidEntry(0x10, {4, wordMode});
   set.SetMbidEntry(0x11, {0, set.AddSetElements({"IDLE", "BUSY", "FREE"})});
@@ -153,16 +153,16 @@ TEST_F(MbidDecoder, ValuesAreDecodedAtAnyDepthAndRunawayNestingStillStops) {
   descbuild::ModeHeaderSpec word;
   word.modeId = 1;
   word.sizeBits = 16;
-  word.kind = 4;
+  word.kind = descdb::KindWord;
   const std::int32_t wordMode = set.AddMode(word);
   descbuild::ModeHeaderSpec self;
   self.modeId = 2;
-  self.kind = 10;
+  self.kind = descdb::KindStructure;
   const std::int32_t selfMode = set.AddMode(self);
   descbuild::FieldRecordSpec again;
   again.modeId = 2;
   again.name = "again";
-  again.kind = 1;
+  again.kind = descdb::KindAlias;
   again.typeReference = selfMode;
   set.AddField(again);
   set.SetMbidEntry(0x10, {4, wordMode});

@@ -12,7 +12,7 @@
 #include "converter/warnings.h"
 #include "converter/work_file.h"
 #include "platform/headless_backend.h"
-#include "samples/description_builder.h"
+#include "descdb/database_builder.h"
 #include "support/test_support.h"
 
 namespace pipelinetest {

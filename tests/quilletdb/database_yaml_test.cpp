@@ -4,7 +4,7 @@
 
 #include "quilletdb/database_compile.h"
 #include "quilletdb/database_decompile.h"
-#include "samples/description_builder.h"
+#include "descdb/database_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -59,21 +59,21 @@ std::string ExpectRoundTrip(const DatabaseImage& image) {
 // A database with one of everything the readable form names.
 DescriptionSet RichSet() {
   DescriptionSet s;
-  s.AddMode({.modeId = 0, .name = "MSGTYPES", .reference = 4, .kind = 1, .baseKind = 14});
+  s.AddMode({.modeId = 0, .name = "MSGTYPES", .reference = 4, .kind = descdb::KindAlias, .baseKind = descdb::KindSynonym});
   std::int32_t colours = s.AddSetElements({"RED", "GREEN", "BLUE"});
   s.AddSetElements({});
-  std::int32_t setup = s.AddMode({.modeId = 5, .sizeBits = 32, .name = "SETUP", .kind = 10});
-  s.AddField({.modeId = 5, .name = "Length", .sizeBits = 8, .typeName = "BYTE", .kind = 2});
+  std::int32_t setup = s.AddMode({.modeId = 5, .sizeBits = 32, .name = "SETUP", .kind = descdb::KindStructure});
+  s.AddField({.modeId = 5, .name = "Length", .sizeBits = 8, .typeName = "BYTE", .kind = descdb::KindNumber});
   s.AddField({.modeId = 5, .name = "Colour", .sizeBits = 2, .byteOffset = 1, .bitOffset = 3, .typeName = "COLOUR",
-              .typeReference = colours, .kind = 8, .orderSelector = 1, .controlReference = setup + 1,
+              .typeReference = colours, .kind = descdb::KindSetElement, .orderSelector = descdb::OrderFixed, .controlReference = setup + 1,
               .discriminator = 0x1234, .flags = FieldAlwaysPresent | FieldLittleEndian | 0x0100});
   std::int32_t chain = s.AddSynonymChain({{1, "SETUP"}, {0x1A, " REL"}, {0xFFFF, std::string(40, 'X')}});
-  s.AddMode({.modeId = 6, .sizeBits = 8, .name = "NAMED", .kind = 14, .synonymIndex = chain});
-  s.AddMode({.modeId = 7, .name = "", .reference = setup, .kind = 11, .baseKind = 1, .orderSelector = 9, .dim1Low = 1,
+  s.AddMode({.modeId = 6, .sizeBits = 8, .name = "NAMED", .kind = descdb::KindSynonym, .synonymIndex = chain});
+  s.AddMode({.modeId = 7, .name = "", .reference = setup, .kind = descdb::KindArray, .baseKind = descdb::KindAlias, .orderSelector = 9, .dim1Low = 1,
              .dim1High = 4, .dim3High = 2, .elementSizeBits = 32, .flags = ModeLittleEndian | 0x8000});
-  s.AddMode({.modeId = 8, .sizeBits = -1, .name = std::string(40, 'N'), .reference = colours, .kind = 1, .baseKind = 8});
+  s.AddMode({.modeId = 8, .sizeBits = -1, .name = std::string(40, 'N'), .reference = colours, .kind = descdb::KindAlias, .baseKind = descdb::KindSetElement});
   s.AddMode({.modeId = 9, .sizeBits = 16, .name = "", .kind = 5});
-  s.AddMode({.modeId = 5, .sizeBits = 16, .name = "", .kind = 4});   // a structure's id again, but not right after it
+  s.AddMode({.modeId = 5, .sizeBits = 16, .name = "", .kind = descdb::KindWord});   // a structure's id again, but not right after it
   s.SetMessageEntry(1, static_cast<std::uint32_t>(setup));
   s.SetMessageEntry(2, Dss1Entry);
   s.SetMessageEntry(3, MbidChainEntry);
@@ -243,7 +243,7 @@ TEST(DatabaseYaml, RandomDatabasesComeBack) {
         }
         default: {
           auto id = static_cast<std::uint16_t>(pick(4));
-          s.AddMode({.modeId = id, .name = text(40), .kind = 10});
+          s.AddMode({.modeId = id, .name = text(40), .kind = descdb::KindStructure});
           for (int f = pick(4); f > 0 && i + 1 < records; --f, ++i) {
             auto kind = static_cast<std::uint8_t>(pick(17));
             s.AddField({.modeId = id, .name = text(40), .sizeBits = pick(33), .typeName = text(40),
@@ -405,8 +405,8 @@ TEST(DatabaseYaml, HandWrittenDocumentMatchesTheBuilder) {
       "synonyms:\n"
       "  - {value: 26, name: REL}\n";
   DescriptionSet s;
-  s.AddMode({.modeId = 5, .name = "", .kind = 10});
-  s.AddField({.modeId = 5, .name = "Tag", .sizeBits = 2, .typeName = "", .typeReference = 0, .kind = 8, .flags = FieldVariableSize | 0x0100});
+  s.AddMode({.modeId = 5, .name = "", .kind = descdb::KindStructure});
+  s.AddField({.modeId = 5, .name = "Tag", .sizeBits = 2, .typeName = "", .typeReference = 0, .kind = descdb::KindSetElement, .flags = FieldVariableSize | 0x0100});
   s.AddSetElements({"A", "B"});
   s.AddSynonymChain({{26, "REL"}});
   s.SetMessageEntry(3, 0);

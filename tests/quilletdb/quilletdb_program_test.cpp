@@ -17,7 +17,7 @@
 #include "platform/io_result.h"
 #include "platform/replace_files.h"
 #include "quilletdb/database_files.h"
-#include "samples/description_builder.h"
+#include "descdb/database_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -43,8 +43,8 @@ std::set<std::string> Listing(const std::string& dir) {
 void WriteSampleDatabase(const std::string& dir) {
   descbuild::DescriptionSet s;
   std::int32_t colours = s.AddSetElements({"RED", "GREEN"});
-  std::int32_t mode = s.AddMode({.modeId = 3, .sizeBits = 16, .name = "PAIR", .kind = 10});
-  s.AddField({.modeId = 3, .name = "Colour", .sizeBits = 1, .typeName = "", .typeReference = colours, .kind = 8});
+  std::int32_t mode = s.AddMode({.modeId = 3, .sizeBits = 16, .name = "PAIR", .kind = descdb::KindStructure});
+  s.AddField({.modeId = 3, .name = "Colour", .sizeBits = 1, .typeName = "", .typeReference = colours, .kind = descdb::KindSetElement});
   s.AddSynonymChain({{1, "ONE"}});
   s.SetMessageEntry(2, static_cast<std::uint32_t>(mode));
   s.SetMessageEntry(3, descbuild::Dss1Entry);
