@@ -5,8 +5,10 @@
 #include <charconv>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <set>
 
+#include "descdb/database_check.h"
 #include "quilletdb/alias_expansion.h"
 
 namespace quilletdb {
@@ -313,8 +315,12 @@ std::vector<ModItem> ReadModes(const YAML::Node& modes) {
   return items;
 }
 
+// Entries written from their fields, by number: the check's findings about them are refused.
+using NamedEntries = std::map<std::size_t, std::pair<YAML::Node, std::string>>;
+
 struct IndexRead {
   std::vector<std::uint32_t> entries;
+  NamedEntries named;
   std::vector<std::pair<YAML::Node, std::string>> modeRefs;   // checked once the records are known
   std::string tail;
 };
@@ -358,6 +364,7 @@ IndexRead ReadIndex(const YAML::Node& section, const std::string& path) {
       if (v["mode"]) {
         entry = static_cast<std::uint32_t>(ReadInteger(v["mode"], Join(at, "mode"), 0, Int32Max));
         r.modeRefs.emplace_back(v["mode"], Join(at, "mode"));
+        r.named[n] = {v["mode"], Join(at, "mode")};
       } else {
         entry = static_cast<std::uint32_t>(ReadInteger(v["raw"], Join(at, "raw"), 0, 0xFFFFFFFF));
       }
@@ -375,6 +382,7 @@ IndexRead ReadIndex(const YAML::Node& section, const std::string& path) {
 
 struct MbidRead {
   std::vector<descdb::MbidIndexEntry> entries;
+  NamedEntries named;
   std::vector<std::pair<YAML::Node, std::string>> modeRefs, setRefs;
   std::string tail;
 };
@@ -402,11 +410,13 @@ MbidRead ReadMbids(const YAML::Node& section) {
       CheckKeys(v, at, {"set"});
       given.reference = ReadReference(v, "set", at);
       r.setRefs.emplace_back(v["set"], Join(at, "set"));
+      r.named[n] = {v["set"], Join(at, "set")};
     } else if (v["mode"]) {
       given.kind = descdb::MbidMode;
       if (v["kind"]) given.kind = static_cast<std::uint8_t>(ReadInteger(v["kind"], Join(at, "kind"), 1, 255));
       given.reference = ReadReference(v, "mode", at);
       r.modeRefs.emplace_back(v["mode"], Join(at, "mode"));
+      r.named[n] = {v["mode"], Join(at, "mode")};
     } else {
       Refuse(v, at, "an MBID entry is none, {set: OFFSET}, {mode: RECORD} or {raw: BYTES}");
     }
@@ -542,6 +552,38 @@ void CheckReferences(const std::vector<std::pair<YAML::Node, std::string>>& refs
   }
 }
 
+// What the check finds in the files about to be written, refused at the document's place for
+// it. Records and entries given as raw bytes, and tails, are written as they stand.
+void RefuseFindings(const descbuild::DescriptionFiles& files, const std::vector<ModItem>& modes,
+                    const std::vector<SynItem>& synonyms, const NamedEntries& messages, const NamedEntries& userbuffers,
+                    const NamedEntries& mbids) {
+  for (const descdb::Finding& f : descdb::CheckDatabase(files)) {
+    if (f.tail) continue;
+    const auto n = static_cast<std::size_t>(f.number);
+    const NamedEntries* entries = nullptr;
+    switch (f.file) {
+      case descdb::DatabaseFile::Mod:
+        if (n < modes.size() && modes[n].layout != Layout::Raw) {
+          const ModItem& m = modes[n];
+          Refuse(m.node[f.field] ? m.node[f.field] : m.node, Join(m.path, f.field), f.message);
+        }
+        continue;
+      case descdb::DatabaseFile::Syn:
+        if (n < synonyms.size() && !synonyms[n].raw) {
+          const SynItem& s = synonyms[n];
+          Refuse(s.node[f.field] ? s.node[f.field] : s.node, Join(s.path, f.field), f.message);
+        }
+        continue;
+      case descdb::DatabaseFile::Msg: entries = &messages; break;
+      case descdb::DatabaseFile::Usb: entries = &userbuffers; break;
+      case descdb::DatabaseFile::Bid: entries = &mbids; break;
+      case descdb::DatabaseFile::Sem: continue;
+    }
+    auto e = entries->find(n);
+    if (e != entries->end()) Refuse(e->second.first, e->second.second, f.message);
+  }
+}
+
 void Compile(const YAML::Node& doc, DatabaseImage& image) {
   CheckKeys(doc, "",
             {"version", "messages", "userbuffers", "mbids", "modes", "modes-tail", "sets", "synonyms", "synonyms-tail",
@@ -601,6 +643,7 @@ void Compile(const YAML::Node& doc, DatabaseImage& image) {
   if (YAML::Node tail = doc["synonyms-tail"]) result.files.syn += ReadTail(tail, "synonyms-tail", descdb::SynonymRecordSize);
   result.files.vmiNames += vmi.tail;
   result.files.bidNames += bidNames.tail;
+  RefuseFindings(result.files, modes, synonyms, messages.named, userbuffers.named, mbids.named);
   result.hasVmiNames = vmi.present;
   result.vmiFile = vmi.file;
   result.hasBidNames = bidNames.present;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+
+#include "descdb/database_check.h"
 
 namespace quilletdb {
 namespace {
@@ -12,6 +15,9 @@ using descdb::FieldRecord;
 using descdb::ModeHeader;
 
 enum class Layout { Header, Field, Raw };
+
+// The records and entries with findings of the check, by file.
+using Flagged = std::map<int, std::set<std::int64_t>>;
 
 struct ModRecord {
   std::string_view bytes;
@@ -266,7 +272,7 @@ void EmitModes(YAML::Emitter& out, const std::vector<ModRecord>& records, const 
 }
 
 void EmitIndex(YAML::Emitter& out, const char* key, std::string_view file, const ReferenceTargets& targets,
-               const Annotations& a) {
+               const Annotations& a, const std::set<std::int64_t>& flagged) {
   out << YAML::Key << key << YAML::Value << YAML::BeginMap;
   std::size_t count = file.size() / descdb::IndexEntrySize;
   out << YAML::Key << "count" << YAML::Value << count;
@@ -280,7 +286,7 @@ void EmitIndex(YAML::Emitter& out, const char* key, std::string_view file, const
     std::string special = SpecialEntryName(entry);
     auto ref = static_cast<std::int32_t>(entry);
     if (!special.empty()) out << special;
-    else if (!CheckModeReference(ref, targets)) {
+    else if (!CheckModeReference(ref, targets) && !flagged.count(static_cast<std::int64_t>(n))) {
       out << YAML::Flow << YAML::BeginMap << YAML::Key << "mode" << YAML::Value << ref << YAML::EndMap;
       EmitComment(out, Lookup(a.recordNames, ref));
     }
@@ -291,7 +297,8 @@ void EmitIndex(YAML::Emitter& out, const char* key, std::string_view file, const
   out << YAML::EndMap;
 }
 
-void EmitMbids(YAML::Emitter& out, std::string_view file, const ReferenceTargets& targets, const Annotations& a) {
+void EmitMbids(YAML::Emitter& out, std::string_view file, const ReferenceTargets& targets, const Annotations& a,
+               const std::set<std::int64_t>& flagged) {
   out << YAML::Key << "mbids" << YAML::Value << YAML::BeginMap;
   std::size_t count = file.size() / descdb::MbidEntrySize;
   out << YAML::Key << "count" << YAML::Value << count;
@@ -307,10 +314,11 @@ void EmitMbids(YAML::Emitter& out, std::string_view file, const ReferenceTargets
     // MBIDs by their hexadecimal number, as the traces and the name lines show them.
     out << YAML::Key << Hex16(static_cast<std::uint32_t>(n)) << YAML::Value << YAML::Flow << YAML::BeginMap;
     std::string about;
-    if (kind == descdb::MbidSetElement && !CheckSetReference(ref, targets)) {
+    const bool sound = !flagged.count(static_cast<std::int64_t>(n));
+    if (kind == descdb::MbidSetElement && sound && !CheckSetReference(ref, targets)) {
       out << YAML::Key << "set" << YAML::Value << ref;
       about = SetComment(a, ref);
-    } else if (kind != descdb::MbidSetElement && !CheckModeReference(ref, targets)) {
+    } else if (kind != descdb::MbidSetElement && sound && !CheckModeReference(ref, targets)) {
       out << YAML::Key << "mode" << YAML::Value;
       if (ref == -1) out << "none";
       else out << ref;
@@ -431,10 +439,17 @@ std::string DecompileDatabase(const DatabaseImage& db) {
   targets.synonymCount = static_cast<std::int64_t>(f.syn.size() / descdb::SynonymRecordSize);
   targets.recordCount = static_cast<std::int64_t>(records.size());
 
-  // A record whose references lead nowhere cannot be written back from its fields: it stays bytes.
-  for (ModRecord& r : records) {
+  // A record whose references lead nowhere, or that the check finds wrong otherwise, cannot be
+  // written back from its fields (compile would refuse them): it stays bytes.
+  Flagged flagged;
+  for (const descdb::Finding& finding : descdb::CheckDatabase(f))
+    if (!finding.tail) flagged[static_cast<int>(finding.file)].insert(finding.number);
+  const auto& flaggedModes = flagged[static_cast<int>(descdb::DatabaseFile::Mod)];
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ModRecord& r = records[i];
     if ((r.layout == Layout::Header && CheckModeHeader(r.header, targets)) ||
-        (r.layout == Layout::Field && CheckFieldRecord(r.field, targets)))
+        (r.layout == Layout::Field && CheckFieldRecord(r.field, targets)) ||
+        flaggedModes.count(static_cast<std::int64_t>(i)))
       r.layout = Layout::Raw;
   }
   std::vector<SynRecord> synonyms(f.syn.size() / descdb::SynonymRecordSize);
@@ -442,7 +457,8 @@ std::string DecompileDatabase(const DatabaseImage& db) {
     SynRecord& s = synonyms[i];
     s.bytes = std::string_view(f.syn).substr(i * descdb::SynonymRecordSize, descdb::SynonymRecordSize);
     s.given = DecodeSynonymRecord(s.bytes);
-    s.clean = !CheckSynonymReference(s.given.next, targets);
+    s.clean = !CheckSynonymReference(s.given.next, targets) &&
+              !flagged[static_cast<int>(descdb::DatabaseFile::Syn)].count(static_cast<std::int64_t>(i));
   }
 
   Annotations notes;
@@ -468,9 +484,9 @@ std::string DecompileDatabase(const DatabaseImage& db) {
   out << YAML::Comment("Description database in readable form; 'quilletdb compile' writes its files back.");
   out << YAML::Newline << YAML::BeginMap;
   EmitVersion(out, f.ver);
-  EmitIndex(out, "messages", f.msg, targets, notes);
-  EmitIndex(out, "userbuffers", f.usb, targets, notes);
-  EmitMbids(out, f.bid, targets, notes);
+  EmitIndex(out, "messages", f.msg, targets, notes, flagged[static_cast<int>(descdb::DatabaseFile::Msg)]);
+  EmitIndex(out, "userbuffers", f.usb, targets, notes, flagged[static_cast<int>(descdb::DatabaseFile::Usb)]);
+  EmitMbids(out, f.bid, targets, notes, flagged[static_cast<int>(descdb::DatabaseFile::Bid)]);
   EmitModes(out, records, notes);
   if (f.mod.size() % descdb::ModeRecordSize)
     out << YAML::Key << "modes-tail" << YAML::Value << BytesToHex(std::string_view(f.mod).substr(records.size() * descdb::ModeRecordSize));

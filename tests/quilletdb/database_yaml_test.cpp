@@ -71,7 +71,7 @@ DescriptionSet RichSet() {
   s.AddMode({.modeId = 6, .sizeBits = 8, .name = "NAMED", .kind = descdb::KindSynonym, .synonymIndex = chain});
   s.AddMode({.modeId = 7, .name = "", .reference = setup, .kind = descdb::KindArray, .baseKind = descdb::KindAlias, .orderSelector = 9, .dim1Low = 1,
              .dim1High = 4, .dim3High = 2, .elementSizeBits = 32, .flags = ModeLittleEndian | 0x8000});
-  s.AddMode({.modeId = 8, .sizeBits = -1, .name = std::string(40, 'N'), .reference = colours, .kind = descdb::KindAlias, .baseKind = descdb::KindSetElement});
+  s.AddMode({.modeId = 8, .sizeBits = 0x7FFFFFFF, .name = std::string(40, 'N'), .reference = colours, .kind = descdb::KindAlias, .baseKind = descdb::KindSetElement});
   s.AddMode({.modeId = 9, .sizeBits = 16, .name = "", .kind = 5});
   s.AddMode({.modeId = 5, .sizeBits = 16, .name = "", .kind = descdb::KindWord});   // a structure's id again, but not right after it
   s.SetMessageEntry(1, static_cast<std::uint32_t>(setup));
@@ -96,7 +96,8 @@ TEST(DatabaseYaml, EveryPartOfAGeneratedDatabaseComesBackByteForByte) {
   // Named, not numbered, where the form has names.
   for (const char* shown : {"kind: structure", "kind: set-element", "dss1", "mbid-chain", "not-shown", "not-shown-fffb",
                             "flags: [always-present, little-endian, 0x0100]", "elements: [RED, GREEN, BLUE]",
-                            "name: SETUP", "\"VMI TWO                  \"", "- VERSION = VERSION 2.1", "kind: 5",
+                            "name: SETUP", "\"VMI TWO                  \"", "- VERSION = VERSION 2.1",
+                            "record: 7\n    raw:",   // kind 5 is no kind: only its bytes can say it
                             "1: {mode: 1}  # SETUP", "type-reference: 0  # RED, GREEN, BLUE", "synonyms: 0  # SETUP,  REL, XXX"})
     EXPECT_NE(document.find(shown), std::string::npos) << shown << "\n" << document;
 }
