@@ -10,6 +10,7 @@
 
 #include "descdb/database_check.h"
 #include "quilletdb/alias_expansion.h"
+#include "quilletdb/yaml_indentation.h"
 
 namespace quilletdb {
 namespace {
@@ -677,7 +678,9 @@ bool CompileDatabase(const std::string& document, DatabaseImage& image, CompileP
   } catch (const Refused& r) {
     problem = {r.line, r.field, r.message};
   } catch (const YAML::Exception& e) {
-    problem = {e.mark.is_null() ? 0 : e.mark.line + 1, "", e.msg};
+    const int line = e.mark.is_null() ? 0 : e.mark.line + 1;
+    std::string told = line ? IndentationProblem(document, line, e.msg) : std::string();
+    problem = {line, "", told.empty() ? e.msg : told};
   }
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "descdb/database_check.h"
 #include "quilletdb/database_compile.h"
 #include "quilletdb/database_decompile.h"
 #include "descdb/database_builder.h"
@@ -329,6 +330,81 @@ TEST(DatabaseYaml, RefusedDocuments) {
     EXPECT_EQ(problem.field, c.field);
     EXPECT_NE(problem.message.find(c.message), std::string::npos) << problem.message;
     EXPECT_EQ(image.files.mod, "untouched");
+  }
+}
+
+// What the check would find in the files is refused at its line and field, as the check words it;
+// the same bytes given raw are written as they stand.
+TEST(DatabaseYaml, CompileRefusesWhatTheCheckFinds) {
+  struct Case {
+    const char* document;
+    int line;
+    const char* field;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"version: [V]\nmodes:\n  - mode-id: 1\n    kind: structure\n    fields:\n      - {kind: alias, size: 8}\n", 6,
+       "modes[0].fields[0].type-reference", "it refers to no record (-1), so nothing is decoded"},
+      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: word, size: -16}\n", 3, "modes[0].size",
+       "a size of -16 bits is negative"},
+      {"version: [V]\nmodes:\n  - mode-id: 1\n    kind: 200\n", 4, "modes[0].kind",
+       "kind 200 is no kind the decoders know"},
+      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: word}\n  - {mode-id: 2, kind: alias, base-kind: number, reference: 0}\n", 4,
+       "modes[1].base-kind", "the base kind 2 is not the kind 4 of the mode it refers to (record 0)"},
+      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: alias, base-kind: alias, reference: 1}\n"
+       "  - {mode-id: 2, kind: alias, base-kind: alias, reference: 0}\n",
+       3, "modes[0].reference", "the aliases from here lead back to this record (2 in the loop)"},
+      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: array, base-kind: number, element-size: 8, dimensions: [[3, 2]]}\n", 3,
+       "modes[0].dimensions", "the bounds give no element"},
+      {"version: [V]\nmodes:\n  - mode-id: 1\n    kind: structure\n    fields:\n      - {kind: number, control: 0}\n", 6,
+       "modes[0].fields[0].control", "record 0 is a mode, not a field"},
+      {"version: [V]\nsynonyms:\n  - {value: 1, next: 1}\n  - {value: 2, next: 0}\n", 3, "synonyms[0].next",
+       "the chain from here leads back to this record (2 in the loop)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    DatabaseImage image;
+    CompileProblem problem;
+    EXPECT_FALSE(CompileDatabase(c.document, image, problem));
+    EXPECT_EQ(problem.line, c.line);
+    EXPECT_EQ(problem.field, c.field);
+    EXPECT_NE(problem.message.find(c.message), std::string::npos) << problem.message;
+  }
+  // A negative size or a special entry of no meaning in raw bytes is what the author asked for.
+  DatabaseImage image;
+  CompileProblem problem;
+  const std::string raw = quilletdb::BytesToHex(descdb::EncodeModeHeader({.modeId = 1, .sizeBits = -16, .name = "", .kind = descdb::KindWord}));
+  EXPECT_TRUE(CompileDatabase("version: [V]\nmodes:\n  - raw: " + raw + "\nmessages:\n  entries: {0: {raw: 0xFFFF0001}}\n",
+                              image, problem))
+      << problem.message;
+  EXPECT_EQ(descdb::CheckDatabase(image.files).size(), 2u);
+}
+
+// A line whose indentation breaks the document's structure is named with what is wrong with it.
+TEST(DatabaseYaml, BadIndentationNamesTheLine) {
+  struct Case {
+    const char* document;
+    int line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"version: [V]\nmodes:\n  - mode-id: 1\n    kind: word\n   size: 8\n", 5,
+       "line 5 breaks the structure (end of sequence not found): it is indented by 3 spaces, but the lines above it open "
+       "levels at 0, 2 or 4 spaces"},
+      {"version: [V]\nmodes:\n  - mode-id: 1\n  kind: word\n", 4,
+       "line 4 breaks the structure (end of map not found): at 2 spaces it stands where the list above expects its next "
+       "item ('- ')"},
+      {"version: [V]\nmessages:\n  count: 2\n\n  # entries follow\n entries: {}\n", 6,
+       "line 6 breaks the structure (end of map not found): it is indented by 1 space, but the lines above it open levels "
+       "at 0 or 2 spaces"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    DatabaseImage image;
+    CompileProblem problem;
+    EXPECT_FALSE(CompileDatabase(c.document, image, problem));
+    EXPECT_EQ(problem.line, c.line);
+    EXPECT_EQ(problem.message, c.message);
   }
 }
 

@@ -48,7 +48,7 @@ void WriteSampleDatabase(const std::string& dir) {
   s.AddSynonymChain({{1, "ONE"}});
   s.SetMessageEntry(2, static_cast<std::uint32_t>(mode));
   s.SetMessageEntry(3, descbuild::Dss1Entry);
-  s.SetMbidEntry(1, {1, mode});
+  s.SetMbidEntry(1, {descdb::MbidMode, mode});
   s.SetVmiName(1, "FIRST VMI");
   s.SetBidName(1, "FIRST MBID");
   ASSERT_TRUE(descbuild::WriteDescriptionSet(s, dir, "NET", "VMI.NAM", "BID.NAM"));
@@ -141,6 +141,26 @@ TEST(QuilletdbProgram, AFailedWriteReplacesNoneAndLeavesNoFreshFiles) {
   EXPECT_EQ(Listing(dir.path), listing);
   EXPECT_TRUE(quilletdb::ReplaceFiles({{"A.ver", "new"}, {"A.sem", "new"}}, error)) << error;
   EXPECT_EQ(ReadFileBytes("A.sem"), "new");
+}
+
+// check: nothing and status 0 for a sound database, a line for each finding and status 1 otherwise.
+TEST(QuilletdbProgram, CheckReportsEachFindingOnALine) {
+  ScopedTempDir dir;
+  WriteSampleDatabase(dir.path);
+  auto r = RunCommand(Tool() + " check NET");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  r = RunCommand(Tool() + " check " QUILLET_BIN_DIR "/../samples/SAMPLE");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::string msg = ReadFileBytes("NET.msg");
+  msg.replace(8, 4, descdb::EncodeIndexEntry(99));
+  WriteFileBytes("NET.msg", msg);
+  WriteFileBytes("NET.syn", ReadFileBytes("NET.syn") + "AB");
+  r = RunCommand(Tool() + " check NET");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "NET.msg: entry 2: entries: record 99 does not exist\n"
+                   "NET.syn: record 1: the file ends 2 bytes into this record\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(QuilletdbProgram, CommandLine) {
