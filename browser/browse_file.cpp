@@ -36,15 +36,22 @@ void FillRow(BrowserState& state, int row, int first, int last, std::uint8_t att
   for (int column = first; column <= last; ++column) state.virtualScreen[row - 1][column - 1] = {' ', attr};
 }
 
-bool OpenBrowsedFile(BrowserState& state, ShortString& fileName, std::uint8_t allowPicker) {
-  if (fileName.empty() && allowPicker != 0 && !PickFile(state, fileName)) return false;
+BrowseEnd Unpicked(PickResult result) { return result == PickResult::Failed ? BrowseEnd::Failed : BrowseEnd::NotShown; }
+
+// Browsed when the file is open.
+BrowseEnd OpenBrowsedFile(BrowserState& state, ShortString& fileName, std::uint8_t allowPicker) {
+  if (fileName.empty() && allowPicker != 0) {
+    const PickResult picked = PickFile(state, fileName);
+    if (picked != PickResult::Chosen) return Unpicked(picked);
+  }
   for (;;) {
-    if (!fileName.empty() && platform::FileOpenRead(state.file, fileName.view())) return true;
+    if (!fileName.empty() && platform::FileOpenRead(state.file, fileName.view())) return BrowseEnd::Browsed;
     if (allowPicker == 0) {
       platform::ConsoleWriteLn("Input file does not exist");
-      return false;
+      return BrowseEnd::Failed;
     }
-    if (!PickFile(state, fileName)) return false;
+    const PickResult picked = PickFile(state, fileName);
+    if (picked != PickResult::Chosen) return Unpicked(picked);
   }
 }
 
@@ -184,12 +191,25 @@ bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended, std::uint8_t
 
 }  // namespace
 
-void BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
-                ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
-                std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,
-                const ShortString& title, std::uint8_t colourCodes, std::int64_t& topLinePos,
-                std::uint8_t& cursorColumn, std::uint8_t& cursorRow, std::uint8_t& exitKey,
-                std::uint16_t options) {
+void WriteLineCounts(BrowserState& state) {
+  // The counts stand left of the title, which begins in column 41.
+  for (int column = 1; column <= 40; ++column) {
+    const bool inWindow = column >= state.left && column <= state.right;
+    state.virtualScreen[state.headerRow - 1][column - 1] = {' ', inWindow ? state.highlightAttr : state.textAttr};
+  }
+  ShortString lines = DecimalText(state.Lines());
+  state.digitsOfLines = static_cast<std::uint8_t>(lines.size());
+  WriteHeaderText(state, 1, std::string("# Lines = ") + lines.str());
+  std::string lineNumber = "Line # = " + std::string(state.digitsOfLines > 1 ? state.digitsOfLines - 1 : 0, ' ') + "1";
+  WriteHeaderText(state, 21, lineNumber);
+}
+
+BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
+                     ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
+                     std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,
+                     const ShortString& title, std::uint8_t colourCodes, std::int64_t& topLinePos,
+                     std::uint8_t& cursorColumn, std::uint8_t& cursorRow, std::uint8_t& exitKey,
+                     std::uint16_t options) {
   // The state holds the whole virtual screen: one per call, on the heap.
   auto owned = std::make_unique<BrowserState>();
   BrowserState& state = *owned;
@@ -203,7 +223,7 @@ void BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::ui
   state.designBottom = std::clamp<std::uint8_t>(bottom, state.top, VirtualRows);
   // On a screen of fewer than 25 rows the window ends as many rows higher.
   state.bottom = static_cast<std::uint8_t>(std::max<int>(state.designBottom - RowsShortOf25(), state.top));
-  if (state.bottom - state.top < 2) return;
+  if (state.bottom - state.top < 2) return BrowseEnd::NotShown;
   state.headerRow = state.top;
   state.statusRow = state.bottom;
   state.cursorStyle = cursorStyle;
@@ -225,24 +245,21 @@ void BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::ui
   FillRow(state, state.bottom, state.left, state.right, state.highlightAttr);
   WriteHeaderText(state, 41, state.title.view());
 
-  if (!OpenBrowsedFile(state, fileName, allowPicker)) return;
+  if (const BrowseEnd opened = OpenBrowsedFile(state, fileName, allowPicker); opened != BrowseEnd::Browsed)
+    return opened;
 
   if (!CreateLineIndex(state.index, CurrentBrowserVariant().lineSplitLength)) {
     platform::Bell();
     platform::ConsoleWriteLn("Not enough memory");
     platform::FileClose(state.file);
-    return;
+    return BrowseEnd::Failed;
   }
   if (!BuildLineIndex(state.index, state.file)) {
     platform::FileClose(state.file);
-    return;
+    return BrowseEnd::Failed;
   }
 
-  ShortString lines = DecimalText(state.Lines());
-  state.digitsOfLines = static_cast<std::uint8_t>(lines.size());
-  WriteHeaderText(state, 1, std::string("# Lines = ") + lines.str());
-  std::string lineNumber = "Line # = " + std::string(state.digitsOfLines > 1 ? state.digitsOfLines - 1 : 0, ' ') + "1";
-  WriteHeaderText(state, 21, lineNumber);
+  WriteLineCounts(state);
 
   CopyRowsToScreen(state, 0, state.top, state.bottom);
   state.statusMode = StatusHelp;
@@ -279,4 +296,5 @@ void BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::ui
   platform::FileClose(state.file);
   FreeLineIndex(state.index);
   UnderlineCursor();
+  return BrowseEnd::Browsed;
 }

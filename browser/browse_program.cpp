@@ -39,8 +39,9 @@ int BrowseMain() {
     fileName = ShortString(name);
   }
   ShortString title = fileName;
-  BrowseFile(1, 1, 80, 25, fileName, 1, 1, 0, selectedLine, cursorLinePos, title, 1, topLinePos, cursorColumn,
-             cursorRow, exitKey, 0);
+  const BrowseEnd end = BrowseFile(1, 1, 80, 25, fileName, 1, 1, 0, selectedLine, cursorLinePos, title, 1, topLinePos,
+                                   cursorColumn, cursorRow, exitKey, 0);
   platform::ClrScr();
-  return 0;
+  // Giving up in the picker is an orderly end; a file that could not be shown is a failure.
+  return end == BrowseEnd::Failed ? 1 : 0;
 }

@@ -38,6 +38,7 @@ std::string NameThatFits(const std::string& path, const std::string& currentDir)
 
 struct PickOutcome {
   bool listingBuilt = true;
+  bool listingShown = true;  // false: the browser could not show the listing and has told why
   std::string chosen;  // empty: the user gave up
 };
 
@@ -65,8 +66,11 @@ PickOutcome WalkListings(PickerPlace place, const std::string& listingName, cons
     ShortString title = ShortString("Directory : ") + place.mask;
     std::int64_t cursorLinePos = -1, topLinePos = 0;
     std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 27;
-    BrowseFile(1, 1, 80, 25, listingFile, 0, 2, 1, selected, cursorLinePos, title, 0, topLinePos, cursorColumn,
-               cursorRow, exitKey, 0);
+    if (BrowseFile(1, 1, 80, 25, listingFile, 0, 2, 1, selected, cursorLinePos, title, 0, topLinePos, cursorColumn,
+                   cursorRow, exitKey, 0) == BrowseEnd::Failed) {
+      outcome.listingShown = false;
+      return outcome;
+    }
 
     if (selected.empty()) return outcome;  // Esc, or Enter on an empty listing
     const ListingEntry* entry = EntryAtPosition(entries, cursorLinePos);
@@ -110,7 +114,7 @@ PickerPlace FirstPlace(const ShortString& fileName, const std::string& currentDi
   return place;
 }
 
-bool PickFile(BrowserState& caller, ShortString& fileName) {
+PickResult PickFile(BrowserState& caller, ShortString& fileName) {
   const std::string currentDir = DirectoryWithSlash(platform::GetCurrentDir());
 
   // The listing lives in a directory of its own that no one else can write to.
@@ -128,13 +132,13 @@ bool PickFile(BrowserState& caller, ShortString& fileName) {
     platform::ClearIoResult();
   }
 
-  bool chosen = false;
+  PickResult result = PickResult::Failed;
   if (!outcome.listingBuilt) {
     platform::ConsoleWriteLn(CannotBuild);
-  } else {
+  } else if (outcome.listingShown) {
     fileName = ShortString(outcome.chosen);
-    chosen = !outcome.chosen.empty();
+    result = outcome.chosen.empty() ? PickResult::GaveUp : PickResult::Chosen;
   }
   ShowCursor(caller);
-  return chosen;
+  return result;
 }

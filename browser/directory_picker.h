@@ -5,8 +5,11 @@
 #include "browser/browser_state.h"
 #include "toolkit/short_string.h"
 
-// True when a file was chosen; fileName then names it. The caller's view gets its cursor back.
-bool PickFile(BrowserState& caller, ShortString& fileName);
+// Chosen: fileName names the chosen file. GaveUp: the user left the listing (fileName is then
+// empty). Failed: no listing could be shown ("Cannot build directory file." on the console when
+// it could not be written). The caller's view gets its cursor back.
+enum class PickResult { Chosen, GaveUp, Failed };
+PickResult PickFile(BrowserState& caller, ShortString& fileName);
 
 // Where a listing comes from: an absolute directory ending in "/" and a pattern in it, and the
 // search mask as the title shows it (the name as it was typed when that is what matched).

@@ -280,11 +280,22 @@ template <typename Sink>
   same = true;
 }
 
-// What an ordinary byte does first: the pending line ends before it. The end of the file and
-// the end of a chunk (which is always followed by an ordinary byte) do the same.
+// What an ordinary byte does first: the pending line ends before it. The end of a chunk (which
+// is always followed by an ordinary byte) does the same.
 template <typename Sink>
 void EndPendingLine(Sink& sink, LineScan& scan) {
   if (scan.crPending || scan.lfPending) {
+    Record(sink, scan, scan.length);
+    scan.crPending = scan.lfPending = false;
+    scan.length = 0;
+  }
+}
+
+// The end of the file ends the line being scanned, with or without its terminator: a last line
+// without one is a line like any other, which the cursor reaches and a dump copies.
+template <typename Sink>
+void EndLastLine(Sink& sink, LineScan& scan) {
+  if (scan.crPending || scan.lfPending || scan.length > 0) {
     Record(sink, scan, scan.length);
     scan.crPending = scan.lfPending = false;
     scan.length = 0;
@@ -431,7 +442,7 @@ void ScanBytes(LineIndex& index, LineScan& scan, const std::uint8_t* bytes, std:
 
 bool FinishLineScan(LineIndex& index, LineScan& scan) {
   IndexSink sink{index};
-  EndPendingLine(sink, scan);
+  EndLastLine(sink, scan);
   if (scan.failed) return false;
   // The scan position steps back to the last recorded line.
   std::int64_t ordinal = Ordinal(index.scanGroup, index.scanSlot) - 1;
@@ -553,7 +564,7 @@ void ScanChunk(const platform::DosFile& file, std::int64_t first, std::int64_t l
       }
     }
     if (got < readBytes) {
-      if (started) EndPendingLine(result.sink, scan);
+      if (started) EndLastLine(result.sink, scan);
       result.endsAtEof = true;
       break;
     }

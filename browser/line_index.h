@@ -96,7 +96,8 @@ struct LineScan {
   bool failed = false;
 };
 void ScanBytes(LineIndex& index, LineScan& scan, const std::uint8_t* bytes, std::size_t count);
-// Records what is pending at the end of the file and fixes the last position.
+// Records the line the end of the file ends (one without a terminator too) and fixes the last
+// position.
 bool FinishLineScan(LineIndex& index, LineScan& scan);
 
 // Bytes one index takes from the memory blocks.

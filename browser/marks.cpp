@@ -6,6 +6,7 @@
 
 #include "browser/browse_file.h"
 #include "browser/browser_variant.h"
+#include "browser/replaced_file.h"
 #include "platform/console.h"
 #include "platform/io_result.h"
 #include "platform/keyboard.h"
@@ -287,6 +288,9 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
   }
   if (ok) FinishOutput(output);
   CloseOutput(output);
+  // Overwriting the browsed file itself replaces it: what is shown, and the offsets handed back,
+  // must come from the new file.
+  if (toFile) FollowReplacedFile(state);
   ClearMarks(state);
   state.statusMode = StatusHelp;
   ShowStatus(state);

@@ -1,5 +1,6 @@
 #include "converter/batch_decoding.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "browser/browse_file.h"
@@ -13,7 +14,9 @@
 #include "converter/work_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "platform/cp437.h"
 #include "platform/io_result.h"
+#include "platform/terminal_charset.h"
 #include "toolkit/text_conversions.h"
 
 namespace {
@@ -52,20 +55,57 @@ void SinkLine(std::string_view text) {
   EmitText(text);
 }
 
-// A name or a text may hold control bytes; on a terminal they would act instead of being read.
-std::string Printable(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+// A UTF-8 character of text at at that a terminal shows as it is: well formed, shortest form,
+// no C1 control. Its length, or 0.
+std::size_t ShownUtf8Length(std::string_view text, std::size_t at) {
+  std::size_t next = at;
+  char32_t ch = 0;
+  if (!platform::DecodeUtf8(text, next, ch)) return 0;
+  const std::size_t length = next - at;
+  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF) || ch <= 0x9F) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string StandardErrorText(std::string_view text) {
+  // A name or a text may hold control bytes; on a terminal they would act instead of being
+  // read. A terminal that does not take UTF-8 reads 80h-9Fh as C1 controls (the screen never
+  // sends it those either); one that does reads them so when they are encoded.
+  const bool utf8 = platform::TerminalTakesUtf8();
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      shown += byte < 0x20 || byte == 0x7F ? '?' : text[at];
+      ++at;
+    } else if (!utf8) {
+      shown += byte <= 0x9F ? '?' : text[at];
+      ++at;
+    } else if (const std::size_t length = ShownUtf8Length(text, at); length > 0) {
+      shown.append(text.substr(at, length));
+      at += length;
+    } else {
+      // An encoded C1 control is one character, a byte that is no UTF-8 one of its own.
+      std::size_t next = at;
+      char32_t ch = 0;
+      at = platform::DecodeUtf8(text, next, ch) && ch >= 0x80 && ch <= 0x9F ? next : at + 1;
+      shown += '?';
+    }
+  }
   return shown;
 }
+
+namespace {
 
 // "quillet: TRACE:LINE: text", or without the line when the text is about the whole trace.
 void Tell(std::string_view text, bool withLine = true) {
   Flush();  // what was converted before the warning comes before it
-  std::string told = "quillet: " + Printable(traceName) + ":";
+  std::string told = "quillet: " + StandardErrorText(traceName) + ":";
   if (withLine) told += std::to_string(currentLine) + ":";
-  told += " " + Printable(text) + "\n";
+  told += " " + StandardErrorText(text) + "\n";
   platform::FileWriteText(standardError, told);
   warned = true;
 }
@@ -84,16 +124,39 @@ void TellConsoleLines(bool withTrace) {
     if (end == std::string::npos) end = lines.size();
     const std::string line = lines.substr(start, end - start);
     if (withTrace) Tell(line, false);
-    else platform::FileWriteText(standardError, "quillet: " + Printable(line) + "\n");
+    else platform::FileWriteText(standardError, "quillet: " + StandardErrorText(line) + "\n");
     start = end + 1;
   }
   platform::ClearConsoleTranscript();
   warned = true;
 }
 
-// The line index of the trace as the converter's browser builds it, so that line numbers are
-// the ones the screen shows.
-bool IndexTrace(LineIndex& index) {
+// The trace's lines as the converter's browser counts them, so that line numbers are the ones
+// the screen shows.
+struct TraceLines {
+  LineIndex index;
+  std::int64_t length = 0;  // the trace's bytes when it was indexed
+
+  // The index records no line after the last line end; the trace's last line still counts.
+  bool LastLineUnended() const { return length > index.nextStart; }
+  // A file without any line end still shows one line, the one the cursor starts on.
+  std::int64_t Count() const { return std::max<std::int64_t>(1, index.lines + (LastLineUnended() ? 1 : 0)); }
+  // Where line (1 to Count()) starts; the index's top moves there.
+  std::int64_t Start(std::int64_t line) {
+    if (line > index.lines) return index.nextStart;
+    SetTopPosition(index, {index.firstNode, 1, 1});
+    MoveTop(index, line - 1);
+    return TopLinePosition(index);
+  }
+  // Where line starts when the index's top is at the line before it; the top moves on.
+  std::int64_t StartOfNext(std::int64_t line) {
+    if (line > index.lines) return index.nextStart;
+    MoveTop(index, 1);
+    return TopLinePosition(index);
+  }
+};
+
+bool IndexTrace(TraceLines& lines) {
   platform::DosFile file;
   if (!platform::FileOpenRead(file, traceFile.view())) {
     const int code = platform::IoResult();
@@ -102,52 +165,63 @@ bool IndexTrace(LineIndex& index) {
          false);
     return false;
   }
+  // Measured first: bytes added while the lines are counted are not taken for an unended line.
+  const std::int64_t size = platform::FileSize(file);
+  LineIndex& index = lines.index;
   bool built = CreateLineIndex(index, QuilletVariant.lineSplitLength);
   if (!built) platform::ConsoleWriteLn("Not enough memory");
   else built = BuildLineIndex(index, file);  // frees the index when memory runs out
+  if (built) lines.length = std::max(index.nextStart, size);
   platform::FileClose(file);
   platform::ClearIoResult();
   if (!built) TellConsoleLines(true);
   return built;
 }
 
-// A file without any line end still shows one line, the one the cursor starts on.
-std::int64_t LinesShown(const LineIndex& index) { return index.lines > 0 ? index.lines : 1; }
-
-std::int64_t LineStart(LineIndex& index, std::int64_t line) {
-  SetTopPosition(index, {index.firstNode, 1, 1});
-  MoveTop(index, line - 1);
-  return TopLinePosition(index);
+// A trace cut while it was read has lost the messages after the cut, and may have lost the end
+// of the one being read: that is told, and the run ends.
+bool TraceBecameShorter() {
+  if (!HeldTraceBecameShorter()) return false;
+  Tell("the trace became shorter while it was read", false);
+  return true;
 }
 
-void DecodeOneLine(LineIndex& index, std::int64_t line) {
+// A cut output ends with its own line in the work file text; that is a warning, too.
+void TellCutOutput() {
+  if (ConversionCut()) Tell(ConversionCutReason);
+}
+
+void DecodeOneLine(TraceLines& lines, std::int64_t line) {
   currentLine = line;
-  if (line > LinesShown(index)) {
-    Tell("line " + std::to_string(line) + " starts no message (the trace has " + std::to_string(LinesShown(index)) +
+  if (line > lines.Count()) {
+    Tell("line " + std::to_string(line) + " starts no message (the trace has " + std::to_string(lines.Count()) +
          " lines)");
     return;
   }
-  const std::int64_t position = LineStart(index, line);
+  const std::int64_t position = lines.Start(line);
   // As M does: the database first, then the line.
   OpenDescriptionDatabase();
   if (!gDatabase.Open) return;
   const MessageOutcome outcome = DecodeMessageAt(position, WorkLines::ToSinkOnly);
   CloseDescriptionDatabase();
+  TellCutOutput();
+  if (TraceBecameShorter()) return;
   if (outcome == MessageOutcome::NoMessage) Tell("line " + std::to_string(line) + " starts no message");
 }
 
 // Every message in order. The database is opened once, at the first message; the lines a
 // message took are not looked at again as start lines.
-void DecodeAllLines(LineIndex& index) {
-  SetTopPosition(index, {index.firstNode, 1, 1});
+void DecodeAllLines(TraceLines& lines) {
   std::int64_t resume = 0;
-  const std::int64_t lines = LinesShown(index);
-  for (std::int64_t line = 1; line <= lines; ++line, MoveTop(index, 1)) {
-    const std::int64_t position = TopLinePosition(index);
+  const std::int64_t count = lines.Count();
+  for (std::int64_t line = 1; line <= count; ++line) {
+    const std::int64_t position = line == 1 ? lines.Start(1) : lines.StartOfNext(line);
     if (position < resume) continue;
     std::int64_t after = position;
     ShortString text;
-    if (RecognizeStartLine(after, text) == StartLine::None) continue;
+    const StartLine kind = RecognizeStartLine(after, text);
+    if (TraceBecameShorter()) break;
+    if (kind == StartLine::None) continue;
     currentLine = line;
     if (!gDatabase.Open) {
       OpenDescriptionDatabase();
@@ -156,6 +230,8 @@ void DecodeAllLines(LineIndex& index) {
     pendingHeading = "=== line " + std::to_string(line) + " ===";
     if (DecodeMessageAt(position, WorkLines::ToSinkOnly, &resume) == MessageOutcome::Written) EmitHeading();
     pendingHeading.clear();
+    TellCutOutput();
+    if (TraceBecameShorter()) break;
   }
   CloseDescriptionDatabase();
 }
@@ -194,17 +270,17 @@ int DecodeInBatch(const BatchRequest& request) {
   SetWarningSink(SinkWarning);
   SetWorkLineSink(SinkLine);
   BindTraceFile(traceFile);
-  LineIndex index;
-  if (IndexTrace(index)) {
-    if (!HoldTraceFileOpen()) {
+  TraceLines lines;
+  if (IndexTrace(lines)) {
+    if (!HoldTraceFileOpen(lines.length)) {
       Tell("Unable to open file", false);
     } else if (request.line > 0) {
-      DecodeOneLine(index, request.line);
+      DecodeOneLine(lines, request.line);
     } else {
-      DecodeAllLines(index);
+      DecodeAllLines(lines);
     }
     ReleaseTraceFile();
-    FreeLineIndex(index);
+    FreeLineIndex(lines.index);
   }
   Flush();
   SetWorkLineSink(nullptr);

@@ -3,6 +3,7 @@
 // standard output and the warnings on standard error.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "toolkit/short_string.h"
 
@@ -19,3 +20,7 @@ int DecodeInBatch(const BatchRequest& request);
 // The one line on standard error for a warning window: the lines the window shows, each
 // trimmed, joined by one blank.
 std::string WarningAsOneLine(int messageNumber, std::uint16_t code, const ShortString& text);
+
+// Text as standard error gets it: no byte a terminal would take for a control (C0, DEL, C1 as
+// the terminal's character set has them) is passed on; each becomes "?".
+std::string StandardErrorText(std::string_view text);

@@ -63,7 +63,7 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
       if (command.all) platform::CommandLineError(Info, "--line and --all exclude each other");
       if (command.line > 0) platform::CommandLineError(Info, "--line is given twice");
       if (!ParseLineNumber(o.value, command.line))
-        platform::CommandLineError(Info, "--line needs a line number from 1, not '" + o.value + "'");
+        platform::CommandLineError(Info, "--line needs a line number from 1, not '" + StandardErrorText(o.value) + "'");
     } else if (o.name == "config") {
       if (configGiven) platform::CommandLineError(Info, "--config is given twice");
       if (o.value.empty()) platform::CommandLineError(Info, "--config needs a file name");

@@ -25,14 +25,17 @@ struct BrowsingState {
 
 bool ConvertKey(std::uint8_t key) { return key == 'M' || key == 'm'; }
 
-void BrowseAndConvert(ShortString& traceFileName) {
+// False when the trace could not be shown (its picker's listing, memory).
+bool BrowseAndConvert(ShortString& traceFileName) {
   BrowsingState state;
   while (ConvertKey(state.lastKey)) {
-    BrowseFile(1, 1, 80, 25, traceFileName, 1, 1, 1, state.cursorLineText, state.cursorLinePos, ShortString(), 1,
-               state.topLinePos, state.cursorColumn, state.cursorRow, state.lastKey, 1);
+    if (BrowseFile(1, 1, 80, 25, traceFileName, 1, 1, 1, state.cursorLineText, state.cursorLinePos, ShortString(), 1,
+                   state.topLinePos, state.cursorColumn, state.cursorRow, state.lastKey, 1) == BrowseEnd::Failed)
+      return false;
     BindTraceFile(traceFileName);
     if (ConvertKey(state.lastKey)) ConvertMessage(state.cursorLinePos);
   }
+  return true;
 }
 
 }  // namespace
@@ -54,7 +57,7 @@ int QuilletMain(std::string_view configFile) {
     platform::ConsoleWrite("Give Filename : ");
     traceFileName = ShortString(platform::ConsoleReadLine(ShortString::MaxLength));
   }
-  BrowseAndConvert(traceFileName);
+  const bool browsed = BrowseAndConvert(traceFileName);
   platform::ClrScr();
-  return 0;
+  return browsed ? 0 : 1;
 }

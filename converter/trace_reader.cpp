@@ -21,6 +21,8 @@ struct HeldTrace {
   std::vector<char> bytes;
   std::int64_t start = 0;     // file offset of bytes[0]
   bool reachesEnd = false;    // the window ends where the file ends
+  std::int64_t length = 0;    // what the file held when it was taken
+  bool becameShorter = false;
 };
 HeldTrace held;
 constexpr std::size_t HeldWindow = 1 << 16;
@@ -33,6 +35,16 @@ constexpr std::string_view SizeLimitLine =
 
 constexpr char CR = '\r';
 constexpr char LF = '\n';
+
+bool IsLineEnd(char c) { return c == CR || c == LF; }
+
+// The bytes of the line end at bytes[at], as the browser's line index takes them: CR LF, LF CR
+// and CR CR are one line end, a lone CR or LF is one; LF LF is two, the second ending an empty
+// line.
+std::size_t LineEndLength(const char* bytes, std::size_t at, std::size_t got) {
+  if (at + 1 >= got || !IsLineEnd(bytes[at + 1])) return 1;
+  return bytes[at] == LF && bytes[at + 1] == LF ? 1 : 2;
+}
 
 bool StartsWith(const ShortString& text, std::string_view prefix) {
   return text.view().substr(0, prefix.size()) == prefix;
@@ -75,15 +87,15 @@ bool MbidNumberOf(const ShortString& line) {
 
 void BindTraceFile(const ShortString& fileName) { traceFileName = fileName; }
 
-bool HoldTraceFileOpen() {
+bool HoldTraceFileOpen(std::int64_t length) {
   ReleaseTraceFile();
   if (!platform::FileOpenRead(held.file, traceFileName.view())) return false;
   held.open = true;
-  held.bytes.clear();
-  held.start = 0;
-  held.reachesEnd = false;
+  held.length = length >= 0 ? length : platform::FileSize(held.file);
   return true;
 }
+
+bool HeldTraceBecameShorter() { return held.becameShorter; }
 
 void ReleaseTraceFile() {
   if (held.open) platform::FileClose(held.file);
@@ -111,6 +123,9 @@ std::size_t ReadHeld(std::int64_t position, char* bytes) {
   const auto from = static_cast<std::size_t>(position - held.start);
   const std::size_t got = std::min(ReadSize, held.bytes.size() - from);
   std::memcpy(bytes, held.bytes.data() + from, got);
+  // Fewer bytes than the file held there: this line may have lost its end.
+  if (static_cast<std::int64_t>(got) < std::clamp<std::int64_t>(held.length - position, 0, ReadSize))
+    held.becameShorter = true;
   return got;
 }
 
@@ -137,28 +152,20 @@ bool ReadTraceLine(std::int64_t& position, ShortString& line) {
 
   ShortString text;
   std::size_t scanned = 0;
-  bool lineEnd = false;
-  while (scanned < got && scanned < MaxPiece) {
-    const char c = bytes[scanned];
-    if (c == CR || c == LF) {
-      lineEnd = true;
-      break;
-    }
+  while (scanned < got && scanned < MaxPiece && !IsLineEnd(bytes[scanned])) {
+    const char c = bytes[scanned++];
     if (static_cast<std::uint8_t>(c) < 0x08) {
-      scanned += 3;  // a control sequence such as a colour code: NUL and two digits
+      // A control sequence such as a colour code, NUL and two digits; a line end in it still
+      // ends the line, as the browser shows it.
+      for (int k = 0; k < 2 && scanned < got && !IsLineEnd(bytes[scanned]); ++k) ++scanned;
       continue;
     }
     text.Append(c);
-    ++scanned;
   }
-  scanned = std::min(scanned, got);
-  std::int64_t advance = static_cast<std::int64_t>(scanned);
-  if (lineEnd) {
-    ++advance;
-    if (bytes[scanned] == CR && scanned + 1 < got && bytes[scanned + 1] == LF) ++advance;
-  }
+  // A line of exactly 255 bytes ends with its own line end, not with an empty line after it.
+  if (scanned < got && IsLineEnd(bytes[scanned])) scanned += LineEndLength(bytes, scanned, got);
   line = text;
-  position += advance;
+  position += static_cast<std::int64_t>(scanned);
   return true;
 }
 

@@ -9,17 +9,21 @@
 // directory picker may have chosen another file).
 void BindTraceFile(const ShortString& fileName);
 
-// Reads the line at position (up to a CR, 255 bytes a piece, three-byte control sequences
-// dropped) and moves position to the next line. Fails with warning 16 when the file cannot be
-// opened; the line and position are then unchanged.
+// Reads the line at position and moves position to the next line. A line ends where the
+// browser's line index ends it (CR LF, LF CR, CR CR, a lone CR or LF) and is read in pieces of
+// 255 bytes; three-byte control sequences are dropped. Fails with warning 16 when the file
+// cannot be opened; the line and position are then unchanged.
 bool ReadTraceLine(std::int64_t& position, ShortString& line);
 
 // The interactive program opens the trace for every line it reads, so that it always reads the
 // file as it is now. Batch decoding holds it open instead and reads it through a buffer: the
 // lines read are the same as long as the file does not change. False (the I/O result left)
-// when the bound file cannot be opened.
-bool HoldTraceFileOpen();
+// when the bound file cannot be opened. length is what the file held when its lines were
+// counted (without it, its size now).
+bool HoldTraceFileOpen(std::int64_t length = -1);
 void ReleaseTraceFile();
+// True once a read of the held trace found fewer bytes than it held: it was cut while read.
+bool HeldTraceBecameShorter();
 
 enum class StartLine { None, Header, Mbid, MbidWithData };
 

@@ -18,7 +18,7 @@ WorkLineSink lineSink = nullptr;
 // gives some 33,000 lines.
 constexpr std::uint32_t LineBudget = 200000;
 constexpr std::uint32_t StepBudget = 4000000;
-constexpr std::string_view CutLine = "*** Output cut: the descriptions lead to more lines than any message holds ***";
+const std::string CutLine = "*** " + std::string(ConversionCutReason) + " ***";
 
 std::uint32_t linesWritten = 0;
 std::uint32_t stepsTaken = 0;

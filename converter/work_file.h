@@ -27,3 +27,6 @@ void SetWorkLineSink(WorkLineSink sink);
 void ResetConversionBudget();       // at the start of each conversion
 void ChargeDecodeStep();            // one unit of decoding work
 bool ConversionCut();               // true once the line or step budget is spent
+// What that last line says, between three stars on either side.
+constexpr std::string_view ConversionCutReason =
+    "Output cut: the descriptions lead to more lines than any message holds";

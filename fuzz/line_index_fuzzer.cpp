@@ -93,9 +93,9 @@ bool BuildFromFile(const std::string& path, std::uint8_t split, LineIndex& index
   return ok;
 }
 
-// The index covers the file's bytes line by line: group starts are the sums of the lengths
-// before them, a line holds no line end except one or two at its end, a line without one is a
-// split piece, and the bytes after the last line hold no line end.
+// The index covers the file's bytes line by line, to the last one: group starts are the sums of
+// the lengths before them, a line holds no line end except one or two at its end, and a line
+// without one is a split piece or the last line.
 [[clang::no_sanitize("coverage")]] void CheckCovers(const IndexContents& c, const std::string& bytes, std::uint8_t split) {
   const std::size_t splitLength = std::max<std::uint8_t>(split, 2);
   std::int64_t offset = 0;
@@ -109,11 +109,11 @@ bool BuildFromFile(const std::string& path, std::uint8_t split, LineIndex& index
     while (ends < 2 && ends < length && IsEnd(line[length - 1 - ends])) ++ends;
     for (std::size_t k = 0; k + ends < length; ++k) FUZZ_CHECK(!IsEnd(line[k]));
     FUZZ_CHECK(length - ends <= splitLength);
-    if (ends == 0) FUZZ_CHECK(length == splitLength || (length == 254 && splitLength == 255));
+    const bool last = i + 1 == c.lengths.size();
+    if (ends == 0 && !last) FUZZ_CHECK(length == splitLength || (length == 254 && splitLength == 255));
     offset += std::int64_t(length);
   }
-  for (std::size_t k = std::size_t(offset); k < bytes.size(); ++k)
-    FUZZ_CHECK(!IsEnd(static_cast<std::uint8_t>(bytes[k])));
+  FUZZ_CHECK(offset == std::int64_t(bytes.size()));
 }
 
 // Navigation over the index agrees with the recorded lengths.

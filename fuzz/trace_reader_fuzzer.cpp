@@ -1,6 +1,6 @@
-// The trace reader: any trace file reads as lines that each move on through the file, and any
-// line taken as a message's start line gives a message whose data fits its buffer, the same
-// every time it is read.
+// The trace reader: any trace file reads as lines that each move on through the file and end
+// where the browser's line index ends them, and any line taken as a message's start line gives
+// a message whose data fits its buffer, the same every time it is read.
 //
 // Input: the trace file's bytes, then (the last two bytes) which line the message starts at,
 // or an offset inside a line.
@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "browser/browser_variant.h"
+#include "browser/line_index.h"
 #include "converter/trace_message.h"
 #include "converter/trace_reader.h"
 #include "converter/warnings.h"
 #include "converter/work_file.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/dos_files.h"
 
 namespace {
 
@@ -33,6 +36,40 @@ void CheckLines(std::int64_t size) {
     FUZZ_CHECK(position > before && position <= size);
     FUZZ_CHECK(line.size() <= 255);
     for (char c : line.view()) FUZZ_CHECK(c != '\r' && c != '\n' && static_cast<std::uint8_t>(c) >= 8);
+  }
+}
+
+// A line read from where a row of the browser's line index begins a line ends with the row that
+// ends that line, so that M on any row reads that row's line; only a line of more than 255
+// bytes ends inside, after 255 of them.
+void CheckLinesEndAsTheIndexEndsThem(const std::string& trace, const std::string& path) {
+  LineIndex index;
+  if (!CreateLineIndex(index, QuilletVariant.lineSplitLength)) return;
+  platform::DosFile file;
+  FUZZ_CHECK(platform::FileOpenRead(file, path));
+  const bool built = BuildLineIndex(index, file);  // frees the index when memory runs out
+  platform::FileClose(file);
+  if (!built) return;
+  std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // start and end of each row
+  for (std::int64_t k = 0; k < index.lines; ++k) {
+    const LineSpan span = LinePosition(index, k);
+    rows.emplace_back(span.position, span.position + span.length);
+  }
+  const auto size = std::int64_t(trace.size());
+  if (index.nextStart < size) rows.emplace_back(index.nextStart, size);  // the last line, unended
+  FreeLineIndex(index);
+  auto endsLine = [&](std::int64_t at) { return trace[std::size_t(at)] == '\r' || trace[std::size_t(at)] == '\n'; };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::int64_t start = rows[r].first;
+    if (start > 0 && !endsLine(start - 1)) continue;  // a piece of a long line
+    std::size_t last = r;
+    while (last + 1 < rows.size() && !endsLine(rows[last].second - 1)) ++last;
+    std::int64_t position = start;
+    ShortString line;
+    FUZZ_CHECK(ReadTraceLine(position, line));
+    if (position != rows[last].second)
+      FUZZ_CHECK(position < rows[last].second && !endsLine(position - 1) && !endsLine(position) &&
+                 position - start >= 255);
   }
 }
 
@@ -101,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   warnings = 0;
 
   CheckLines(std::int64_t(trace.size()));
+  CheckLinesEndAsTheIndexEndsThem(trace, path);
 
   // The start of a line (most often), or any offset up to just past the end.
   std::vector<std::int64_t> starts{0};

@@ -37,10 +37,11 @@ struct BrowseCall {
   std::int64_t topLinePos = 0;
   std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
   std::uint16_t options = 0;
+  BrowseEnd end = BrowseEnd::NotShown;  // how the last run ended
 
   void Run() {
-    BrowseFile(left, top, right, bottom, fileName, allowPicker, cursorStyle, enterSelects, selectedLine, cursorLinePos,
-               title, colourCodes, topLinePos, cursorColumn, cursorRow, exitKey, options);
+    end = BrowseFile(left, top, right, bottom, fileName, allowPicker, cursorStyle, enterSelects, selectedLine,
+                     cursorLinePos, title, colourCodes, topLinePos, cursorColumn, cursorRow, exitKey, options);
   }
 };
 
@@ -98,6 +99,7 @@ class BrowseFileTest : public ::testing::Test {
     Push({Ch(27)});
     call.Run();
     EXPECT_EQ(platform::KeysLeft(), 0u);
+    EXPECT_EQ(call.end, BrowseEnd::Browsed);
   }
 };
 
@@ -411,6 +413,11 @@ TEST_F(BrowseFileTest, EveryIndexedLineIsDrawnOnItsOwnRow) {
       {"a colour code cut by the split colours the next row", false, 1,
        a254 + "\0" "4Fxyz\r\nok\r\n"s, {{a254.substr(0, 132), 0}, {"xyz", 255, 0x4F}, {"ok", 262, 0x4F}}},
       {"the same in quillet", true, 1, a131 + "\0" "4Fxyz\r\n"s, {{a131, 0}, {"xyz", 132, 0x4F}}},
+      {"a last line without a line end", false, 1, "ab\r\ncd", {{"ab", 0}, {"cd", 4}}},
+      {"the same in quillet", true, 1, "ab\ncd", {{"ab", 0}, {"cd", 3}}},
+      {"a long last line without a line end", false, 0, letters, {{letters.substr(0, 132), 0}, {letters.substr(255), 255}}},
+      {"the same in quillet", true, 0, letters,
+       {{letters.substr(0, 132), 0}, {letters.substr(132, 132), 132}, {letters.substr(264), 264}}},
   };
   for (const RenderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -441,6 +448,45 @@ TEST_F(BrowseFileTest, EveryIndexedLineIsDrawnOnItsOwnRow) {
       EXPECT_EQ(call.cursorRow, k + 1);
       EXPECT_EQ(HeaderLineNumber(), static_cast<int>(k) + 1);
     }
+  }
+}
+
+// A last line without a line end is a line like the others: every way down reaches it, and the
+// offset handed back (to quillet's M) is that line's start.
+TEST_F(BrowseFileTest, EveryWayDownReachesALastLineWithoutALineEnd) {
+  const std::string file = NumberedLines(29) + "line 30";
+  struct EndCase {
+    const char* name;
+    bool quillet;
+    std::vector<Key> keys;
+    int cursorRow;
+  };
+  const std::vector<EndCase> cases = {
+      {"browse: Ctrl-End", false, {Ext(Scan::CtrlEnd)}, 23},
+      {"browse: PgDn twice", false, {Ext(Scan::PgDn), Ext(Scan::PgDn)}, 23},
+      {"browse: Down past the end", false, std::vector<Key>(35, Ext(Scan::Down)), 23},
+      {"browse: Ctrl-End, Up, Down", false, {Ext(Scan::CtrlEnd), Ext(Scan::Up), Ext(Scan::Down)}, 23},
+      {"quillet: End", true, {Ext(Scan::End)}, 23},
+      {"quillet: PgDn twice", true, {Ext(Scan::PgDn), Ext(Scan::PgDn)}, 23},
+      {"quillet: Down past the end", true, std::vector<Key>(35, Ext(Scan::Down)), 23},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetBrowserVariant(c.quillet ? QuilletVariant : BrowseVariant);
+    call = BrowseCall();
+    call.enterSelects = 1;
+    call.options = CallerKeys;
+    testsupport::WriteFileBytes("f.txt", file);
+    Push(c.keys);
+    Push({Ch(c.quillet ? 'M' : 13)});
+    call.Run();
+    EXPECT_EQ(platform::KeysLeft(), 0u);
+    EXPECT_EQ(Cells(1, 1, 12), "# Lines = 30");
+    EXPECT_EQ(HeaderLineNumber(), 30);
+    EXPECT_EQ(call.selectedLine.str(), "line 30");
+    EXPECT_EQ(call.cursorLinePos, OffsetOfNumberedLine(30));
+    EXPECT_EQ(call.cursorRow, c.cursorRow);
+    EXPECT_EQ(platform::RowText(24), Padded("line 30"));
   }
 }
 
@@ -600,6 +646,7 @@ TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
   // A missing file without the picker.
   call.fileName = "missing.txt";
   call.Run();
+  EXPECT_EQ(call.end, BrowseEnd::Failed);
   EXPECT_EQ(call.exitKey, 27);
   EXPECT_EQ(call.selectedLine.str(), "untouched");
   EXPECT_EQ(call.cursorLinePos, -5);
@@ -609,6 +656,7 @@ TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
   call.fileName = "";
   call.exitKey = 0;
   call.Run();
+  EXPECT_EQ(call.end, BrowseEnd::Failed);
   EXPECT_EQ(call.exitKey, 27);
   EXPECT_EQ(platform::ConsoleTranscript(), "Input file does not exist\n");
   EXPECT_EQ(call.cursorLinePos, -5);
@@ -619,6 +667,7 @@ TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
   platform::SetMemoryCapacity(64);
   std::uint32_t bells = platform::BellCount();
   call.Run();
+  EXPECT_EQ(call.end, BrowseEnd::Failed);
   EXPECT_EQ(call.exitKey, 27);
   EXPECT_EQ(platform::BellCount(), bells + 1);
   EXPECT_NE(platform::ConsoleTranscript().find("Not enough memory\n"), std::string::npos);
@@ -632,6 +681,7 @@ TEST_F(BrowseFileTest, EarlyReturnsLeaveTheOutValuesAndSayWhy) {
   platform::ClearConsoleTranscript();
   call.exitKey = 0;
   call.Run();
+  EXPECT_EQ(call.end, BrowseEnd::Failed);
   EXPECT_EQ(call.exitKey, 27);
   EXPECT_EQ(platform::BellCount(), bells + 2);
   EXPECT_EQ(platform::ConsoleTranscript(), "Not enough memory.\n");

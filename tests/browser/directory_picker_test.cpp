@@ -80,7 +80,7 @@ struct PickerTest : ::testing::Test {
 
   bool Pick(ShortString& fileName) {
     auto caller = std::make_unique<BrowserState>();
-    return PickFile(*caller, fileName);
+    return PickFile(*caller, fileName) == PickResult::Chosen;
   }
   bool ScratchIsEmpty() const { return fs::is_empty(scratch.path); }
 };
@@ -325,17 +325,23 @@ TEST_F(PickerTest, TheListingIsPrivateAndAPlantedFileIsLeftAlone) {
 }
 
 TEST_F(PickerTest, AListingThatCannotBeBuiltIsReported) {
+  WriteFile("plain-file", 3);
   struct Case {
     const char* what;
-    bool noTempDirectory;
-  } cases[] = {{"no temporary directory", true}, {"writes fail", false}};
+    std::string tmpdir;  // empty: the scratch directory, where the writes fail
+  } cases[] = {
+      {"no temporary directory", scratch.path + "/missing"},
+      {"the temporary directory is a file", cwd + "plain-file"},
+      {"writes fail", ""},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::ClearConsoleTranscript();
-    if (c.noTempDirectory) setenv("TMPDIR", (scratch.path + "/missing").c_str(), 1);
+    if (!c.tmpdir.empty()) setenv("TMPDIR", c.tmpdir.c_str(), 1);
     else platform::SetWriteFault({"Browse.$$$", platform::IoDiskWriteError, -1});
     ShortString fileName("x.txt");
-    EXPECT_FALSE(Pick(fileName));
+    auto caller = std::make_unique<BrowserState>();
+    EXPECT_EQ(PickFile(*caller, fileName), PickResult::Failed);
     EXPECT_EQ(fileName.str(), "x.txt");
     EXPECT_NE(platform::ConsoleTranscript().find("Cannot build directory file."), std::string::npos);
     EXPECT_TRUE(log.screens.empty());  // nothing was shown, no key read
@@ -352,10 +358,11 @@ TEST_F(PickerTest, BrowseFileOpensThePickedFileOrGivesUpOnEsc) {
     const char* givenName;
     const char* keysAfterDown;
     bool opened;
+    BrowseEnd end;
   } cases[] = {
-      {"no name, file chosen", "", "\r\x1b", true},
-      {"a name that cannot be opened, file chosen", "missing.txt", "\r\x1b", true},
-      {"Esc in the listing", "", "\x1b", false},
+      {"no name, file chosen", "", "\r\x1b", true, BrowseEnd::Browsed},
+      {"a name that cannot be opened, file chosen", "missing.txt", "\r\x1b", true, BrowseEnd::Browsed},
+      {"Esc in the listing", "", "\x1b", false, BrowseEnd::NotShown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -366,8 +373,9 @@ TEST_F(PickerTest, BrowseFileOpensThePickedFileOrGivesUpOnEsc) {
     ShortString fileName(c.givenName), selectedLine("untouched"), title("caller's title");
     std::int64_t cursorLinePos = -1, topLinePos = 0;
     std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
-    BrowseFile(1, 1, 80, 25, fileName, 1, 1, 0, selectedLine, cursorLinePos, title, 1, topLinePos, cursorColumn,
-               cursorRow, exitKey, 0);
+    EXPECT_EQ(BrowseFile(1, 1, 80, 25, fileName, 1, 1, 0, selectedLine, cursorLinePos, title, 1, topLinePos,
+                         cursorColumn, cursorRow, exitKey, 0),
+              c.end);
     EXPECT_EQ(exitKey, 27);
     EXPECT_EQ(platform::KeysLeft(), 0u);
     if (c.opened) {
@@ -380,6 +388,36 @@ TEST_F(PickerTest, BrowseFileOpensThePickedFileOrGivesUpOnEsc) {
       EXPECT_EQ(selectedLine.str(), "untouched");  // an early return writes nothing else
       EXPECT_EQ(cursorLinePos, -1);
     }
+    EXPECT_TRUE(ScratchIsEmpty());
+  }
+}
+
+// browse ends with status 1 when its picker cannot show a listing, and with 0 when the user
+// gives up in it.
+TEST_F(PickerTest, TheBrowseProgramFailsWhenItsPickerCannotListAndNotWhenTheUserGivesUp) {
+  WriteFile("plain-file", 3);
+  struct Case {
+    const char* what;
+    bool listable;
+    std::vector<std::string> params;
+    std::string typed;  // at the prompt, then Esc for the listing
+    int status;
+  } cases[] = {
+      {"Enter at the prompt, no listing", false, {}, "\r", 1},
+      {"a name that cannot be opened, no listing", false, {"missing.txt"}, "", 1},
+      {"Esc in the listing", true, {}, "\r", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::StartHeadless(platform::AdapterProfile::Svga, Mode132x25);
+    platform::ClearConsoleTranscript();
+    setenv("TMPDIR", c.listable ? scratch.path.c_str() : (cwd + "plain-file").c_str(), 1);
+    platform::SetCommandLine("browse", c.params);
+    platform::PushKeys(c.typed + "\x1b");
+    EXPECT_EQ(BrowseMain(), c.status);
+    const bool told = platform::ConsoleTranscript().find("Cannot build directory file.") != std::string::npos;
+    EXPECT_EQ(told, !c.listable);
+    EXPECT_EQ(platform::KeysLeft(), c.listable ? 0u : 1u);  // no listing took the Esc
     EXPECT_TRUE(ScratchIsEmpty());
   }
 }

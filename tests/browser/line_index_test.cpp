@@ -59,7 +59,11 @@ TEST_F(LineIndexTest, RecordsEveryLineWithTheBytesItCovers) {
   const std::vector<IndexCase> cases = {
       {"empty file", "", 255, {}},
       {"CR LF lines", "A\r\nB\r\n", 255, {3, 3}},
-      {"no final terminator", "A\nB", 255, {2}},
+      // The end of the file ends the last line, with or without its terminator.
+      {"no final terminator", "A\nB", 255, {2, 1}},
+      {"CR LF, then a last line without one", "A\r\nBC", 255, {3, 2}},
+      {"one byte", "x", 255, {1}},
+      {"ends in a lone CR", "A\r", 255, {2}},
       {"CR LF CR LF", "A\r\n\r\n", 255, {3, 2}},
       {"LF CR pairs like CR LF", "A\n\rB\n\r", 255, {3, 3}},
       {"CR CR is one line end", "A\r\rB\r\n", 255, {3, 3}},
@@ -79,7 +83,9 @@ TEST_F(LineIndexTest, RecordsEveryLineWithTheBytesItCovers) {
       {"132 bytes and a pair, short split", Repeat('x', 132) + "\r\n", 132, {134}},
       {"133 bytes and a pair, short split", Repeat('x', 133) + "\r\nB\n", 132, {132, 3, 2}},
       {"132 bytes and LF LF, short split", Repeat('x', 132) + "\n\n", 132, {133, 1}},
-      {"510 bytes without terminator", Repeat('x', 510), 255, {255}},
+      {"510 bytes without terminator", Repeat('x', 510), 255, {255, 255}},
+      {"300 bytes without terminator, short split", Repeat('x', 300), 132, {132, 132, 36}},
+      {"255 bytes without terminator", "A\n" + Repeat('x', 255), 255, {2, 255}},
   };
   for (const IndexCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,7 +256,7 @@ TEST_F(LineIndexTest, ChunkingOfTheScanDoesNotChangeTheIndex) {
           lengths.push_back(span.length);
           MoveTop(index, 1);
         }
-        EXPECT_LE(covered, static_cast<std::int64_t>(bytes.size()));
+        EXPECT_EQ(covered, static_cast<std::int64_t>(bytes.size()));
         FreeLineIndex(index);
         results.push_back(lengths);
       }

@@ -1,6 +1,7 @@
 // Marking lines and writing them out, driven through the browser's own key loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -494,6 +495,66 @@ TEST_F(MarksTest, OverwriteReplacesTheOldFileOnlyWithACompleteDump) {
     platform::SetWriteFault({});
     EXPECT_EQ(ReadFileBytes(c.target), c.result);
     EXPECT_EQ(DirectoryEntries(), before) << "no fresh file stays beside the target";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Dumping over the browsed file replaces it: the browser then shows the new file and hands back
+// the offsets of its lines, so that quillet's M converts the line under the cursor. The cursor
+// keeps its line and row where the new file has that line.
+TEST_F(MarksTest, ADumpThatReplacesTheBrowsedFileIsFollowedToTheNewFile) {
+  struct Case {
+    const char* what;
+    bool quillet;
+    int lines;                // of the old file
+    std::vector<int> marked;  // L on these lines in turn
+    int cursorBefore;         // the line the cursor is moved to before D (0: where L left it)
+    std::string answers;      // after the name
+    int newLines;             // what the view then shows
+    int cursorLine, cursorRow;
+    std::string topText, cursorText;
+  };
+  const Case cases[] = {
+      {"the cursor line still exists", false, 10, {6, 3}, 0, "O", 4, 3, 3, "Line 03", "Line 05"},
+      {"the same in quillet", true, 10, {6, 3}, 0, "O", 4, 3, 3, "Line 03", "Line 05"},
+      {"the cursor line is gone: the last line", false, 10, {3, 6}, 0, "O", 4, 4, 4, "Line 03", "Line 06"},
+      {"a scrolled view keeps the cursor row", false, 40, {10, 35}, 0, "O", 26, 26, 23, "Line 13", "Line 35"},
+      {"the same in quillet", true, 40, {10, 35}, 0, "O", 26, 26, 23, "Line 13", "Line 35"},
+      {"the whole file onto itself", true, 10, {}, 7, "yO", 10, 7, 7, "Line 01", "Line 07"},
+      // Appending writes into the browsed file itself: the view goes on over the lines it had.
+      {"appended to itself", false, 10, {2, 3}, 0, "A", 10, 3, 3, "Line 01", "Line 03"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    SetBrowserVariant(c.quillet ? QuilletVariant : BrowseVariant);
+    const std::string name = "trace.txt";
+    MarkLines(c.marked);
+    if (c.cursorBefore > 0) Ext(platform::Scan::Down, c.cursorBefore - (c.marked.empty() ? 1 : c.marked.back()));
+    Keys("D" + name + "\r" + c.answers);
+    const std::size_t last = Keys(c.quillet ? "M" : "\r");
+    WriteFileBytes(name, NumberedLines(c.lines));
+    ShortString fileName(name), selected;
+    std::int64_t cursorLinePos = -1, topLinePos = 0;
+    std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
+    BrowseFile(1, 1, 80, 25, fileName, 0, 1, 1, selected, cursorLinePos, ShortString(), 1, topLinePos, cursorColumn,
+               cursorRow, exitKey, 1);
+    EXPECT_EQ(platform::KeysLeft(), 0u);
+
+    const Screen& shown = Before(last);
+    EXPECT_EQ(shown.At(1, 1, 20), "# Lines = " + std::to_string(c.newLines) + std::string(c.newLines < 10 ? 9 : 8, ' '));
+    EXPECT_EQ(std::stoi(shown.At(30, 1, 10)), c.cursorLine);
+    EXPECT_EQ(shown.At(1, 2, 8), c.topText + " ");
+    EXPECT_EQ(shown.At(1, 1 + c.cursorRow, 8), c.cursorText + " ");
+    EXPECT_EQ(cursorRow, c.cursorRow);
+    EXPECT_EQ(selected.str(), c.cursorText);
+    // The offset handed back is where the name now holds the line shown under the cursor.
+    const std::string now = ReadFileBytes(name);
+    const auto at = static_cast<std::size_t>(std::max<std::int64_t>(cursorLinePos, 0));
+    EXPECT_EQ(at < now.size() ? now.substr(at, 9) : std::string(), c.cursorText + "\r\n");
   }
 }
 

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "browser/browser_variant.h"
+#include "browser/line_index.h"
 #include "pipeline_fixture.h"
+#include "platform/dos_files.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ std::string HeaderLine(const std::string& number, const std::string& length, con
   return pipelinetest::HeaderLine(number, "IDENT-XYZ", length, path, bufferSize);
 }
 
-TEST_F(TraceReaderTest, LinesArePiecesOfAtMost255BytesWithoutControlSequences) {
+TEST_F(TraceReaderTest, LinesEndAsTheBrowserEndsThemInPiecesOfAtMost255Bytes) {
   struct Case {
     const char* what;
     std::string file;
@@ -39,12 +42,24 @@ TEST_F(TraceReaderTest, LinesArePiecesOfAtMost255BytesWithoutControlSequences) {
     std::vector<std::int64_t> positions;  // after each line
   };
   const std::string longLine(300, 'a');
+  const std::string line255 = longLine.substr(0, 255);
   const Case cases[] = {
       {"CR LF ends a line", "ab\r\ncd\r\n", {"ab", "cd"}, {4, 8}},
       {"a lone CR", "ab\rcd", {"ab", "cd"}, {3, 5}},
       {"a lone LF, as Linux files end their lines", "ab\ncd\n", {"ab", "cd"}, {3, 6}},
+      {"LF CR is one line end", "ab\n\rcd\n\r", {"ab", "cd"}, {4, 8}},
+      {"CR CR is one line end, as the browser takes it", "ab\r\rcd", {"ab", "cd"}, {4, 6}},
+      {"LF LF ends a line and an empty one", "ab\n\ncd", {"ab", "", "cd"}, {3, 4, 6}},
+      {"LF LF CR: the empty line ends with LF CR", "ab\n\n\rcd", {"ab", "", "cd"}, {3, 5, 7}},
+      {"CR LF LF: an empty line after the pair", "ab\r\n\ncd", {"ab", "", "cd"}, {4, 5, 7}},
+      {"the last line without a line end", "ab\r\ncd", {"ab", "cd"}, {4, 6}},
       {"300 characters come as 255 and 45", longLine + "\r\n", {longLine.substr(0, 255), longLine.substr(255)}, {255, 302}},
+      {"255 characters keep their CR LF", line255 + "\r\ncd", {line255, "cd"}, {257, 259}},
+      {"255 characters keep their LF CR", line255 + "\n\rcd", {line255, "cd"}, {257, 259}},
+      {"255 characters keep their lone LF", line255 + "\ncd", {line255, "cd"}, {256, 258}},
+      {"256 characters come as 255 and 1", line255 + "a\r\n", {line255, "a"}, {255, 258}},
       {"a colour code is dropped with its digits", "a\0" "1Eb\x03xyc\r\n"s, {"abc"}, {11}},
+      {"a line end in a control sequence still ends the line", "a\0\r\nb\x02\n\rc"s, {"a", "b", "c"}, {4, 8, 9}},
       {"tabs stay", "a\tb\r\n", {"a\tb"}, {5}},
       {"a control byte at the end moves to the end only", "ab\x01", {"ab"}, {3}},
   };
@@ -60,6 +75,101 @@ TEST_F(TraceReaderTest, LinesArePiecesOfAtMost255BytesWithoutControlSequences) {
     }
   }
   EXPECT_TRUE(Warnings().empty());
+}
+
+// Every line the browser's line index records ends where the reader ends the line that starts
+// there: M on any row reads that row's line, and the line after it starts the next row. Only
+// a piece of a long line (the index splits at 132, the reader at 255) may end elsewhere.
+TEST_F(TraceReaderTest, TheReaderEndsLinesWhereTheLineIndexEndsThem) {
+  std::string file;
+  const char* ends[] = {"\r\n", "\n\r", "\n", "\r", "\r\r", "\n\n", "\n\n\r", "\r\n\n", "\r\r\n", "\n\r\n\r"};
+  const std::size_t lengths[] = {0, 1, 7, 131, 132, 133, 254, 255, 256, 264, 300};
+  for (std::size_t i = 0; i < 40; ++i) {
+    file += std::string(lengths[i % std::size(lengths)], static_cast<char>('a' + i % 26));
+    if (i % 7 == 3) file += "\0" "4"s;  // a colour code cut short by the line end
+    file += ends[i % std::size(ends)];
+  }
+  file += "the last line without a line end";
+  Trace(file);
+
+  LineIndex index;
+  ASSERT_TRUE(CreateLineIndex(index, QuilletVariant.lineSplitLength));
+  platform::DosFile handle;
+  ASSERT_TRUE(platform::FileOpenRead(handle, "trace.txt"));
+  ASSERT_TRUE(BuildLineIndex(index, handle));
+  platform::FileClose(handle);
+  std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // start and end of each row
+  for (std::int64_t k = 0; k < index.lines; ++k) {
+    const LineSpan span = LinePosition(index, k);
+    rows.emplace_back(span.position, span.position + span.length);
+  }
+  const auto size = static_cast<std::int64_t>(file.size());
+  if (index.nextStart < size) rows.emplace_back(index.nextStart, size);  // the last line, unended
+  FreeLineIndex(index);
+
+  auto isLineEnd = [&](std::int64_t at) {
+    const char c = file[static_cast<std::size_t>(at)];
+    return c == '\r' || c == '\n';
+  };
+  std::size_t checked = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::int64_t start = rows[r].first;
+    if (start > 0 && !isLineEnd(start - 1)) continue;  // a piece of a long line
+    std::size_t last = r;                                // the row that ends the line
+    while (last + 1 < rows.size() && !isLineEnd(rows[last].second - 1)) ++last;
+    SCOPED_TRACE("the line at " + std::to_string(start));
+    std::int64_t position = start;
+    ShortString line;
+    ASSERT_TRUE(ReadTraceLine(position, line));
+    if (position == rows[last].second) {
+      ++checked;
+    } else {
+      // Only a line of more than 255 characters ends elsewhere, inside it.
+      EXPECT_LT(position, rows[last].second);
+      EXPECT_FALSE(isLineEnd(position - 1));
+      EXPECT_FALSE(isLineEnd(position));
+      EXPECT_GE(position - start, 255);
+    }
+  }
+  EXPECT_GT(checked, 35u);
+}
+
+// A line end of any kind keeps the message's DATA and UBUF lines; so does a DATA line of exactly
+// 255 characters.
+TEST_F(TraceReaderTest, EveryLineEndKeepsTheMessagesLines) {
+  struct Case {
+    const char* what;
+    std::string end;
+    std::string data;  // the DATA lines
+    std::string bytes;
+  };
+  std::string longData = "DATA = 01";
+  while (longData.size() < 255) longData += " 01";
+  ASSERT_EQ(longData.size(), 255u);
+  const Case cases[] = {
+      {"CR LF", "\r\n", "DATA = 01 02\nDATA 0304", "\x01\x02\x04\x03"},
+      {"LF CR", "\n\r", "DATA = 01 02\nDATA 0304", "\x01\x02\x04\x03"},
+      {"LF", "\n", "DATA = 01 02\nDATA 0304", "\x01\x02\x04\x03"},
+      {"a lone CR", "\r", "DATA = 01 02\nDATA 0304", "\x01\x02\x04\x03"},
+      {"a DATA line of 255 characters, CR LF", "\r\n", longData + "\nDATA = 7F", std::string(83, '\x01') + "\x7F"},
+      {"a DATA line of 255 characters, LF CR", "\n\r", longData + "\nDATA = 7F", std::string(83, '\x01') + "\x7F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string lines = HeaderLine("3", "2000", "0003", "0004") + "\n" + c.data + "\nUBUF = 0a 0b\n    4 next\n";
+    std::string file;
+    for (char ch : lines) file += ch == '\n' ? c.end : std::string(1, ch);
+    Trace(file);
+    gTraceMessage = TraceMessage{};
+    std::int64_t position = 0;
+    ShortString line;
+    ASSERT_EQ(RecognizeStartLine(position, line), StartLine::Header);
+    const std::int64_t dataEnd = CollectDataLines(position, line);
+    EXPECT_EQ(DataBytes(), c.bytes);
+    const std::int64_t end = CollectUserbufferLines(position, line, dataEnd);
+    EXPECT_EQ(DataBytes(), "\x0A\x0B");
+    EXPECT_EQ(file.substr(static_cast<std::size_t>(end)), "    4 next" + c.end);
+  }
 }
 
 TEST_F(TraceReaderTest, AMissingTraceIsAWarningAndLeavesTheLineAlone) {
@@ -151,27 +261,30 @@ TEST_F(TraceReaderTest, StartLinesAreRecognised) {
       {"DATA = 01", StartLine::None, 0, 0, "", 0, 0},
       {"", StartLine::None, 0, 0, "", 0, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    Trace(c.line + "\r\nnext\r\n");
-    gTraceMessage = TraceMessage{};
-    gTraceMessage.MbidNumber = 99;
-    std::int64_t position = 0;
-    ShortString line;
-    EXPECT_EQ(RecognizeStartLine(position, line), c.kind);
-    EXPECT_EQ(position, static_cast<std::int64_t>(c.line.size() + 2));
-    if (c.kind == StartLine::None) continue;
-    EXPECT_EQ(gTraceMessage.MessageNumber, c.number);
-    EXPECT_EQ(gTraceMessage.MbidNumber, c.mbid);
-    EXPECT_EQ(gTraceMessage.MbidData, c.kind == StartLine::MbidWithData);
-    if (c.kind == StartLine::Header) {
-      EXPECT_EQ(gTraceMessage.Identity.str(), c.identity);
-      EXPECT_EQ(gTraceMessage.HeaderLength, c.headerLength);
-      EXPECT_EQ(gTraceMessage.UserbufferSize, c.userbufferSize);
-    }
-    // The MBID line's own data: twelve characters go before it.
-    if (c.kind == StartLine::MbidWithData) {
-      EXPECT_EQ(DataBytes(), "\x02\x01\x04\x03");
+  // Followed by another line, or the trace's last line without a line end: the same.
+  for (const std::string end : {"\r\n", ""}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.line + (end.empty() ? " (the last line, unended)" : ""));
+      Trace(c.line + (end.empty() ? "" : end + "next\r\n"));
+      gTraceMessage = TraceMessage{};
+      gTraceMessage.MbidNumber = 99;
+      std::int64_t position = 0;
+      ShortString line;
+      EXPECT_EQ(RecognizeStartLine(position, line), c.kind);
+      EXPECT_EQ(position, static_cast<std::int64_t>(c.line.size() + end.size()));
+      if (c.kind == StartLine::None) continue;
+      EXPECT_EQ(gTraceMessage.MessageNumber, c.number);
+      EXPECT_EQ(gTraceMessage.MbidNumber, c.mbid);
+      EXPECT_EQ(gTraceMessage.MbidData, c.kind == StartLine::MbidWithData);
+      if (c.kind == StartLine::Header) {
+        EXPECT_EQ(gTraceMessage.Identity.str(), c.identity);
+        EXPECT_EQ(gTraceMessage.HeaderLength, c.headerLength);
+        EXPECT_EQ(gTraceMessage.UserbufferSize, c.userbufferSize);
+      }
+      // The MBID line's own data: twelve characters go before it.
+      if (c.kind == StartLine::MbidWithData) {
+        EXPECT_EQ(DataBytes(), "\x02\x01\x04\x03");
+      }
     }
   }
 }

@@ -69,7 +69,7 @@ TEST(BrowseDump, MarkedLinesGoToANewFile) {
 }
 
 // Overwriting the browsed file itself: the file gets exactly the marked lines, keeps its mode,
-// and the view goes on.
+// and the view shows the new file, the cursor on its last line (line 4 is gone).
 TEST(BrowseDump, MarkedLinesOverwriteTheBrowsedFileItself) {
   BrowseRun run;
   run.Start();
@@ -81,7 +81,13 @@ TEST(BrowseDump, MarkedLinesOverwriteTheBrowsedFileItself) {
   ASSERT_TRUE(run.session.WaitForText("( O/C/A ) ?")) << run.session.Dump();
   run.session.Send("O");
   ASSERT_TRUE(run.session.WaitUntil([] { return ReadFileBytes("FIVE.TXT").size() == 24; })) << run.session.Dump();
-  ASSERT_TRUE(run.session.WaitForText("Line 5")) << run.session.Dump();
+  ASSERT_TRUE(run.session.WaitForText("# Lines = 3")) << run.session.Dump();
+  ASSERT_TRUE(run.session.WaitQuiet());
+  EXPECT_EQ(run.session.RowText(1).substr(0, 30), "# Lines = 3         Line # = 3") << run.session.Dump();
+  EXPECT_EQ(run.session.RowText(2), "Line 2");
+  EXPECT_EQ(run.session.RowText(4), "Line 4");
+  EXPECT_EQ(run.session.RowText(5), "");
+  EXPECT_EQ(run.session.CursorRow(), 4);
   run.Finish();
   EXPECT_EQ(ReadFileBytes("FIVE.TXT"), Lines.substr(8, 24));
   struct stat st;

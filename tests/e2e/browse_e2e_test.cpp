@@ -127,4 +127,28 @@ TEST(BrowseEndToEnd, AsksForTheNameWithoutAParameter) {
   b.Leave();
 }
 
+// An unquoted pattern the shell expands to several names: the first is browsed, the rest ignored.
+// Its last line has no line end and is a line like the others.
+TEST(BrowseEndToEnd, SeveralNamesBrowseTheFirstToItsLastLine) {
+  Browse b;
+  testsupport::WriteFileBytes("a.txt", "first\r\nsecond\r\nlast, without a line end");
+  testsupport::WriteFileBytes("b.txt", "other\r\n");
+  ASSERT_TRUE(b.Start({"a.txt", "b.txt", "missing.txt"}));
+  e2e::PtySession& s = b.s;
+  ASSERT_TRUE(s.WaitForText("# Lines = 3")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  EXPECT_EQ(s.RowText(1).substr(40), "a.txt");
+  s.SendKey(VTERM_KEY_END, VTERM_MOD_CTRL);
+  ASSERT_TRUE(s.WaitForText("Line # = 3")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  EXPECT_EQ(s.CursorRow(), 4);
+  EXPECT_EQ(s.RowText(4), "last, without a line end");
+  s.SendKey(VTERM_KEY_UP);
+  s.SendKey(VTERM_KEY_DOWN);
+  s.SendKey(VTERM_KEY_DOWN);
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  EXPECT_EQ(s.CursorRow(), 4);
+  b.Leave();
+}
+
 }  // namespace

@@ -85,16 +85,48 @@ TEST(BrowsePicker, AnEmptyNameOnTheCommandLineBringsUpThePicker) {
   EXPECT_EQ(status.code, 0);
 }
 
-TEST(BrowsePicker, AListingThatCannotBeBuiltIsReportedAfterTheProgramEnds) {
-  testsupport::ScopedTempDir work;
-  PtySession s;
-  ASSERT_TRUE(s.Start(testsupport::ProgramPath("browse"), {"missing.txt"},
-                      {.cwd = work.path, .env = {"TMPDIR=" + work.path + "/none"}}));
-  e2e::ExitStatus status;
-  ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
-  EXPECT_TRUE(status.exited);
-  EXPECT_EQ(status.code, 0);
-  EXPECT_NE(s.ScreenText().find("Cannot build directory file."), std::string::npos) << s.Dump();
+// A picker that cannot show its listing ends the program with status 1, its message left on the
+// terminal; giving up in a listing that was shown is an orderly end.
+TEST(BrowsePicker, AListingThatCannotBeBuiltEndsWithStatus1AndIsReportedAfterTheProgramEnds) {
+  struct Case {
+    const char* what;
+    const char* program;
+    std::vector<std::string> args;
+    const char* typed;       // at "Give Filename : ", when asked
+    bool tmpdirIsFile;       // else a directory that does not exist
+    bool listable;           // the listing is shown; Esc leaves it
+  } cases[] = {
+      {"browse: a name that cannot be opened", "browse", {"missing.txt"}, nullptr, false, false},
+      {"browse: Enter at the prompt", "browse", {}, "\r", true, false},
+      {"quillet: Enter at the prompt", "quillet", {}, "\r", true, false},
+      {"quillet: a name that cannot be opened", "quillet", {"missing.txt"}, nullptr, false, false},
+      {"quillet: Esc in the listing", "quillet", {"missing.txt"}, nullptr, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::ScopedTempDir scratch;
+    testsupport::ScopedTempDir work;
+    // The configuration only has to name the four files: nothing is converted.
+    testsupport::WriteFileBytes("QUILLET.CFG", "VMI FILE = A.VMI\r\nBID FILE = A.BID\r\nMSG FILE = A.MSG\r\nMODE FILE = A\r\n");
+    testsupport::WriteFileBytes("plain-file", "not a directory\r\n");
+    const std::string tmpdir = c.listable ? scratch.path : work.path + (c.tmpdirIsFile ? "/plain-file" : "/none");
+    PtySession s;
+    ASSERT_TRUE(s.Start(testsupport::ProgramPath(c.program), c.args, {.cwd = work.path, .env = {"TMPDIR=" + tmpdir}}));
+    if (c.typed) {
+      ASSERT_TRUE(s.WaitForText("Give Filename :")) << s.Dump();
+      s.Send(c.typed);
+    }
+    if (c.listable) {
+      ASSERT_TRUE(s.WaitForText("Directory : ")) << s.Dump();
+      ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+      s.Send("\x1b");
+    }
+    e2e::ExitStatus status;
+    ASSERT_TRUE(s.WaitForExit(status)) << s.Dump();
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, c.listable ? 0 : 1);
+    EXPECT_EQ(s.ScreenText().find("Cannot build directory file.") != std::string::npos, !c.listable) << s.Dump();
+  }
 }
 
 }  // namespace

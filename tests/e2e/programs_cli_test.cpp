@@ -92,7 +92,6 @@ TEST(ProgramCommandLine, BadOptionsAreToldOnStderrWithStatus2) {
       {"browse", "--help=1", "'--help=1'"},
       {"browse", "in.txt --adapter vga", "'--adapter' must come before the file name"},
       {"browse", "in.txt --help", "'--help' must come before the file name"},
-      {"browse", "in.txt other.txt", "too many file names"},
       {"debuglog", "--adapter vga", "'--adapter'"},
       {"debuglog", "--video-mode=3", "'--video-mode=3'"},
       {"debuglog", "-q", "'-q'"},

@@ -3,7 +3,10 @@
 // batch decoding.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <set>
@@ -125,6 +128,95 @@ TEST(QuilletBatch, LineNumbersAreTheBrowsersAndConfigNamesTheConfiguration) {
   EXPECT_EQ(all.out.substr(0, 16), "=== line 8 ===\r\n");  // without --line: every message
 }
 
+// The converter reads a line as far as the browser's row goes, whatever ends it: no message
+// loses its DATA or UBUF lines, a DATA line of exactly 255 characters keeps the line after it,
+// and a start line that is the trace's last line, without a line end, converts too.
+TEST(QuilletBatch, EveryLineEndTheBrowserTakesConvertsWholeMessages) {
+  const std::string header = "    2 STATUS    LTG-01-02 CP-000001 1400 0010 .... 0004A000  ....";
+  // Lines end with "\n" here; each case puts its own line end there.
+  const std::string messages =
+      header + "\nDATA = 01 02 03 04\nDATA 0506\nUBUF = 0a 0b\nMBID 0021 = 0102 0304\n0506\n" + header;
+  const std::string messagesOut =
+      "=== line 1 ===\r\n2 STATUS\r\n         DATA =  0201 0403 0506\r\n** Userbuffer **\r\n"
+      "         UBUF =  0B0A\r\n=== line 5 ===\r\nMBID_0021_TRUNK_GROUP              \r\n"
+      " DATA = 02 01 04 03 06 05 \r\n=== line 7 ===\r\n2 STATUS\r\n";
+  std::string longData = "DATA = 01";
+  while (longData.size() < 255) longData += " 01";
+  const std::string longTrace = header + "\n" + longData + "\nDATA = 7F\n";
+  std::string longOut = "=== line 1 ===\r\n2 STATUS\r\n";
+  for (int i = 0; i < 5; ++i) longOut += "         DATA =  0101 0101 0101 0101 0101 0101 0101 0101\r\n";
+  longOut += "         DATA =  0101 7F01\r\n";
+  struct Case {
+    const char* what;
+    std::string lines;
+    std::string end;
+    std::string out;  // of --all
+  };
+  const Case cases[] = {
+      {"CR LF", messages, "\r\n", messagesOut},
+      {"LF CR", messages, "\n\r", messagesOut},
+      {"LF", messages, "\n", messagesOut},
+      {"a lone CR", messages, "\r", messagesOut},
+      {"a DATA line of 255 characters, CR LF", longTrace, "\r\n", longOut},
+      {"a DATA line of 255 characters, LF CR", longTrace, "\n\r", longOut},
+      {"a DATA line of 255 characters, LF", longTrace, "\n", longOut},
+      {"a start line alone at the end", "a comment\n" + header, "\r\n", "=== line 2 ===\r\n2 STATUS\r\n"},
+  };
+  BatchDir b;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string trace;
+    for (char ch : c.lines) trace += ch == '\n' ? c.end : std::string(1, ch);
+    testsupport::WriteFileBytes("ends.txt", trace);
+    const CommandResult all = b.Run("--decode --all ends.txt");
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(all.out, c.out);
+    for (const Message& m : SplitAll(c.out)) {
+      const CommandResult one = b.Run("--decode --line " + std::to_string(m.line) + " ends.txt");
+      EXPECT_EQ(one.status, 0) << one.err;
+      EXPECT_EQ(one.out, m.text) << "line " << m.line;
+    }
+  }
+}
+
+// The trace is cut while --all reads it: the program waits for the reader of its output with far
+// more of the trace to read, and the trace is cut at a place it has not read yet.
+TEST(QuilletBatch, ATraceThatBecomesShorterWhileItIsReadIsToldWithStatus1) {
+  BatchDir b;
+  const std::string message = "    2 STATUS    LTG-01-02 CP-000001 1400 0010 .... 0004A000  ....\r\n"
+                              "DATA = 01 02 03 04 05 06 07 08\r\n";
+  std::string trace;
+  while (trace.size() < (std::size_t{4} << 20)) trace += message;
+  testsupport::WriteFileBytes("big.txt", trace);
+  const CommandResult whole = b.Run("--decode --all big.txt");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::vector<Message> wholeMessages = SplitAll(whole.out);
+
+  const std::size_t cut = 1'000'000 + message.size() / 2;  // in the middle of a message
+  FILE* out = popen((testsupport::ProgramPath("quillet") + " --decode --all big.txt 2>err.txt").c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string printed(4096, '\0');
+  printed.resize(std::fread(printed.data(), 1, printed.size(), out));
+  ASSERT_FALSE(printed.empty());  // the trace is indexed: the conversion has begun
+  fs::resize_file(fs::path(b.dir.path) / "big.txt", cut);
+  char chunk[65536];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out)) > 0;) printed.append(chunk, got);
+  const int status = pclose(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(testsupport::ReadFileBytes("err.txt"), "quillet: big.txt: the trace became shorter while it was read\n");
+  // Every message before the one being read at the cut as without the cut; none after it.
+  const std::vector<Message> messages = SplitAll(printed);
+  ASSERT_FALSE(messages.empty());
+  const std::size_t atCut = cut / message.size();
+  EXPECT_LE(messages.size(), atCut + 1);
+  EXPECT_GT(messages.size(), atCut - 20);
+  for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
+    EXPECT_EQ(messages[i].line, wholeMessages[i].line);
+    EXPECT_EQ(messages[i].text, wholeMessages[i].text);
+  }
+}
+
 TEST(QuilletBatch, WarningsAreOneLineEachOnStderrWithStatus1) {
   struct Case {
     const char* what;
@@ -193,6 +285,41 @@ TEST(QuilletBatch, WarningsAreOneLineEachOnStderrWithStatus1) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(!r.out.empty(), c.convertedToo) << r.out;
     EXPECT_EQ(b.Files(), before);  // nothing is written to the current directory
+  }
+}
+
+// Names from the command line and the configuration reach standard error without a byte that
+// a terminal would act on: C0 controls everywhere, C1 controls as the locale's character set
+// has them (the bytes 80h-9Fh without UTF-8, their UTF-8 forms with it).
+TEST(QuilletBatch, WarningsPassNoControlByteFromTheNames) {
+  // ESC-less CSI 2J (clear screen), OSC and ST, BEL, é in UTF-8, an encoded CSI.
+  const std::string name = "a\x9B[2Jb\x9D" "0;x\x07\x9C\xC3\xA9\xC2\x9B.txt";
+  struct Case {
+    const char* what;
+    std::string locale;
+    std::string args;
+    std::string err;
+    int status = 1;
+  };
+  const Case cases[] = {
+      {"the trace name, no UTF-8", "C", "'" + name + "'",
+       "quillet: a?[2Jb?0;x??\xC3\xA9\xC2?.txt: Unable to open file (File not found)\n"},
+      {"the trace name, UTF-8", "C.UTF-8", "'" + name + "'",
+       "quillet: a?[2Jb?0;x??\xC3\xA9?.txt: Unable to open file (File not found)\n"},
+      {"a name from the configuration", "C", "--config odd.cfg --line 7 trace.txt",
+       "quillet: trace.txt:7: The file = S?[2J.ver doesn't exist. Correct in the ALT-T window\n"},
+      {"a bad line number", "C", "--line '\x9B[2J' trace.txt",
+       "quillet: --line needs a line number from 1, not '?[2J'\nTry 'quillet --help' for more information.\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BatchDir b;
+    testsupport::WriteFileBytes("odd.cfg", "VMI FILE = SAMPLE.VMI\r\nBID FILE = SAMPLE.BNM\r\nMSG FILE = SAMPLE.msg\r\n"
+                                           "MODE FILE = S\x9B[2J\r\n");
+    const CommandResult r = testsupport::RunCommand("LC_ALL=" + c.locale + " " + testsupport::ProgramPath("quillet") +
+                                                    " --decode " + c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
   }
 }
 
