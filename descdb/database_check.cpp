@@ -78,6 +78,7 @@ class Checker {
       }
       TailFinding(DatabaseFile::Mod, static_cast<std::int64_t>(mod_.size()), what);
     }
+    CheckAliasLoops();
     CheckSynonyms();
     return std::move(findings_);
   }
@@ -168,7 +169,6 @@ class Checker {
           Add(DatabaseFile::Mod, n, "base-kind",
               "the base kind " + std::to_string(h.baseKind) + " is not the kind " + std::to_string(target) +
                   " of the mode it refers to (record " + std::to_string(h.reference) + ")");
-        CheckAliasLoop(n);
       }
     } else if (h.kind == KindArray && h.baseKind == KindAlias) {
       Report(DatabaseFile::Mod, n, "reference", ModeProblem(h.reference, false));
@@ -222,20 +222,47 @@ class Checker {
     }
   }
 
-  // Follows aliases of aliases; a loop is reported once, at its lowest record.
-  void CheckAliasLoop(std::int64_t start) {
-    std::set<std::int64_t> seen;
-    std::int64_t at = start;
-    while (IsHeader(at)) {
-      const ModeHeader& h = mod_[static_cast<std::size_t>(at)].header;
-      if (h.kind != KindAlias || HeaderReferencesSet(h)) return;
-      if (!seen.insert(at).second) break;
-      at = h.reference;
+  // The record an alias stands for, or -1 when the record is no alias of a mode.
+  std::int64_t AliasTarget(std::int64_t i) const {
+    const ModRecord& r = mod_[static_cast<std::size_t>(i)];
+    const ModeHeader& h = r.header;
+    if (!r.topLevel || IsTableRecord(i) || h.kind != KindAlias || HeaderReferencesSet(h) ||
+        (h.baseKind == KindNamedNumber && (h.flags & ModeShownBySynonyms)) || !IsHeader(h.reference))
+      return -1;
+    return h.reference;
+  }
+
+  // Each loop of aliases once, at its lowest record; every record is walked once.
+  void CheckAliasLoops() {
+    const auto count = static_cast<std::int64_t>(mod_.size());
+    std::vector<std::int64_t> next(mod_.size()), walk(mod_.size(), -1);
+    for (std::int64_t i = 0; i < count; ++i) next[static_cast<std::size_t>(i)] = AliasTarget(i);
+    FindLoops(next, walk, [&](std::int64_t lowest, std::int64_t length) {
+      Add(DatabaseFile::Mod, lowest, "reference",
+          "the aliases from here lead back to this record (" + std::to_string(length) + " in the loop)");
+    });
+  }
+
+  // Walks each chain of next (-1 ends one) once, colouring what it visited; a walk that meets
+  // its own colour has found a loop.
+  template <typename Report>
+  static void FindLoops(const std::vector<std::int64_t>& next, std::vector<std::int64_t>& walk, Report&& report) {
+    const auto count = static_cast<std::int64_t>(next.size());
+    for (std::int64_t s = 0; s < count; ++s) {
+      std::int64_t at = s;
+      while (at >= 0 && at < count && walk[static_cast<std::size_t>(at)] == -1) {
+        walk[static_cast<std::size_t>(at)] = s;
+        at = next[static_cast<std::size_t>(at)];
+      }
+      if (at < 0 || at >= count || walk[static_cast<std::size_t>(at)] != s) continue;
+      std::int64_t lowest = at, length = 0, p = at;
+      do {
+        lowest = p < lowest ? p : lowest;
+        ++length;
+        p = next[static_cast<std::size_t>(p)];
+      } while (p != at);
+      report(lowest, length);
     }
-    if (!IsHeader(at) || at != start) return;
-    if (*seen.begin() == start)
-      Add(DatabaseFile::Mod, start, "reference",
-          "the aliases from here lead back to this record (" + std::to_string(seen.size()) + " in the loop)");
   }
 
   void CheckIndex(DatabaseFile file, const std::string& bytes) {
@@ -276,25 +303,11 @@ class Checker {
           DecodeSynonymRecord(std::string_view(f_.syn).substr(static_cast<std::size_t>(n) * SynonymRecordSize)).next;
       Report(DatabaseFile::Syn, n, "next", SynonymProblem(next[static_cast<std::size_t>(n)]));
     }
-    // Each record is on at most one loop; walk each chain once, colouring what it visited.
-    std::vector<std::int64_t> walk(next.size(), -1);
-    for (std::int64_t s = 0; s < synonyms_; ++s) {
-      std::int64_t at = s;
-      while (at >= 0 && at < synonyms_ && walk[static_cast<std::size_t>(at)] == -1) {
-        walk[static_cast<std::size_t>(at)] = s;
-        at = next[static_cast<std::size_t>(at)];
-      }
-      if (at < 0 || at >= synonyms_ || walk[static_cast<std::size_t>(at)] != s) continue;
-      std::int64_t lowest = at, length = 0;
-      std::int64_t p = at;
-      do {
-        lowest = p < lowest ? p : lowest;
-        ++length;
-        p = next[static_cast<std::size_t>(p)];
-      } while (p != at);
+    std::vector<std::int64_t> links(next.begin(), next.end()), walk(next.size(), -1);
+    FindLoops(links, walk, [&](std::int64_t lowest, std::int64_t length) {
       Add(DatabaseFile::Syn, lowest, "next",
           "the chain from here leads back to this record (" + std::to_string(length) + " in the loop)");
-    }
+    });
     if (f_.syn.size() % SynonymRecordSize)
       TailFinding(DatabaseFile::Syn, synonyms_,
                   "the file ends " + std::to_string(f_.syn.size() % SynonymRecordSize) + " bytes into this record");
