@@ -22,12 +22,6 @@ std::string Padded(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::uint16_t Get16(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(Get8(bytes, at) | Get8(bytes, at + 1) << 8);
-}
-std::uint32_t Get32(std::string_view bytes, std::size_t at) {
-  return Get16(bytes, at) | static_cast<std::uint32_t>(Get16(bytes, at + 2)) << 16;
-}
 void Put16(std::string& bytes, std::size_t at, std::uint32_t value) {
   Put8(bytes, at, value);
   Put8(bytes, at + 1, value >> 8);
@@ -38,10 +32,8 @@ void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
 }
 
 bool DecodeName(std::string_view record, std::size_t at, std::string& name) {
-  std::size_t n = Get8(record, at);
-  const bool fits = n <= NameCapacity;
-  name.assign(record.substr(at + 1, fits ? n : NameCapacity));
-  return fits;
+  name.assign(NameText(record, at));
+  return Get8(record, at) <= NameCapacity;
 }
 
 std::string EncodeModeHeader(const ModeHeader& h) {
@@ -65,7 +57,7 @@ std::string EncodeModeHeader(const ModeHeader& h) {
   return r;
 }
 
-bool DecodeModeHeader(std::string_view r, ModeHeader& h) {
+bool DecodeModeHeader(std::string_view r, ModeHeader& h, Names names) {
   namespace at = header_at;
   h.modeId = Get16(r, at::ModeId);
   h.sizeBits = GetSigned(r, at::SizeBits);
@@ -83,6 +75,7 @@ bool DecodeModeHeader(std::string_view r, ModeHeader& h) {
   h.dim3High = Get16(r, at::DimensionHigh[2]);
   h.elementSizeBits = GetSigned(r, at::ElementSizeBits);
   h.flags = Get16(r, at::Flags);
+  if (names == Names::Skip) return Get8(r, at::Name) <= NameCapacity;
   return DecodeName(r, at::Name, h.name);
 }
 
@@ -104,7 +97,7 @@ std::string EncodeFieldRecord(const FieldRecord& f) {
   return r;
 }
 
-bool DecodeFieldRecord(std::string_view r, FieldRecord& f) {
+bool DecodeFieldRecord(std::string_view r, FieldRecord& f, Names names) {
   namespace at = field_at;
   f.modeId = Get16(r, at::ModeId);
   f.sizeBits = GetSigned(r, at::SizeBits);
@@ -116,6 +109,7 @@ bool DecodeFieldRecord(std::string_view r, FieldRecord& f) {
   f.controlReference = GetSigned(r, at::ControlReference);
   f.discriminator = Get16(r, at::Discriminator);
   f.flags = Get16(r, at::Flags);
+  if (names == Names::Skip) return Get8(r, at::Name) <= NameCapacity && Get8(r, at::TypeName) <= NameCapacity;
   const bool nameFits = DecodeName(r, at::Name, f.name);
   return DecodeName(r, at::TypeName, f.typeName) && nameFits;
 }

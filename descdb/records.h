@@ -59,15 +59,28 @@ struct SetDescriptorHeader {
   std::uint16_t blockLength = 0;
 };
 
-// Little-endian numbers at a byte offset; the caller keeps the offset within the bytes.
-std::uint16_t Get16(std::string_view bytes, std::size_t at);
-std::uint32_t Get32(std::string_view bytes, std::size_t at);
+// Little-endian numbers at a byte offset; the caller keeps the offset within the bytes. Inline:
+// the engine reads them at every step of a synonym chain.
+inline std::uint16_t Get16(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+}
+inline std::uint32_t Get32(std::string_view bytes, std::size_t at) {
+  return Get16(bytes, at) | static_cast<std::uint32_t>(Get16(bytes, at + 2)) << 16;
+}
 void Put16(std::string& bytes, std::size_t at, std::uint32_t value);
 void Put32(std::string& bytes, std::size_t at, std::uint32_t value);
 
 // A record name: its length byte said more than 40 when false; name then holds the 40
 // characters there are, as the engine reads them.
 bool DecodeName(std::string_view record, std::size_t at, std::string& name);
+// The same characters without a copy, for readers that keep names elsewhere.
+inline std::string_view NameText(std::string_view record, std::size_t at) {
+  const std::size_t n = static_cast<std::uint8_t>(record[at]);
+  return record.substr(at + 1, n <= NameCapacity ? n : NameCapacity);
+}
+// Whether the record decoders fill in the names; a reader that takes them with NameText, or not
+// at all, skips them (the engine reads records at every step of a decode).
+enum class Names { Decode, Skip };
 
 // One record each, exactly as stored. A name longer than its field is cut to it on encoding.
 std::string EncodeModeHeader(const ModeHeader& header);                // ModeRecordSize bytes
@@ -82,8 +95,8 @@ std::string EncodeSetElementDescriptor(const std::vector<std::string>& names);
 
 // Decoding takes a record of its full size. The record decoders return false when a name's
 // length byte is beyond 40 (the record does not fit its layout); the fields are filled all the same.
-bool DecodeModeHeader(std::string_view record, ModeHeader& header);
-bool DecodeFieldRecord(std::string_view record, FieldRecord& field);
+bool DecodeModeHeader(std::string_view record, ModeHeader& header, Names names = Names::Decode);
+bool DecodeFieldRecord(std::string_view record, FieldRecord& field, Names names = Names::Decode);
 SynonymRecord DecodeSynonymRecord(std::string_view record);   // the name's trailing blanks dropped
 MbidIndexEntry DecodeMbidIndexEntry(std::string_view entry);
 std::uint32_t DecodeIndexEntry(std::string_view entry);
