@@ -133,7 +133,7 @@ TEST_F(MbidDecoder, ValuesWithADescriptionGoThroughTheInterpreter) {
   word.kind = descdb::KindWord;
   const std::int32_t wordMode = set.AddMode(word);
   set.SetMbidEntry(0x10, {4, wordMode});
-  set.SetMbidEntry(0x11, {0, set.AddSetElements({"IDLE", "BUSY", "FREE"})});
+  set.SetMbidEntry(0x11, {descdb::MbidSetElement, set.AddSetElements({"IDLE", "BUSY", "FREE"})});
   Open(false);
   // At level 1 the mode decoder gets indent 2: its value stands six blanks in.
   SetData({0x81, 0x10, 0x02, 0x34, 0x12, 0x11, 0x01, 0x02, 0x00});

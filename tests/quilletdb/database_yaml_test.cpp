@@ -82,8 +82,8 @@ DescriptionSet RichSet() {
   s.SetMessageEntry(5, NotShownEntry2);
   s.SetMessageEntry(9, NoDescription);
   s.SetUserbufferEntry(2, static_cast<std::uint32_t>(setup));
-  s.SetMbidEntry(1, {0, colours});
-  s.SetMbidEntry(2, {1, setup});
+  s.SetMbidEntry(1, {descdb::MbidSetElement, colours});
+  s.SetMbidEntry(2, {descdb::MbidMode, setup});
   s.SetMbidEntry(3, {7, -1});
   s.SetVmiName(2, "VMI TWO");
   s.SetBidName(0, "  LEADING BLANKS");
