@@ -6,14 +6,11 @@
 #include "decoding/decode_budget.h"
 #include "decoding/description_reads.h"
 #include "decoding/warnings.h"
+#include "descdb/records.h"
 #include "platform/memory_blocks.h"
 #include "toolkit/text_conversions.h"
 
 namespace {
-
-constexpr std::size_t SynonymNameSize = 40;
-constexpr std::size_t SynonymValueAt = 81;
-constexpr std::size_t SynonymNextAt = 83;
 
 // Bits needed to write count - 1, at least one; a count of 0 takes 16.
 std::uint16_t BitsForCount(std::uint16_t count) {
@@ -35,17 +32,18 @@ ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset, BitPosi
                            ShortString("Unable to read in Set element file. File Index = ") + LongToHex8(descriptorOffset).view());
     return ShortString();
   };
-  std::uint8_t head[4];
+  char head[descdb::SetDescriptorHeaderSize];
   if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, descriptorOffset, sizeof head, head)) return unreadable(code);
-  const std::uint16_t count = LittleEndian16(head);
-  const std::uint16_t namesSize = LittleEndian16(head + 2);
+  const descdb::SetDescriptorHeader descriptor = descdb::DecodeSetDescriptorHeader(std::string_view(head, sizeof head));
+  const std::uint16_t count = descriptor.count;
+  const std::uint16_t namesSize = descriptor.blockLength;
 
   auto* names = static_cast<std::uint8_t*>(platform::DosAllocate(namesSize / 16u + 1u));
   if (!names) {
     ShowDescriptionWarning(c, WarnPlainError, 0, "Not enough memory");
     return ShortString();
   }
-  if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, static_cast<std::int64_t>(descriptorOffset) + 4, namesSize, names)) {
+  if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, static_cast<std::int64_t>(descriptorOffset) + std::int64_t{sizeof head}, namesSize, names)) {
     platform::DosFree(names);
     return unreadable(code);
   }
@@ -72,16 +70,18 @@ ShortString SynonymText(Conversion& c, std::int32_t synonymIndex, std::uint16_t 
   std::int64_t visited = 0;
   for (; visited < records && !ConversionCut(c); ++visited) {
     ChargeDecodeStep(c);
-    std::uint8_t r[SynonymRecordSize];
+    char r[SynonymRecordSize];
     if (ReadDescriptionBytes(c.database, DescriptionFile::Synonyms, static_cast<std::int64_t>(at) * SynonymRecordSize, sizeof r, r) != 0)
       return digits;
-    if (LittleEndian16(r + SynonymValueAt) == value) {
-      ShortString name(std::string_view(reinterpret_cast<const char*>(r), SynonymNameSize));
+    // Only the value and the link are read at every step; the name when the value matches.
+    const std::string_view record(r, sizeof r);
+    if (descdb::Get16(record, descdb::synonym_at::Value) == value) {
+      ShortString name(record.substr(descdb::synonym_at::Name, descdb::SynonymNameSize));
       TrimSpaces(name);
       LowerCaseInPlace(name);
       return digits + "_" + name.view();
     }
-    at = LittleEndian32(r + SynonymNextAt);
+    at = static_cast<std::int32_t>(descdb::Get32(record, descdb::synonym_at::Next));
     if (at == -1) return digits;
     if (at == kept) {
       ++visited;
