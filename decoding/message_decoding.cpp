@@ -4,6 +4,7 @@
 #include "decoding/description_reads.h"
 #include "decoding/item_reports.h"
 #include "decoding/dss1_decoder.h"
+#include "decoding/dss1_standard_conversion.h"
 #include "decoding/mbid_decoder.h"
 #include "decoding/mode_decoder.h"
 #include "decoding/trace_message.h"
@@ -90,7 +91,10 @@ void DecodeBuffer(Conversion& c, IndexKind kind) {
     if (entry.High == 0xFFFF && entry.Low == MbidChain) {
       DecodeMbidChain(c);
     } else if (entry.High == 0xFFFF && entry.Low == Dss1) {
-      DecodeDss1(c);
+      if (c.dss1 == Dss1Reading::Standard)
+        DecodeDss1Standard(c);
+      else
+        DecodeDss1(c);
     } else if (entry.High == 0xFFFF && (entry.Low == NotShown || entry.Low == NotShownToo)) {
       // shown nowhere
     } else {
