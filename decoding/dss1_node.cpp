@@ -43,9 +43,10 @@ void WrapLine(const std::string& head, const std::string& rest, std::size_t maxL
 void RenderDss1Node(const Dss1Node& node, std::size_t indent, std::size_t maxLength, std::vector<std::string>& lines) {
   const std::string blanks(indent, ' ');
   std::string shown = node.value;
-  if (!node.meaning.empty()) shown += shown.empty() ? node.meaning : " (" + node.meaning + ")";
+  if (!node.meaning.empty() && !shown.empty()) shown += " (" + node.meaning + ")";
   if (shown.empty())
-    WrapLine(blanks + node.name, std::string(), maxLength, lines);
+    WrapLine(blanks + node.name + (node.meaning.empty() ? "" : " (" + node.meaning + ")"), std::string(), maxLength,
+             lines);
   else
     WrapLine(blanks + node.name + " = ", shown, maxLength, lines);
   const std::string inner(indent + 2, ' ');

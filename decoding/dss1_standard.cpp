@@ -183,10 +183,8 @@ struct Walk {
     const std::uint32_t length = data[at + 1];
     const std::uint32_t begin = at + 2;
     const std::uint32_t there = std::min(length, Size() - begin);
-    element = NodeAt(data, "IE", at, 0, 8 * (2 + there));
-    element.value = Hex2(identifier);
-    NameElement(element, identifier);
-    if (active == 0 && element.meaning.empty()) element.meaning = "unknown element";
+    element.widthBits = 8 * (2 + there);
+    element.bytes.assign(data.begin() + at, data.begin() + begin + there);
     Dss1Node lengthNode = NodeAt(data, "Length", at + 1, 0, 8);
     lengthNode.value = std::to_string(length);
     element.children.push_back(std::move(lengthNode));
