@@ -1,7 +1,7 @@
 // A whole conversion, headless: the description database and the trace both come from the
 // input (conversion_input.h), the message at the trace's first line is decoded in a scratch
-// directory. Whatever the files hold, the conversion ends within its budget, and its lines fit
-// the work file's.
+// directory, in the DSS1 reading the database describes and in the standard one. Whatever the
+// files hold, the conversion ends within its budget, and its lines fit the work file's.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -65,6 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(outcome != MessageOutcome::NotWritten);
     FUZZ_CHECK(output.lines <= MostLines);
     if (outcome == MessageOutcome::NoMessage) FUZZ_CHECK(output.lines == 0);
+    // The same message in the standard DSS1 reading, its items collected too.
+    ItemTree items;
+    c.items = &items;
+    c.dss1 = Dss1Reading::Standard;
+    output.lines = 0;
+    FUZZ_CHECK(DecodeMessageAt(c, 0) == outcome);
+    FUZZ_CHECK(output.lines <= MostLines);
+    c.items = nullptr;
     CloseDescriptionDatabase(c.database);
   }
   FUZZ_CHECK(!c.database.Open);
