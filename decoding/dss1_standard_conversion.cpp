@@ -54,12 +54,17 @@ class ConversionSiteTables final : public Dss1SiteTables {
     ItemTree contents;
     LineSink* lines = c_.lines;
     ItemTree* items = c_.items;
+    const std::uint32_t linesWritten = c_.budget.linesWritten;
     c_.lines = nullptr;
     c_.items = &contents;
     DecodeMode(c_, mode, BitPosition{static_cast<std::uint16_t>(offset), 0}, static_cast<std::uint16_t>(length), false,
                ShortString(), 0, 0);
     c_.lines = lines;
     c_.items = items;
+    // The mode decoder's own lines went nowhere; a budget it spent is told by the next line
+    // written, which then finds the budget spent.
+    c_.budget.linesWritten = linesWritten;
+    c_.budget.cut = false;
     const DecodedItem& root = contents.Root();
     for (std::uint32_t index : root.children) into.push_back(NodeOfItem(contents, contents.At(index)));
     return true;
