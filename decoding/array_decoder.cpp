@@ -85,7 +85,10 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
       case KindSynonym: text.Append(SynonymText(s.c, a.SynonymIndex, at.Byte, at.Bit, size, order)); break;
       case KindNumber:
       case KindNamedNumber:
-      case KindNumber2: NumberText(s.c, at, size, order, text, static_cast<std::uint8_t>(text.size()), &wideValue); break;
+      case KindNumber2:
+        NumberText(s.c, at, size, order, text, static_cast<std::uint8_t>(text.size()),
+                   CollectsItems(s.c) ? &wideValue : nullptr);
+        break;
       case KindBit: NumberText(s.c, at, 1, order, text, static_cast<std::uint8_t>(text.size())); break;
       case KindCharacter: text.Append(CharacterOf(ExtractBits(s.c.message, at.Byte, at.Bit, static_cast<std::uint16_t>(size), order))); break;
       default: text.Append(UndefinedKindText(a.BaseKind)); break;

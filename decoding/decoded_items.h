@@ -42,7 +42,6 @@ class ItemTree {
   // Closes groups until the one at index is closed.
   void CloseThrough(std::uint32_t index);
   std::uint32_t Add(DecodedItem item);
-  std::size_t Depth() const { return open_.size(); }
 
   const DecodedItem& Root() const { return items_[0]; }
   const DecodedItem& At(std::uint32_t index) const { return items_[index]; }

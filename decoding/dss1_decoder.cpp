@@ -117,17 +117,19 @@ void WriteOctetRun(Conversion& c, const ShortString& head, std::uint32_t first, 
   const std::uint32_t end = std::min<std::uint32_t>(first + count, c.message.DataCount);
   if (first >= end) return;
   ShortString line = head;
-  std::string shown;
   for (std::uint32_t at = first; at < end; ++at) {
     if (line.size() + 2 > ShortString::MaxLength) {
       WriteWorkLine(c, line);
       line = head;
     }
     line.Append(ByteToHex2(DataByte(c.message, at)));
-    shown += ByteToHex2(DataByte(c.message, at)).str();
   }
   WriteWorkLine(c, line);
-  AddOctetField(c, HeadName(head.view()), first, 0, 8 * (end - first), shown);
+  if (CollectsItems(c)) {
+    std::string shown;
+    for (std::uint32_t at = first; at < end; ++at) shown += ByteToHex2(DataByte(c.message, at)).str();
+    AddOctetField(c, HeadName(head.view()), first, 0, 8 * (end - first), shown);
+  }
 }
 
 const ShortString ElementDataHead = "      IE_DATA = ";
@@ -289,11 +291,9 @@ void DumpDataLines(Conversion& c, const ShortString& prefix, std::uint16_t first
   const std::uint32_t end = std::min<std::uint32_t>(static_cast<std::uint32_t>(first) + count, DataBufferSize);
   ShortString bytes;
   int inLine = 0;
-  std::string shown;
   for (std::uint32_t at = first; at < end && !ConversionCut(c); ++at) {
     bytes.Append(ByteToHex2(DataByte(c.message, at)));
     bytes.Append(" ");
-    shown += (shown.empty() ? "" : " ") + ByteToHex2(DataByte(c.message, at)).str();
     if (++inLine == 16) {
       WriteWorkLine(c, prefix + " DATA = " + bytes.view());
       bytes = ShortString();
@@ -303,7 +303,8 @@ void DumpDataLines(Conversion& c, const ShortString& prefix, std::uint16_t first
   if (inLine > 0) WriteWorkLine(c, prefix + " DATA = " + bytes.view());
   if (CollectsItems(c) && first < end) {
     DecodedItem item = ItemAt(c, "DATA", BitPosition{first, 0}, 8 * (end - first));
-    item.value = shown;
+    for (std::uint32_t at = first; at < end; ++at)
+      item.value += (at > first ? " " : "") + ByteToHex2(DataByte(c.message, at)).str();
     AddField(c, std::move(item));
   }
 }

@@ -71,8 +71,10 @@ std::uint32_t DecodeElement(Conversion& c, std::uint16_t mbid, std::uint16_t len
   ShortString name;
   const bool named = ReadBidName(c.database, mbid, name);
   WriteNameLine(c, Indent(level) + "MBID_", WordToHex4(mbid), named ? name : ShortString());
-  const std::uint32_t group = OpenGroup(c, NamedItem(c, "MBID_", WordToHex4(mbid), named ? name : ShortString(),
-                                                     valueStart, constructor ? 8 : 8u * length));
+  const std::uint32_t group =
+      CollectsItems(c) ? OpenGroup(c, NamedItem(c, "MBID_", WordToHex4(mbid), named ? name : ShortString(), valueStart,
+                                                constructor ? 8 : 8u * length))
+                       : 0;
   DecodeElementValue(c, mbid, length, valueStart, level);
   if (!constructor) CloseGroup(c, group);
   return group;

@@ -1,19 +1,19 @@
 #include "decoding/message_decoding.h"
 
+#include <string>
+#include <vector>
+
 #include "decoding/decode_budget.h"
 #include "decoding/description_reads.h"
-#include "decoding/item_reports.h"
 #include "decoding/dss1_decoder.h"
 #include "decoding/dss1_standard_conversion.h"
+#include "decoding/item_reports.h"
 #include "decoding/mbid_decoder.h"
 #include "decoding/mode_decoder.h"
 #include "decoding/trace_message.h"
 #include "decoding/trace_reader.h"
 #include "decoding/warnings.h"
 #include "toolkit/text_conversions.h"
-
-#include <string>
-#include <vector>
 
 namespace {
 

@@ -242,7 +242,8 @@ void DecodeField(DecodeState& s) {
     case KindNamedNumber:
     case KindNumber2:
     case KindSynonym:
-      NumberText(s.c, at, f.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size()), &wideValue);
+      NumberText(s.c, at, f.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size()),
+                 CollectsItems(s.c) ? &wideValue : nullptr);
       break;
     case KindBit: NumberText(s.c, at, 1, order, s.line, static_cast<std::uint8_t>(s.line.size())); break;
     case KindSetElement: s.line.Append(SetElementText(s.c, f.TypeReference, at, order)); break;
@@ -299,7 +300,8 @@ void DecodeSimpleMode(DecodeState& s) {
     case KindNumber:
     case KindNamedNumber:
     case KindNumber2:
-      NumberText(s.c, at, h.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size()), &wideValue);
+      NumberText(s.c, at, h.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size()),
+                 CollectsItems(s.c) ? &wideValue : nullptr);
       break;
     case KindBoolean: AppendBoolean(s.c.message, s.line, at, order, "True", "False"); break;
     case KindWord: AppendWord(s.c.message, s.line, at, order, " "); break;

@@ -162,7 +162,7 @@ StartLine RecognizeStartLine(Conversion& c, std::int64_t& position, ShortString&
   m.MbidNumber = 0;
   m.MbidData = false;
   m.LengthByte = 0;
-  m.Path = ShortString();
+  m.Path.clear();
   if (!ReadTraceLine(c, position, line)) line = ShortString();
 
   ShortString number = Columns(line, 1, 5);
@@ -175,7 +175,7 @@ StartLine RecognizeStartLine(Conversion& c, std::int64_t& position, ShortString&
     const std::uint16_t lengthByte = HexToWord(ShortString("00") + Columns(line, 37, 38).view());
     const ShortString path = Columns(line, 47, 50);
     m.LengthByte = lengthByte;
-    m.Path = path;
+    m.Path = path.str();
     ShortString bufferSize = Columns(line, 62, 65);
     if (bufferSize.view() != "....") {
       m.HeaderLength = static_cast<std::int16_t>(lengthByte - 8);

@@ -119,7 +119,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
     } else if (byte < 0x80) {
       out += ch;
     } else {
-      platform::AppendUtf8(out, platform::Cp437Glyph(byte));
+      // The screen shows FFh as a blank; the text keeps it apart from one, as the no-break space.
+      platform::AppendUtf8(out, byte == 0xFF ? char32_t{0xA0} : platform::Cp437Glyph(byte));
     }
   }
   out += '"';
@@ -134,7 +135,7 @@ std::string MessageJson(std::int64_t startLine, const TraceMessage& m, const Ite
     AppendNumber(out, "number", m.MessageNumber);
     AppendText(out, "identity", m.Identity.view());
     AppendNumber(out, "length", m.LengthByte);
-    AppendText(out, "path", m.Path.view());
+    AppendText(out, "path", m.Path);
     AppendNumber(out, "bufferSize", m.UserbufferSize);
   } else {
     AppendText(out, "kind", "mbid");

@@ -13,6 +13,6 @@
 std::string MessageJson(std::int64_t startLine, const TraceMessage& message, const ItemTree& items,
                         const std::vector<std::string>& lines);
 
-// A JSON string of text held as code page 437 bytes: each byte as its glyph in UTF-8, the
-// characters JSON reserves escaped.
+// A JSON string of text held as code page 437 bytes: each byte as its character in UTF-8 (FFh the
+// no-break space), control bytes and the characters JSON reserves escaped; no byte is lost.
 void AppendJsonString(std::string& out, std::string_view text);
