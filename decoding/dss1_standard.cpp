@@ -150,7 +150,7 @@ struct Walk {
     NameElement(element, key);
     if (active != 0) {
       std::vector<Dss1Node> contents;
-      if (active >= 5 && site != nullptr && site->ElementContents(key, at, 1, contents))
+      if (active >= 5 && site != nullptr && site->ElementContents(active, key, at, 1, contents))
         for (Dss1Node& n : contents) element.children.push_back(std::move(n));
       else
         AddBits(element, data, at, 4, 1, "Contents");
@@ -195,7 +195,7 @@ struct Walk {
       DecodeQ931Element(data, identifier, begin, begin + there, element);
     } else {
       std::vector<Dss1Node> contents;
-      if (active >= 5 && site != nullptr && there > 0 && site->ElementContents(identifier, begin, there, contents))
+      if (active >= 5 && site != nullptr && there > 0 && site->ElementContents(active, identifier, begin, there, contents))
         for (Dss1Node& n : contents) element.children.push_back(std::move(n));
       else
         AddOctets(element, data, begin, begin + there, "Contents");

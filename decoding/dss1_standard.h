@@ -15,10 +15,11 @@ class Dss1SiteTables {
  public:
   // The element's name as the codeset's naming table gives it; empty when there is none.
   virtual std::string ElementName(std::uint8_t codeset, std::uint8_t identifier) = 0;
-  // The contents data[offset, offset + length) as the element table describes them, as nodes;
-  // false when it describes none (they are then shown as octets).
-  virtual bool ElementContents(std::uint8_t identifier, std::uint32_t offset, std::uint32_t length,
-                               std::vector<Dss1Node>& into) = 0;
+  // The contents data[offset, offset + length) of the codeset's element (for a single-octet
+  // element its octet with the low four bits cleared) as the element table describes them, as
+  // nodes; false when it describes none (they are then shown as octets).
+  virtual bool ElementContents(std::uint8_t codeset, std::uint8_t identifier, std::uint32_t offset,
+                               std::uint32_t length, std::vector<Dss1Node>& into) = 0;
 
  protected:
   ~Dss1SiteTables() = default;

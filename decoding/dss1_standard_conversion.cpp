@@ -9,6 +9,7 @@
 #include "decoding/dss1_standard.h"
 #include "decoding/item_reports.h"
 #include "decoding/mode_decoder.h"
+#include "decoding/q931_tables.h"
 #include "toolkit/short_string.h"
 
 namespace {
@@ -47,10 +48,17 @@ class ConversionSiteTables final : public Dss1SiteTables {
     return std::string(CodesetElementName(c_, codeset, identifier).view());
   }
 
-  bool ElementContents(std::uint8_t identifier, std::uint32_t offset, std::uint32_t length,
+  // The element table is keyed by identifier alone, and its entry for an identifier of codeset 0
+  // describes that element: a site element of the same identifier is decoded only through an
+  // entry keyed by codeset and identifier (codeset * 100h + identifier).
+  bool ElementContents(std::uint8_t codeset, std::uint8_t identifier, std::uint32_t offset, std::uint32_t length,
                        std::vector<Dss1Node>& into) override {
     std::int32_t mode = -1;
-    if (ConversionCut(c_) || !ElementContentsMode(c_, identifier, mode)) return false;
+    if (ConversionCut(c_)) return false;
+    const auto codesetKey = static_cast<std::uint16_t>(codeset << 8 | identifier);
+    if (!ElementContentsMode(c_, codesetKey, mode) &&
+        (!Q931ElementName(identifier).empty() || !ElementContentsMode(c_, identifier, mode)))
+      return false;
     ItemTree contents;
     LineSink* lines = c_.lines;
     ItemTree* items = c_.items;

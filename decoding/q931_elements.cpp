@@ -320,7 +320,10 @@ void Cause(Reader& r) {
   if (!r.Need("cause value (octet 4)")) return;
   o = r.Octet();
   const auto value = static_cast<std::uint8_t>(Field(o, 7, 1));
-  r.Bits(7, 5, "Class", "");
+  static constexpr std::string_view Classes[] = {
+      "normal event", "normal event", "resource unavailable", "service or option not available",
+      "service or option not implemented", "invalid message", "protocol error", "interworking"};
+  r.Bits(7, 5, "Class", Classes[Field(o, 7, 5)]);
   r.Bits(7, 1, "Cause value", Q850CauseText(value));
   ++r.at;
   r.Rest("Diagnostics");

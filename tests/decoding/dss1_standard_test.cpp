@@ -21,9 +21,9 @@ struct FakeSite final : Dss1SiteTables {
     asked.push_back("name " + std::to_string(codeset) + "/" + std::to_string(identifier));
     return "site " + std::to_string(codeset) + "/" + std::to_string(identifier);
   }
-  bool ElementContents(std::uint8_t identifier, std::uint32_t offset, std::uint32_t length,
+  bool ElementContents(std::uint8_t codeset, std::uint8_t identifier, std::uint32_t offset, std::uint32_t length,
                        std::vector<Dss1Node>& into) override {
-    asked.push_back("contents " + std::to_string(identifier) + " at " + std::to_string(offset) + " length " +
+    asked.push_back("contents " + std::to_string(codeset) + "/" + std::to_string(identifier) + " at " + std::to_string(offset) + " length " +
                     std::to_string(length));
     if (identifier != 0x01) return false;
     Dss1Node node;
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
              Message(0x45, {0x08, 0x04, 0x02, 0x80, 0x95, 0x01}),
              {"Message type = 45 (DISCONNECT)", "IE = 08 (Cause)", "Coding standard = 0 (ITU-T)",
               "Location = 2 (public network serving the local user)", "Recommendation = 0 (Q.931)",
-              "Cause value = 21 (Call rejected)", "Diagnostics = 01"}},
+              "Class = 1 (normal event)", "Cause value = 21 (Call rejected)", "Diagnostics = 01"}},
         Case{"release complete with normal clearing",
              Message(0x5A, {0x08, 0x02, 0x8A, 0x90}),
              {"Message type = 5A (RELEASE COMPLETE)",
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
               "Progress description = 8 (in-band information or an appropriate pattern is now available)"}},
         Case{"status with cause and call state",
              Message(0x7D, {0x08, 0x02, 0x80, 0x9E, 0x14, 0x01, 0x0A}),
-             {"Message type = 7D (STATUS)", "Cause value = 30 (Response to STATUS ENQUIRY)", "IE = 14 (Call state)",
+             {"Message type = 7D (STATUS)", "Class = 1 (normal event)", "Cause value = 30 (Response to STATUS ENQUIRY)", "IE = 14 (Call state)",
               "Call state value = 10 (Active (U10/N10))"}},
         Case{"notify with notification indicator",
              Message(0x6E, {0x27, 0x01, 0xF9}),
@@ -206,9 +206,10 @@ TEST(Dss1StandardShifts, ApplyTheirCodesetAsQ931Says) {
                                     "IE = 1C (site 5/28)", "Codeset = 5", "Contents = 91",
                                     // back to the locked codeset 6
                                     "IE = 04 (site 6/4)"}));
-  EXPECT_EQ(site.asked, (std::vector<std::string>{"name 6/4", "contents 4 at 7 length 1", "name 6/1",
-                                                  "contents 1 at 10 length 2", "name 5/28", "contents 28 at 15 length 1",
-                                                  "name 6/4", "contents 4 at 18 length 1"}));
+  EXPECT_EQ(site.asked, (std::vector<std::string>{"name 6/4", "contents 6/4 at 7 length 1", "name 6/1",
+                                                  "contents 6/1 at 10 length 2", "name 5/28",
+                                                  "contents 5/28 at 15 length 1", "name 6/4",
+                                                  "contents 6/4 at 18 length 1"}));
 }
 
 TEST(Dss1StandardShifts, NonLockingShiftReturnsToCodesetZero) {

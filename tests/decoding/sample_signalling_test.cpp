@@ -131,21 +131,21 @@ TEST_F(SampleSignalling, TheSetupReadAsTheStandardsDefineIt) {
   EXPECT_TRUE(pipelinetest::Warnings().empty());
 }
 
-// A site element whose contents the database's element table describes is decoded by it, into
-// items of its own; the lines keep the standard reading's style.
-TEST_F(SampleSignalling, ASiteElementIsDecodedThroughTheElementTable) {
+// The element table's entry for 04h describes the bearer capability of codeset 0, so a codeset-6
+// element 04h is not decoded by it; an element Q.931 does not define is looked up as before.
+TEST_F(SampleSignalling, ASiteElementIsNotDecodedAsTheCodesetZeroElementOfItsIdentifier) {
   Conv().dss1 = Dss1Reading::Standard;
   Conversion& c = Conv();
-  const std::uint8_t message[] = {0x08, 0x01, 0x05, 0x05, 0x96, 0x04, 0x03, 0x80, 0x90, 0xA2};
+  const std::uint8_t message[] = {0x08, 0x01, 0x05, 0x05, 0x96, 0x04, 0x03, 0x80, 0x90, 0xA2, 0x01, 0x01, 0x07};
   ClearTraceMessage(c.message);
   for (std::size_t i = 0; i < sizeof message; ++i) c.message.Data[i] = message[i];
   c.message.DataCount = sizeof message;
   pipelinetest::Lines().clear();
   DecodeDss1Standard(c);
   const Texts lines = pipelinetest::Lines();
-  const Texts tail(lines.end() - std::min<std::size_t>(lines.size(), 6), lines.end());
-  EXPECT_EQ(tail, (Texts{"  IE = 04 (0004)", "    Codeset = 6", "    Length = 3", "    coding_standard = 80",
-                         "    transfer_rate = 90", "    user_info_layer1 = A2"}));
+  const Texts tail(lines.end() - std::min<std::size_t>(lines.size(), 8), lines.end());
+  EXPECT_EQ(tail, (Texts{"  IE = 04 (0004)", "    Codeset = 6", "    Length = 3", "    Contents = 8090A2",
+                         "  IE = 01 (0001_charging info)", "    Codeset = 6", "    Length = 1", "    Contents = 07"}));
 }
 
 // The buffer past the data count holds what an earlier message left: the standard reading
