@@ -50,6 +50,10 @@ struct DecodeBudget {
   bool cut = false;
 };
 
+// How DSS1 messages are read: as the work file has always shown them, or as the call control
+// standards define them.
+enum class Dss1Reading : std::uint8_t { Specified, Standard };
+
 struct Conversion {
   TraceMessage message;
   DescriptionDatabase database;
@@ -59,4 +63,5 @@ struct Conversion {
   ItemTree* items = nullptr;        // where the decoded items go; none: they are not collected
   ItemBuffer buffer = ItemBuffer::Data;   // the buffer being decoded
   DecodeBudget budget;
+  Dss1Reading dss1 = Dss1Reading::Specified;
 };

@@ -308,6 +308,19 @@ void DumpDataLines(Conversion& c, const ShortString& prefix, std::uint16_t first
   }
 }
 
+ShortString CodesetElementName(Conversion& c, std::uint8_t codeset, std::uint8_t identifier) {
+  Dss1State state;
+  state.activeCodeset = codeset;
+  return ElementName(c, state, identifier);
+}
+
+bool ElementContentsMode(Conversion& c, std::uint16_t key, std::int32_t& mode) {
+  ModeIndex type = NoTable;
+  if (FindEntry(c, key, type) != Contents::Decoded) return false;
+  mode = type;
+  return true;
+}
+
 void DecodeDss1(Conversion& c) {
   if (c.message.DataCount == 0) return;
   if (DataByte(c.message, 0) != Q931Discriminator) {

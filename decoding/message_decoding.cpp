@@ -6,6 +6,7 @@
 #include "decoding/decode_budget.h"
 #include "decoding/description_reads.h"
 #include "decoding/dss1_decoder.h"
+#include "decoding/dss1_standard_conversion.h"
 #include "decoding/item_reports.h"
 #include "decoding/mbid_decoder.h"
 #include "decoding/mode_decoder.h"
@@ -92,7 +93,10 @@ void DecodeBuffer(Conversion& c, IndexKind kind) {
     if (entry.High == descdb::SpecialEntryHighWord && entry.Low == MbidChain) {
       DecodeMbidChain(c);
     } else if (entry.High == descdb::SpecialEntryHighWord && entry.Low == Dss1) {
-      DecodeDss1(c);
+      if (c.dss1 == Dss1Reading::Standard)
+        DecodeDss1Standard(c);
+      else
+        DecodeDss1(c);
     } else if (entry.High == descdb::SpecialEntryHighWord && (entry.Low == NotShown || entry.Low == NotShownToo)) {
       // shown nowhere
     } else {

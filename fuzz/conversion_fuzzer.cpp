@@ -1,7 +1,8 @@
 // A whole conversion, headless: the description database and the trace both come from the
 // input (conversion_input.h), the message at the trace's first line is decoded in a scratch
-// directory, its items collected. Whatever the files hold, the conversion ends within its
-// budget, its lines fit the work file's, and every item's bytes are the buffer's where it says.
+// directory, its items collected, in the DSS1 reading the database describes and then in the
+// standard one. Whatever the files hold, the conversion ends within its budget, its lines fit
+// the work file's, and every item's bytes are the buffer's where it says.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -82,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(outcome != MessageOutcome::NotWritten);
     FUZZ_CHECK(output.lines <= MostLines);
     if (outcome == MessageOutcome::NoMessage) FUZZ_CHECK(output.lines == 0);
+    if (outcome == MessageOutcome::Written) CheckItems(items, 0);
+    c.dss1 = Dss1Reading::Standard;
+    output.lines = 0;
+    FUZZ_CHECK(DecodeMessageAt(c, 0) == outcome);
+    FUZZ_CHECK(output.lines <= MostLines);
     if (outcome == MessageOutcome::Written) CheckItems(items, 0);
     CloseDescriptionDatabase(c.database);
   }

@@ -302,6 +302,7 @@ int BatchRun::Run(const BatchRequest& request) {
     return 1;
   }
   conversion_.database.names = DescriptionNamesOf(configuration);
+  conversion_.dss1 = Dss1StandardChosen(configuration, request.dss1) ? Dss1Reading::Standard : Dss1Reading::Specified;
   // A name too long to hold would be cut and name another file, as on the screen.
   const std::string name = CommandLineFileName(traceName_);
   if (name.empty() && !traceName_.empty()) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "quillet/configuration.h"
 #include "toolkit/short_string.h"
 
 enum class OutputFormat {
@@ -17,6 +18,7 @@ struct BatchRequest {
   std::int64_t line = 0;       // the message whose start line is this line; 0: every message
   std::string configFile;      // empty: QUILLET.CFG where the interactive program looks for it
   OutputFormat format = OutputFormat::Text;
+  Dss1Choice dss1 = Dss1Choice::Configured;
 };
 
 // The exit status: 0 when no warning was told, 1 when one was; a fatal I/O error ends the

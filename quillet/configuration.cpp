@@ -69,6 +69,17 @@ bool OpenConfigurationFile(platform::DosFile& file, std::string_view configFile,
   return platform::FileOpenRead(file, usedName);
 }
 
+void ApplyDss1Line(std::string_view upper, Configuration& configuration) {
+  constexpr std::string_view Key = "DSS1";
+  if (upper.substr(0, Key.size()) != Key) return;
+  std::string_view rest = upper.substr(Key.size());
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (rest.empty() || rest.front() != '=') return;
+  rest.remove_prefix(1);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (rest == "STANDARD") configuration.Dss1Standard = true;
+}
+
 }  // namespace
 
 std::string ConfigurationBesideProgram(std::string_view programPath) {
@@ -91,7 +102,13 @@ ConfigurationLine ApplyConfigurationLine(std::string_view text, Configuration& c
     configuration.*(Keys[k].value) = line;
     return {k, true};
   }
+  ApplyDss1Line(upper.view(), configuration);
   return {};
+}
+
+bool Dss1StandardChosen(const Configuration& configuration, Dss1Choice choice) {
+  if (choice == Dss1Choice::Configured) return configuration.Dss1Standard;
+  return choice == Dss1Choice::Standard;
 }
 
 DescriptionNames DescriptionNamesOf(const Configuration& configuration) {

@@ -11,7 +11,13 @@ struct Configuration {
   ShortString BidFileName;   // "BID FILE"
   ShortString MsgFileName;   // "MSG FILE"
   ShortString ModeFileName;  // "MODE FILE": base name of the description database
+  bool Dss1Standard = false; // "DSS1 = STANDARD": DSS1 messages read as the standards define them
 };
+
+// How the command line chose to read DSS1 messages: as the configuration file says, or either
+// reading whatever it says.
+enum class Dss1Choice { Configured, Default, Standard };
+bool Dss1StandardChosen(const Configuration& configuration, Dss1Choice choice);
 
 // The names a conversion opens its description database by.
 DescriptionNames DescriptionNamesOf(const Configuration& configuration);
@@ -32,4 +38,6 @@ struct ConfigurationLine {
   int key = -1;
   bool taken = false;
 };
+// A line "DSS1 = STANDARD" (in any case) chooses the standard DSS1 reading; it is no file name
+// key, so it counts as key -1 like any other line.
 ConfigurationLine ApplyConfigurationLine(std::string_view line, Configuration& configuration);

@@ -54,6 +54,7 @@ void ConvertMessage(InteractiveRun& run, std::int64_t cursorLinePos) {
   if (run.configuration.ModeFileName.empty() && !AskModeFileName(run.configuration)) return;
   Conversion& c = run.conversion;
   c.database.names = DescriptionNamesOf(run.configuration);
+  c.dss1 = Dss1StandardChosen(run.configuration, run.dss1) ? Dss1Reading::Standard : Dss1Reading::Specified;
   OpenDescriptionDatabase(c);
   if (!c.database.Open) return;
   if (DecodeMessageToWorkFile(run, cursorLinePos)) ShowWorkFile();

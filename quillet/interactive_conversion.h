@@ -19,6 +19,7 @@ struct InteractiveRun {
   InteractiveRun& operator=(const InteractiveRun&) = delete;
 
   Configuration configuration;
+  Dss1Choice dss1 = Dss1Choice::Configured;
   WindowWarnings warnings;
   WorkFile workFile;
   Conversion conversion;

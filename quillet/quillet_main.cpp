@@ -14,20 +14,22 @@
 namespace {
 const char Usage[] =
     "Usage: quillet [options] [TRACE]\n"
-    "       quillet --decode [--format text|json] [--line N | --all] [--config FILE] TRACE\n"
+    "       quillet --decode [--format text|json] [--line N | --all] [--config FILE] [--dss1 standard] TRACE\n"
     "Browses a trace file; M on the first line of a message decodes it into zep.w## with the\n"
     "description files named in QUILLET.CFG (current directory, else beside the program) and\n"
     "shows the result. Without TRACE it asks for a name; an empty name lists the directory.\n"
     "Keys: those of browse; M converts the message at the cursor; Esc, Enter or K ends.\n"
     "With --decode it needs no terminal: the work file text goes to standard output, the\n"
     "warnings to standard error (status 1 when there was one); with --format json, one JSON\n"
-    "object per message instead (JSON Lines).\n";
+    "object per message instead (JSON Lines). --dss1 standard (or DSS1 = STANDARD in the\n"
+    "configuration file) reads DSS1 messages as Q.931 / EN 300 403 define them.\n";
 
 const platform::ProgramOption OwnOptions[] = {
     {"decode", nullptr, "convert without a terminal (every message unless --line is given)"},
     {"line", "N", "with --decode: the message whose start line is line N of the trace"},
     {"all", nullptr, "with --decode: every message of the trace, each after a line naming its line"},
     {"config", "FILE", "the configuration file instead of QUILLET.CFG"},
+    {"dss1", "READING", "standard: DSS1 messages read as Q.931 / EN 300 403 define them; default: as the database says"},
     {"format", "FORMAT", "with --decode: text (the work file text, the default) or json (one object per message)"},
     {nullptr, nullptr, nullptr},
 };
@@ -52,6 +54,7 @@ struct QuilletCommand {
   std::string configFile;
   bool formatGiven = false;
   OutputFormat format = OutputFormat::Text;
+  Dss1Choice dss1 = Dss1Choice::Configured;
 };
 
 QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
@@ -74,6 +77,11 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
       if (o.value == "text") command.format = OutputFormat::Text;
       else if (o.value == "json") command.format = OutputFormat::Json;
       else platform::CommandLineError(Info, "--format is text or json, not '" + StandardErrorText(o.value) + "'");
+    } else if (o.name == "dss1") {
+      if (command.dss1 != Dss1Choice::Configured) platform::CommandLineError(Info, "--dss1 is given twice");
+      if (o.value == "standard") command.dss1 = Dss1Choice::Standard;
+      else if (o.value == "default") command.dss1 = Dss1Choice::Default;
+      else platform::CommandLineError(Info, "--dss1 is standard or default, not '" + StandardErrorText(o.value) + "'");
     } else if (o.name == "config") {
       if (configGiven) platform::CommandLineError(Info, "--config is given twice");
       if (o.value.empty()) platform::CommandLineError(Info, "--config needs a file name");
@@ -97,12 +105,12 @@ static int Run(int argc, char** argv) {
   platform::InitVideoAdapter(options.adapter, options.videoMode);
   if (command.decode) {
     platform::UseNullBackend();
-    return DecodeInBatch({options.params[0], command.line, command.configFile, command.format});
+    return DecodeInBatch({options.params[0], command.line, command.configFile, command.format, command.dss1});
   }
   if (!platform::StartTerminal()) return 1;
   SetBrowserVariant(QuilletVariant);
   SetEditorVariant({true});
-  return QuilletMain(command.configFile);
+  return QuilletMain(command.configFile, command.dss1);
 }
 
 int main(int argc, char** argv) { return platform::RunProgramEntry("quillet", Run, argc, argv); }

@@ -39,12 +39,13 @@ bool BrowseAndConvert(InteractiveRun& run, ShortString& traceFileName) {
 
 }  // namespace
 
-int QuilletMain(std::string_view configFile) {
+int QuilletMain(std::string_view configFile, Dss1Choice dss1) {
   platform::InitConsole();
   InitWindowStack(1, 1, 80, 25);
   // The run's records: a few kilobytes for the message, kept off the stack of the browser's calls.
   auto run = std::make_unique<InteractiveRun>();
   if (!ReadConfiguration(run->configuration, configFile)) return 1;
+  run->dss1 = dss1;
   ShortString traceFileName;
   if (platform::ParamCount() >= 1) {
     const std::string parameter = platform::ParamStr(1);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "decoding/dss1_standard_conversion.h"
 #include "decoding/warnings.h"
 #include "decoding/trace_message.h"
 #include "decoder_fixture.h"
@@ -294,6 +296,33 @@ TEST_F(Dss1Decoder, MissingFixedRecordsWarnOnce) {
   EXPECT_EQ(gWarnings, (Lines{"13 0064 Unable to read in the mode file. Mode index = 00000000",
                               "13 0064 Unable to read in the mode file. Mode index = 00000001",
                               "13 0064 Unable to read in the mode file. Mode index = 00000002"}));
+}
+
+// The standard reading takes the names and contents of the site's codesets from these tables: an
+// entry keyed by codeset and identifier, else the identifier's entry when codeset 0 has no
+// element of that identifier (its entry describes that element).
+TEST_F(Dss1Decoder, TheStandardReadingDecodesSiteElementsThroughTheTables) {
+  set.ReserveDss1Tables();
+  set.SetDss1Table(descbuild::Dss1CodesetElementNames(6), NamingMode({{0x04, "SITE FOUR"}, {0x21, "SITE TWENTY-ONE"}}));
+  set.SetDss1Table(descbuild::Dss1ElementTable,
+                   ElementTable({{0x04, Structure({"coding", "rate"})},
+                                 {0x21, Structure({"x"})},
+                                 {0x604, Structure({"a", "b"})},
+                                 {0, -1, true}}));
+  OpenDatabase();
+  StartCollecting();
+  SetData({0x08, 0x01, 0x05, 0x05, 0x04, 0x02, 0x80, 0x90, 0x96, 0x04, 0x02, 0x11, 0x22, 0x21, 0x01, 0x33, 0x20,
+           0x01, 0x44});
+  Conv().dss1 = Dss1Reading::Standard;
+  DecodeDss1Standard(Conv());
+  Conv().dss1 = Dss1Reading::Specified;
+  // Codeset 0 is built in, whatever the table holds for 04h.
+  EXPECT_NE(std::find(gLines.begin(), gLines.end(), "    Information transfer rate = 16 (64 kbit/s)"), gLines.end());
+  const Lines tail(gLines.end() - std::min<std::size_t>(gLines.size(), 13), gLines.end());
+  EXPECT_EQ(tail, (Lines{"  IE = 04 (0004_site four)", "    Codeset = 6", "    Length = 2", "    a = 11", "    b = 22",
+                         "  IE = 21 (0021_site twenty-one)", "    Codeset = 6", "    Length = 1", "    x = 33",
+                         "  IE = 20 (0020)", "    Codeset = 6", "    Length = 1", "    Contents = 44"}));
+  EXPECT_TRUE(gWarnings.empty());
 }
 
 TEST(Dss1Texts, ProfileAndBooleanTexts) {

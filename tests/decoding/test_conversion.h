@@ -24,6 +24,7 @@ inline void ResetConversion(LineSink* lines, WarningSink* warnings) {
   c.database = DescriptionDatabase{};
   c.trace = TraceSource{};
   c.budget = DecodeBudget{};
+  c.dss1 = Dss1Reading::Specified;
   c.lines = lines;
   c.warnings = warnings;
 }

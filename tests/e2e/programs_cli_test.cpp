@@ -118,6 +118,8 @@ TEST(ProgramCommandLine, BadOptionsAreToldOnStderrWithStatus2) {
       {"quillet", "--decode --line 3 --line 4 in.txt", "--line is given twice"},
       {"quillet", "--decode --all=1 in.txt", "'--all=1'"},
       {"quillet", "--decode --config= in.txt", "--config needs a file name"},
+      {"quillet", "--decode --dss1 q931 in.txt", "--dss1 is standard or default, not 'q931'"},
+      {"quillet", "--decode --dss1 standard --dss1 default in.txt", "--dss1 is given twice"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args);

@@ -113,6 +113,37 @@ TEST(QuilletBatch, EverySampleMessageIsPrintedAsMWritesIt) {
   InteractiveMatchesBatch(b, "trace.txt", "", 27, 7);
 }
 
+// The standard DSS1 reading, chosen on the command line or by the configuration file, is the
+// same for M and --decode; the other messages are as without it, and --dss1 default overrides
+// the configuration's choice.
+TEST(QuilletBatch, TheStandardDss1ReadingIsChosenByOptionOrConfiguration) {
+  BatchDir b;
+  InteractiveMatchesBatch(b, "trace.txt", "--dss1 standard", 27, 7);
+  const CommandResult specified = b.Run("--decode --all trace.txt");
+  const CommandResult standard = b.Run("--decode --all --dss1 standard trace.txt");
+  ASSERT_EQ(standard.status, 0) << standard.err;
+  EXPECT_NE(standard.out.find("  Message type = 05 (SETUP)\r\n"), std::string::npos) << standard.out;
+  EXPECT_NE(standard.out.find("    Component = A1 (invoke)\r\n"), std::string::npos);
+  EXPECT_EQ(standard.out.find("PROT DESCR"), std::string::npos);
+  const std::vector<Message> a = SplitAll(specified.out);
+  const std::vector<Message> c = SplitAll(standard.out);
+  ASSERT_EQ(a.size(), c.size());
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].text.find("4 DSS1") == std::string::npos) {
+      EXPECT_EQ(a[i].text, c[i].text);
+    }
+
+  testsupport::WriteFileBytes("QUILLET.CFG", testsupport::ReadFileBytes("QUILLET.CFG") + "dss1 = standard\r\n");
+  EXPECT_EQ(b.Run("--decode --all trace.txt").out, standard.out);
+  EXPECT_EQ(b.Run("--decode --all --dss1 default trace.txt").out, specified.out);
+
+  // In JSON the items are the same, a problem a warning object in its item.
+  const CommandResult json = b.Run("--decode --line 14 --format json trace.txt");
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"Protocol profile\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("extension bit of the protocol profile octet is 0"), std::string::npos) << json.out;
+}
+
 // Line numbers are the browser's: a long line takes a row per 132 characters and a lone CR
 // ends a row. The configuration is named on the command line, for both modes.
 TEST(QuilletBatch, LineNumbersAreTheBrowsersAndConfigNamesTheConfiguration) {

@@ -66,6 +66,30 @@ TEST_F(ConfigurationTest, LinesSetTheNamesByTheirKeys) {
   }
 }
 
+// DSS1 = STANDARD chooses the standard DSS1 reading; any other DSS1 line is ignored as before.
+TEST_F(ConfigurationTest, ADss1LineChoosesTheStandardReading) {
+  const std::pair<std::string, bool> cases[] = {
+      {"DSS1 = STANDARD", true}, {"  dss1=Standard  ", true}, {"DSS1 = DEFAULT", false},
+      {"DSS1 = STANDARDS", false}, {"DSS1 STANDARD", false}, {"DSS12 = STANDARD", false},
+      {"; DSS1 = STANDARD", false}, {"DSS1 = STAN\0DARD"s, false}};
+  for (const auto& [line, standard] : cases) {
+    SCOPED_TRACE(line);
+    Configuration config;
+    EXPECT_EQ(ApplyConfigurationLine(line, config).key, -1);
+    EXPECT_EQ(config.Dss1Standard, standard);
+  }
+  Configuration chosen;
+  chosen.Dss1Standard = true;
+  EXPECT_TRUE(Dss1StandardChosen(chosen, Dss1Choice::Configured));
+  EXPECT_FALSE(Dss1StandardChosen(chosen, Dss1Choice::Default));
+  EXPECT_TRUE(Dss1StandardChosen(Configuration{}, Dss1Choice::Standard));
+  testsupport::WriteFileBytes("QUILLET.CFG", "VMI FILE = v\r\nBID FILE = b\r\nMSG FILE = m\r\nDSS1 = STANDARD\r\n"
+                                             "MODE FILE = base\r\n");
+  ASSERT_TRUE(ReadConfiguration(configuration));
+  EXPECT_TRUE(configuration.Dss1Standard);
+  EXPECT_EQ(configuration.ModeFileName.str(), "base");
+}
+
 TEST_F(ConfigurationTest, TheProgramsDirectoryIsCutAfterEitherSlash) {
   EXPECT_EQ(ConfigurationBesideProgram("/opt/quillet/bin/quillet"), "/opt/quillet/bin/QUILLET.CFG");
   EXPECT_EQ(ConfigurationBesideProgram("C:\\TOOLS\\QUILLET.EXE"), "C:\\TOOLS\\QUILLET.CFG");

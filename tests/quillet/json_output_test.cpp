@@ -165,6 +165,39 @@ TEST_F(JsonOutput, EveryObjectOfTheSampleFollowsTheSchemaAndSaysWhatTheTextSays)
   EXPECT_EQ(mbid["mbid"], 0x21);
 }
 
+// The standard DSS1 reading's items: the same as its text, placed on their bits, a malformation
+// a warning of number 0 inside its item and in the message's list, the exit status untouched.
+TEST_F(JsonOutput, TheStandardDss1ReadingFollowsTheSchemaWithItsProblemsAsWarnings) {
+  const SchemaCheck schema(json::parse(testsupport::ReadFileBytes(std::string(QUILLET_SOURCE_DIR) + "/docs/decode.schema.json")));
+  const testsupport::CommandResult text = Quillet("--decode --dss1 standard --line 14 trace.txt");
+  const testsupport::CommandResult objects = Quillet("--decode --dss1 standard --format json --line 14 trace.txt");
+  ASSERT_EQ(objects.status, 0) << objects.err;
+  const json object = json::parse(objects.out);
+  EXPECT_EQ(schema.Errors(object), "");
+  std::vector<std::string> textLines = SplitLines(text.out, "\r\n");
+  while (!textLines.empty() && textLines.back().empty()) textLines.pop_back();
+  EXPECT_EQ(object["lines"].get<std::vector<std::string>>(), textLines);
+  const json& items = object["items"];
+  EXPECT_EQ(items[2]["name"], "Call reference flag");
+  EXPECT_EQ(items[2]["byte"], 2);
+  EXPECT_EQ(items[2]["bit"], 0);
+  EXPECT_EQ(items[2]["bits"], 1);
+  EXPECT_EQ(items[2]["order"], "big");
+  const json* facility = nullptr;
+  for (const json& item : items)
+    if (item["name"] == "IE" && item["value"] == "1C") facility = &item;
+  ASSERT_NE(facility, nullptr);
+  EXPECT_EQ((*facility)["meaning"], "Facility");
+  EXPECT_EQ((*facility)["bytes"], "1c0911a106020101020103");
+  const json& profile = (*facility)["children"][2];
+  EXPECT_EQ(profile["name"], "Protocol profile");
+  EXPECT_EQ(profile["kind"], "group");
+  EXPECT_EQ(profile["children"][0]["kind"], "warning");
+  EXPECT_EQ(profile["children"][0]["number"], 0);
+  ASSERT_EQ(object["warnings"].size(), 1u);
+  EXPECT_EQ(object["warnings"][0]["lines"][0], "extension bit of the protocol profile octet is 0");
+}
+
 TEST_F(JsonOutput, AWarningIsInTheObjectAndOnStandardErrorWithTheSameStatus) {
   const std::string sample = testsupport::ReadFileBytes("trace.txt");
   ASSERT_EQ(sample.back(), '\n');
