@@ -9,7 +9,9 @@
 #include <string>
 
 #include "browser/browse_file.h"
+#include "browser/browser_movement.h"
 #include "browser/browser_variant.h"
+#include "browser/browser_view.h"
 #include "browser/line_index.h"
 #include "platform/dos_files.h"
 #include "platform/headless_backend.h"

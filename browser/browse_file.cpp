@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "browser/browser_movement.h"
 #include "browser/browser_variant.h"
+#include "browser/browser_view.h"
 #include "browser/directory_picker.h"
 #include "browser/go_to_line.h"
 #include "browser/help_window.h"
-#include "browser/screen_layout.h"
 #include "browser/marks.h"
+#include "browser/screen_layout.h"
 #include "browser/search.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -23,18 +25,6 @@ namespace {
 constexpr std::uint8_t Esc = 27;
 constexpr std::uint8_t Enter = 13;
 constexpr std::uint8_t Tab = 9;
-
-void WriteHeaderText(BrowserState& state, int column, std::string_view text) {
-  for (char c : text) {
-    if (column > VirtualColumns) return;
-    state.virtualScreen[state.headerRow - 1][column - 1].ch = static_cast<std::uint8_t>(c);
-    ++column;
-  }
-}
-
-void FillRow(BrowserState& state, int row, int first, int last, std::uint8_t attr) {
-  for (int column = first; column <= last; ++column) state.virtualScreen[row - 1][column - 1] = {' ', attr};
-}
 
 BrowseEnd Unpicked(PickResult result) { return result == PickResult::Failed ? BrowseEnd::Failed : BrowseEnd::NotShown; }
 
@@ -191,19 +181,6 @@ bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended, std::uint8_t
 
 }  // namespace
 
-void WriteLineCounts(BrowserState& state) {
-  // The counts stand left of the title, which begins in column 41.
-  for (int column = 1; column <= 40; ++column) {
-    const bool inWindow = column >= state.left && column <= state.right;
-    state.virtualScreen[state.headerRow - 1][column - 1] = {' ', inWindow ? state.highlightAttr : state.textAttr};
-  }
-  ShortString lines = DecimalText(state.Lines());
-  state.digitsOfLines = static_cast<std::uint8_t>(lines.size());
-  WriteHeaderText(state, 1, std::string("# Lines = ") + lines.str());
-  std::string lineNumber = "Line # = " + std::string(state.digitsOfLines > 1 ? state.digitsOfLines - 1 : 0, ' ') + "1";
-  WriteHeaderText(state, 21, lineNumber);
-}
-
 BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
                      ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
                      std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,
@@ -240,10 +217,7 @@ BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, st
   }
   state.offset = 0;
 
-  for (int row = state.top; row <= state.bottom; ++row) FillRow(state, row, 1, VirtualColumns, state.textAttr);
-  FillRow(state, state.top, state.left, state.right, state.highlightAttr);
-  FillRow(state, state.bottom, state.left, state.right, state.highlightAttr);
-  WriteHeaderText(state, 41, state.title.view());
+  DrawFrame(state);
 
   if (const BrowseEnd opened = OpenBrowsedFile(state, fileName, allowPicker); opened != BrowseEnd::Browsed)
     return opened;

@@ -1,9 +1,7 @@
 #pragma once
 // The paging text browser.
 #include <cstdint>
-#include <string>
 
-#include "browser/browser_state.h"
 #include "toolkit/short_string.h"
 
 // Options bit 0: M, B, W and K end the browser.
@@ -22,26 +20,5 @@ BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, st
                      std::uint8_t& cursorColumn, std::uint8_t& cursorRow, std::uint8_t& exitKey,
                      std::uint16_t options);
 
-// The view operations the dialogs share.
-void Redraw(BrowserState& state);
-void ShowStatus(BrowserState& state);
-void ShowCursor(BrowserState& state);
-void MoveUp(BrowserState& state, std::int64_t n);
-void MoveDown(BrowserState& state, std::int64_t n);
-void MoveLeft(BrowserState& state, std::int32_t n);
-void MoveRight(BrowserState& state, std::int32_t n);
-bool IsHighlighted(const BrowserState& state, std::int64_t offset);
-ShortString GetCursorLineText(const BrowserState& state);
-// The header row's counts, left of the title: "# Lines = " N and "Line # = " 1.
-void WriteLineCounts(BrowserState& state);
-void CopyRowsToScreen(const BrowserState& state, std::int32_t offset, int firstRow, int lastRow);
-ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim);
-// A count as plain decimal digits, without leading zeros ("0" for zero), of any size.
-ShortString DecimalText(std::int64_t value);
-
-// A command-line name longer than a file name holds would be cut and name something else: the
-// name from the current directory is taken when only that fits; empty when neither fits.
-std::string CommandLineFileName(const std::string& name);
-
-// The program browse.
-int BrowseMain();
+// Until quillet's callers name what they use.
+#include "browser/browse_program.h"

@@ -1,4 +1,4 @@
-#include "browser/browse_file.h"
+#include "browser/browse_program.h"
 #include "browser/browser_variant.h"
 #include "platform/out_of_memory.h"
 #include "platform/program_options.h"

@@ -1,4 +1,6 @@
 // The program browse: one file from the command line or the prompt.
+#include "browser/browse_program.h"
+
 #include <string>
 
 #include "browser/browse_file.h"

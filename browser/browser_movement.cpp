@@ -1,7 +1,7 @@
 // Moving the cursor and the view by lines and columns.
-#include <algorithm>
+#include "browser/browser_movement.h"
 
-#include "browser/browse_file.h"
+#include <algorithm>
 
 namespace {
 

@@ -1,10 +1,11 @@
 // Drawing the view: the virtual screen, its rows on the real screen, the status row, the cursor.
+#include "browser/browser_view.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 
-#include "browser/browse_file.h"
 #include "browser/browser_variant.h"
 #include "platform/dos_files.h"
 #include "platform/video_adapter.h"
@@ -46,6 +47,17 @@ void PutText(BrowserState& state, int row, int column, std::string_view text, st
     cell.ch = static_cast<std::uint8_t>(c);
     cell.attr = attr;
   }
+}
+
+void WriteHeaderText(BrowserState& state, int column, std::string_view text) {
+  for (char c : text) {
+    if (column > VirtualColumns) return;
+    Cell(state, state.headerRow, column++).ch = static_cast<std::uint8_t>(c);
+  }
+}
+
+void FillRow(BrowserState& state, int row, int first, int last, std::uint8_t attr) {
+  for (int column = first; column <= last; ++column) Cell(state, row, column) = {' ', attr};
 }
 
 void FillDataRows(BrowserState& state) {
@@ -167,18 +179,24 @@ void ShowLineNumber(BrowserState& state) {
 
 }  // namespace
 
-ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim) {
-  ShortString text = digits;
-  for (std::size_t position = 1; position < text.size() && text.At(position) == '0'; ++position)
-    text.At(position) = ' ';
-  if (trim) TrimSpaces(text);
-  return text;
+void DrawFrame(BrowserState& state) {
+  for (int row = state.top; row <= state.bottom; ++row) FillRow(state, row, 1, VirtualColumns, state.textAttr);
+  FillRow(state, state.top, state.left, state.right, state.highlightAttr);
+  FillRow(state, state.bottom, state.left, state.right, state.highlightAttr);
+  WriteHeaderText(state, 41, state.title.view());
 }
 
-ShortString DecimalText(std::int64_t value) {
-  if (value >= 0 && value <= 99999999)
-    return LeadingZerosToBlanks(LongToDecimal8(static_cast<std::int32_t>(value)), true);
-  return ShortString(std::to_string(value));
+void WriteLineCounts(BrowserState& state) {
+  // The counts stand left of the title, which begins in column 41.
+  for (int column = 1; column <= 40; ++column) {
+    const bool inWindow = column >= state.left && column <= state.right;
+    Cell(state, state.headerRow, column) = {' ', inWindow ? state.highlightAttr : state.textAttr};
+  }
+  ShortString lines = DecimalText(state.Lines());
+  state.digitsOfLines = static_cast<std::uint8_t>(lines.size());
+  WriteHeaderText(state, 1, std::string("# Lines = ") + lines.str());
+  std::string lineNumber = "Line # = " + std::string(state.digitsOfLines > 1 ? state.digitsOfLines - 1 : 0, ' ') + "1";
+  WriteHeaderText(state, 21, lineNumber);
 }
 
 bool IsHighlighted(const BrowserState& state, std::int64_t offset) {

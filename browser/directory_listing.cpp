@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "browser/browse_file.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "toolkit/text_conversions.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "browser/browse_file.h"
+#include "browser/browser_view.h"
 #include "browser/directory_listing.h"
 #include "browser/picker_paths.h"
 #include "platform/console.h"

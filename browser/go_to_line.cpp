@@ -1,6 +1,5 @@
 #include "browser/go_to_line.h"
 
-#include "browser/browse_file.h"
 #include "platform/console.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/window_stack.h"

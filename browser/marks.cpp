@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/browse_file.h"
 #include "browser/browser_variant.h"
+#include "browser/browser_view.h"
 #include "browser/replaced_file.h"
 #include "platform/console.h"
 #include "platform/io_result.h"

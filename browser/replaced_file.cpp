@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "browser/browse_file.h"
 #include "browser/browser_variant.h"
+#include "browser/browser_view.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_identity.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "browser/browse_file.h"
+#include "browser/browser_view.h"
 #include "platform/video_adapter.h"
 #include "toolkit/window_stack.h"
 

@@ -19,7 +19,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "browser/browse_file.h"
+#include "browser/browser_view.h"
 #include "browser/browser_variant.h"
 #include "browser/line_index.h"
 #include "platform/console.h"

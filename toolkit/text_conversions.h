@@ -23,3 +23,7 @@ std::uint8_t Hex2ToByte(const ShortString& text);
 ShortString ByteToDecimal3(std::uint8_t value);
 ShortString WordToDecimal5(std::uint16_t value);
 ShortString LongToDecimal8(std::int32_t value);
+// The leading zeros of a digit text as blanks, its last digit always kept; trim drops the blanks.
+ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim);
+// A count as plain decimal digits, without leading zeros ("0" for zero), of any size.
+ShortString DecimalText(std::int64_t value);

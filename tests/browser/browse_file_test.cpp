@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "browser/browse_program.h"
+#include "browser/browser_movement.h"
 #include "browser/browser_variant.h"
+#include "browser/browser_view.h"
 #include "platform/console.h"
 #include "platform/directory_search.h"
 #include "platform/headless_backend.h"
@@ -15,6 +18,7 @@
 #include "platform/memory_blocks.h"
 #include "platform/video_adapter.h"
 #include "support/test_support.h"
+#include "toolkit/text_conversions.h"
 #include "toolkit/window_stack.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/browse_file.h"
+#include "browser/browse_program.h"
 #include "browser/browser_variant.h"
 #include "browser/directory_listing.h"
 #include "browser/directory_picker.h"
