@@ -29,14 +29,14 @@ constexpr std::uint8_t Tab = 9;
 BrowseEnd Unpicked(PickResult result) { return result == PickResult::Failed ? BrowseEnd::Failed : BrowseEnd::NotShown; }
 
 // Browsed when the file is open.
-BrowseEnd OpenBrowsedFile(BrowserState& state, ShortString& fileName, std::uint8_t allowPicker) {
-  if (fileName.empty() && allowPicker != 0) {
+BrowseEnd OpenBrowsedFile(BrowserState& state, ShortString& fileName, bool allowPicker) {
+  if (fileName.empty() && allowPicker) {
     const PickResult picked = PickFile(state, fileName);
     if (picked != PickResult::Chosen) return Unpicked(picked);
   }
   for (;;) {
     if (!fileName.empty() && platform::FileOpenRead(state.file, fileName.view())) return BrowseEnd::Browsed;
-    if (allowPicker == 0) {
+    if (!allowPicker) {
       platform::ConsoleWriteLn("Input file does not exist");
       return BrowseEnd::Failed;
     }
@@ -81,10 +81,10 @@ void InitialView(BrowserState& state, std::int64_t topLinePos, std::uint8_t curs
 }
 
 // One key; false when it ends the browser.
-bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended, std::uint8_t enterSelects,
-              ShortString& selectedLine, std::uint16_t options) {
+bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended) {
   const BrowserVariant& variant = CurrentBrowserVariant();
-  const bool callerKeys = variant.usesOptions && (options & CallerKeys) != 0;
+  const bool callerKeys = variant.usesOptions && state.callerKeys;
+  ShortString& selectedLine = state.selectedLine;
   if (extended) {
     switch (key) {
       case platform::Scan::F1: ShowHelp(); break;
@@ -151,7 +151,7 @@ bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended, std::uint8_t
       selectedLine = ShortString();
       return false;
     case Enter:
-      if (enterSelects == 1) {
+      if (state.enterSelects) {
         selectedLine = GetCursorLineText(state);
         return false;
       }
@@ -179,33 +179,22 @@ bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended, std::uint8_t
   return true;
 }
 
-}  // namespace
-
-BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
-                     ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
-                     std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,
-                     const ShortString& title, std::uint8_t colourCodes, std::int64_t& topLinePos,
-                     std::uint8_t& cursorColumn, std::uint8_t& cursorRow, std::uint8_t& exitKey,
-                     std::uint16_t options) {
-  // The state holds the whole virtual screen: one per call, on the heap.
-  auto owned = std::make_unique<BrowserState>();
-  BrowserState& state = *owned;
-  state.title = title;
-  exitKey = Esc;
-
-  // A window off the virtual screen or without a data row is kept harmless.
-  state.left = std::clamp<std::uint8_t>(left, 1, VirtualColumns);
-  state.right = std::clamp<std::uint8_t>(right, state.left, VirtualColumns);
-  state.top = std::clamp<std::uint8_t>(top, 1, VirtualRows);
-  state.designBottom = std::clamp<std::uint8_t>(bottom, state.top, VirtualRows);
+// A window off the virtual screen or without a data row is kept harmless; false when there is
+// no data row.
+bool PlaceWindow(BrowserState& state, const BrowseRequest& request) {
+  state.left = std::clamp<std::uint8_t>(request.left, 1, VirtualColumns);
+  state.right = std::clamp<std::uint8_t>(request.right, state.left, VirtualColumns);
+  state.top = std::clamp<std::uint8_t>(request.top, 1, VirtualRows);
+  state.designBottom = std::clamp<std::uint8_t>(request.bottom, state.top, VirtualRows);
   // On a screen of fewer than 25 rows the window ends as many rows higher.
   state.bottom = static_cast<std::uint8_t>(std::max<int>(state.designBottom - RowsShortOf25(), state.top));
-  if (state.bottom - state.top < 2) return BrowseEnd::NotShown;
+  if (state.bottom - state.top < 2) return false;
   state.headerRow = state.top;
   state.statusRow = state.bottom;
-  state.cursorStyle = cursorStyle;
-  state.colourCodes = colourCodes;
+  return true;
+}
 
+void ChooseAttributes(BrowserState& state) {
   if (platform::IsMonochrome()) {
     state.textAttr = 0x0F;
     state.highlightAttr = 0x70;
@@ -215,13 +204,10 @@ BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, st
     state.highlightAttr = 0x60;
     state.barAttr = 0x0E;
   }
-  state.offset = 0;
+}
 
-  DrawFrame(state);
-
-  if (const BrowseEnd opened = OpenBrowsedFile(state, fileName, allowPicker); opened != BrowseEnd::Browsed)
-    return opened;
-
+// The file's index, or Failed after the index or the memory check has told why.
+BrowseEnd IndexBrowsedFile(BrowserState& state) {
   if (!CreateLineIndex(state.index, CurrentBrowserVariant().lineSplitLength)) {
     platform::Bell();
     platform::ConsoleWriteLn("Not enough memory");
@@ -232,9 +218,56 @@ BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, st
     platform::FileClose(state.file);
     return BrowseEnd::Failed;
   }
+  return BrowseEnd::Browsed;
+}
+
+void RunKeyLoop(BrowserState& state, BrowsePosition& position) {
+  while (state.running) {
+    std::uint8_t key = platform::ReadKey();
+    bool extended = key == 0;
+    if (extended) key = platform::ReadKey();
+    state.lastKey = key;
+    position.exitKey = key;
+    state.statusMode = StatusHelp;
+    ShowStatus(state);
+    state.running = ActOnKey(state, key, extended);
+    Redraw(state);
+  }
+}
+
+void HandBackPosition(const BrowserState& state, BrowsePosition& position) {
+  position.cursorLinePos = LinePosition(state.index, state.y - 1).position;
+  position.topLinePos = TopLinePosition(state.index);
+  position.cursorRow = static_cast<std::uint8_t>(state.y);
+  if (CurrentBrowserVariant().writesCursorColumn)
+    position.cursorColumn = static_cast<std::uint8_t>(state.cursorColumn + state.offset);
+  position.selectedLine = state.selectedLine;
+  position.exitKey = state.lastKey;
+}
+
+}  // namespace
+
+BrowseEnd BrowseFile(const BrowseRequest& request, ShortString& fileName, BrowsePosition& position) {
+  // The state holds the whole virtual screen: one per call, on the heap.
+  auto owned = std::make_unique<BrowserState>();
+  BrowserState& state = *owned;
+  state.title = request.title;
+  position.exitKey = Esc;
+
+  if (!PlaceWindow(state, request)) return BrowseEnd::NotShown;
+  state.cursorStyle = request.cursorStyle;
+  state.colourCodes = request.colourCodes;
+  state.enterSelects = request.enterSelects;
+  state.callerKeys = request.callerKeys;
+  ChooseAttributes(state);
+  state.offset = 0;
+  DrawFrame(state);
+
+  if (const BrowseEnd opened = OpenBrowsedFile(state, fileName, request.allowPicker); opened != BrowseEnd::Browsed)
+    return opened;
+  if (const BrowseEnd indexed = IndexBrowsedFile(state); indexed != BrowseEnd::Browsed) return indexed;
 
   WriteLineCounts(state);
-
   CopyRowsToScreen(state, 0, state.top, state.bottom);
   state.statusMode = StatusHelp;
   ShowStatus(state);
@@ -245,30 +278,41 @@ BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, st
   state.running = true;
   const ShownBrowser shown(state);
 
-  InitialView(state, topLinePos, cursorColumn, cursorRow);
+  InitialView(state, position.topLinePos, position.cursorColumn, position.cursorRow);
   Redraw(state);
-
-  while (state.running) {
-    std::uint8_t key = platform::ReadKey();
-    bool extended = key == 0;
-    if (extended) key = platform::ReadKey();
-    state.lastKey = key;
-    exitKey = key;
-    state.statusMode = StatusHelp;
-    ShowStatus(state);
-    state.running = ActOnKey(state, key, extended, enterSelects, selectedLine, options);
-    Redraw(state);
-  }
-
-  cursorLinePos = LinePosition(state.index, state.y - 1).position;
-  topLinePos = TopLinePosition(state.index);
-  cursorRow = static_cast<std::uint8_t>(state.y);
-  if (CurrentBrowserVariant().writesCursorColumn)
-    cursorColumn = static_cast<std::uint8_t>(state.cursorColumn + state.offset);
-  exitKey = state.lastKey;
+  RunKeyLoop(state, position);
+  HandBackPosition(state, position);
 
   platform::FileClose(state.file);
   FreeLineIndex(state.index);
   UnderlineCursor();
   return BrowseEnd::Browsed;
+}
+
+BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
+                     ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
+                     std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,
+                     const ShortString& title, std::uint8_t colourCodes, std::int64_t& topLinePos,
+                     std::uint8_t& cursorColumn, std::uint8_t& cursorRow, std::uint8_t& exitKey,
+                     std::uint16_t options) {
+  BrowseRequest request;
+  request.left = left;
+  request.top = top;
+  request.right = right;
+  request.bottom = bottom;
+  request.allowPicker = allowPicker != 0;
+  request.cursorStyle = static_cast<CursorStyle>(cursorStyle);
+  request.enterSelects = enterSelects == 1;
+  request.title = title;
+  request.colourCodes = static_cast<ColourCodes>(colourCodes);
+  request.callerKeys = (options & CallerKeys) != 0;
+  BrowsePosition position{topLinePos, cursorColumn, cursorRow, cursorLinePos, selectedLine, exitKey};
+  const BrowseEnd end = BrowseFile(request, fileName, position);
+  topLinePos = position.topLinePos;
+  cursorColumn = position.cursorColumn;
+  cursorRow = position.cursorRow;
+  cursorLinePos = position.cursorLinePos;
+  selectedLine = position.selectedLine;
+  exitKey = position.exitKey;
+  return end;
 }

@@ -2,10 +2,37 @@
 // The paging text browser.
 #include <cstdint>
 
+#include "browser/browse_choices.h"
 #include "toolkit/short_string.h"
 
-// Options bit 0: M, B, W and K end the browser.
-constexpr std::uint16_t CallerKeys = 0x0001;
+// What the caller chooses for one browser: the window (the header row is top, the status row
+// bottom), whether the directory picker may choose the file, how the cursor shows, whether Enter
+// ends the browser with the cursor line, the header's title, how colour codes are drawn, and
+// whether M, B, W and K end the browser (where the variant leaves that to the caller).
+struct BrowseRequest {
+  std::uint8_t left = 1, top = 1, right = 80, bottom = 25;
+  bool allowPicker = false;
+  CursorStyle cursorStyle = CursorStyle::Hardware;
+  bool enterSelects = false;
+  ShortString title;
+  ColourCodes colourCodes = ColourCodes::Interpreted;
+  bool callerKeys = false;
+};
+
+// Where the browser starts and where it was left, so that a caller can open it again at the same
+// place. In: the top line's file offset (0 the start of the file, -1 its end), the cursor column
+// and row. Out, when the key loop ended the browser: the top line's offset, the cursor row, the
+// cursor column plus the horizontal offset (where the variant writes it back), the cursor line's
+// offset, the cursor line's text (empty after Esc and K) and the last key read (its scan code
+// for an extended key). exitKey is Esc after an early return too.
+struct BrowsePosition {
+  std::int64_t topLinePos = 0;
+  std::uint8_t cursorColumn = 1;
+  std::uint8_t cursorRow = 1;
+  std::int64_t cursorLinePos = 0;
+  ShortString selectedLine;
+  std::uint8_t exitKey = 27;
+};
 
 // How a BrowseFile call ended: through its key loop (Browsed); early, with nothing shown, because
 // the user gave up in the directory picker or the window has no data row (NotShown); or early
@@ -13,6 +40,12 @@ constexpr std::uint16_t CallerKeys = 0x0001;
 // be opened and no picker is allowed, or the index ran out of memory (Failed).
 enum class BrowseEnd { Browsed, NotShown, Failed };
 
+// fileName is the file to browse; the directory picker may replace it.
+BrowseEnd BrowseFile(const BrowseRequest& request, ShortString& fileName, BrowsePosition& position);
+
+// Options bit 0: M, B, W and K end the browser.
+constexpr std::uint16_t CallerKeys = 0x0001;
+// The positional form, until quillet's callers fill the records.
 BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
                      ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
                      std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,

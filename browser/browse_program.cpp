@@ -20,12 +20,6 @@ std::string CommandLineFileName(const std::string& name) {
 int BrowseMain() {
   platform::InitConsole();
   InitWindowStack(1, 1, 80, 25);
-  ShortString selectedLine;
-  std::int64_t cursorLinePos = 0;
-  std::int64_t topLinePos = 0;
-  std::uint8_t cursorColumn = 1;
-  std::uint8_t cursorRow = 1;
-  std::uint8_t exitKey = 27;
   ShortString fileName;
   if (platform::ParamCount() == 0) {
     platform::ConsoleWrite("Give Filename : ");
@@ -40,9 +34,11 @@ int BrowseMain() {
     }
     fileName = ShortString(name);
   }
-  ShortString title = fileName;
-  const BrowseEnd end = BrowseFile(1, 1, 80, 25, fileName, 1, 1, 0, selectedLine, cursorLinePos, title, 1, topLinePos,
-                                   cursorColumn, cursorRow, exitKey, 0);
+  BrowseRequest request;
+  request.allowPicker = true;
+  request.title = fileName;
+  BrowsePosition position;
+  const BrowseEnd end = BrowseFile(request, fileName, position);
   platform::ClrScr();
   // Giving up in the picker is an orderly end; a file that could not be shown is a failure.
   return end == BrowseEnd::Failed ? 1 : 0;

@@ -2,6 +2,7 @@
 // Everything one BrowseFile call works on; nested calls (the directory picker) have their own.
 #include <cstdint>
 
+#include "browser/browse_choices.h"
 #include "browser/line_index.h"
 #include "platform/dos_files.h"
 #include "platform/video_adapter.h"
@@ -56,10 +57,13 @@ struct BrowserState {
 
   // Caller's choices.
   ShortString title;
-  std::uint8_t cursorStyle = 1;
-  std::uint8_t colourCodes = 1;
+  CursorStyle cursorStyle = CursorStyle::Hardware;
+  ColourCodes colourCodes = ColourCodes::Interpreted;
+  bool enterSelects = false;
+  bool callerKeys = false;
   bool running = false;
   std::uint8_t lastKey = 27;
+  ShortString selectedLine;  // what an ending key hands back
 
   std::int32_t DataRows() const { return bottom - top + 1; }  // R
   std::int32_t Width() const { return right - left + 1; }     // W

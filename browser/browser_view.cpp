@@ -240,15 +240,15 @@ void ShowStatus(BrowserState& state) {
 }
 
 void ShowCursor(BrowserState& state) {
-  if (state.cursorStyle == 0) {
+  if (state.cursorStyle == CursorStyle::None) {
     HideCursor();
-  } else if (state.cursorStyle == 1) {
+  } else if (state.cursorStyle == CursorStyle::Hardware) {
     // A cursor column outside the window (a match far right) is shown at the window's edge.
     int column = state.left + std::clamp(state.cursorColumn, 1, state.Width()) - 1;
     int row = state.top + std::clamp(state.y, 1, std::max(1, state.DataRows())) - 1;
     platform::BiosSetCursorPos(0, static_cast<std::uint8_t>(row - 1), static_cast<std::uint8_t>(column - 1));
     UnderlineCursor();
-  } else if (state.cursorStyle == 2) {
+  } else if (state.cursorStyle == CursorStyle::Bar) {
     HideCursor();
     int row = state.top + state.y - 1;
     if (row >= state.top && row <= state.bottom)
@@ -266,8 +266,8 @@ void Redraw(BrowserState& state) {
     std::size_t got = 0;
     if (platform::FileBlockRead(state.file, state.readBuffer, ReadBufferSize, got)) state.readCount = got;
   }
-  if (state.colourCodes == 0) Render(state, base, false);
-  else if (state.colourCodes == 1) Render(state, base, true);
+  if (state.colourCodes == ColourCodes::Plain) Render(state, base, false);
+  else if (state.colourCodes == ColourCodes::Interpreted) Render(state, base, true);
   ShowCursor(state);
   CopyRowsToScreen(state, state.offset, state.top, state.bottom);
 }

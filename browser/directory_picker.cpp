@@ -63,18 +63,20 @@ PickOutcome WalkListings(PickerPlace place, const std::string& listingName, cons
     }
 
     ShortString listingFile(listingName);
-    ShortString selected;  // stays empty when the nested browser returns early
-    ShortString title = ShortString("Directory : ") + place.mask;
-    std::int64_t cursorLinePos = -1, topLinePos = 0;
-    std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 27;
-    if (BrowseFile(1, 1, 80, 25, listingFile, 0, 2, 1, selected, cursorLinePos, title, 0, topLinePos, cursorColumn,
-                   cursorRow, exitKey, 0) == BrowseEnd::Failed) {
+    BrowseRequest request;
+    request.cursorStyle = CursorStyle::Bar;
+    request.enterSelects = true;
+    request.title = ShortString("Directory : ") + place.mask;
+    request.colourCodes = ColourCodes::Plain;
+    BrowsePosition position;  // its selected line stays empty when the nested browser returns early
+    position.cursorLinePos = -1;
+    if (BrowseFile(request, listingFile, position) == BrowseEnd::Failed) {
       outcome.listingShown = false;
       return outcome;
     }
 
-    if (selected.empty()) return outcome;  // Esc, or Enter on an empty listing
-    const ListingEntry* entry = EntryAtPosition(entries, cursorLinePos);
+    if (position.selectedLine.empty()) return outcome;  // Esc, or Enter on an empty listing
+    const ListingEntry* entry = EntryAtPosition(entries, position.cursorLinePos);
     if (!entry) return outcome;
 
     walked = entry->directory;

@@ -648,9 +648,9 @@ void ShowMatch(BrowserState& state, std::int64_t position) {
   std::int32_t column = static_cast<std::int32_t>(line.distance) + 1;
   if (column <= state.offset) state.offset = 0;
   if (column >= W + state.offset) state.offset = widest;
-  if (state.colourCodes == 0) {
+  if (state.colourCodes == ColourCodes::Plain) {
     column -= state.offset;
-  } else if (state.colourCodes == 1) {
+  } else if (state.colourCodes == ColourCodes::Interpreted) {
     column -= ColourCodeCells(state, position - line.distance, column);
     column -= state.offset;
   }

@@ -40,12 +40,29 @@ struct BrowseCall {
   std::uint8_t colourCodes = 1;
   std::int64_t topLinePos = 0;
   std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
-  std::uint16_t options = 0;
+  bool callerKeys = false;
   BrowseEnd end = BrowseEnd::NotShown;  // how the last run ended
 
   void Run() {
-    end = BrowseFile(left, top, right, bottom, fileName, allowPicker, cursorStyle, enterSelects, selectedLine,
-                     cursorLinePos, title, colourCodes, topLinePos, cursorColumn, cursorRow, exitKey, options);
+    BrowseRequest request;
+    request.left = left;
+    request.top = top;
+    request.right = right;
+    request.bottom = bottom;
+    request.allowPicker = allowPicker != 0;
+    request.cursorStyle = static_cast<CursorStyle>(cursorStyle);
+    request.enterSelects = enterSelects == 1;
+    request.title = title;
+    request.colourCodes = static_cast<ColourCodes>(colourCodes);
+    request.callerKeys = callerKeys;
+    BrowsePosition position{topLinePos, cursorColumn, cursorRow, cursorLinePos, selectedLine, exitKey};
+    end = BrowseFile(request, fileName, position);
+    topLinePos = position.topLinePos;
+    cursorColumn = position.cursorColumn;
+    cursorRow = position.cursorRow;
+    cursorLinePos = position.cursorLinePos;
+    selectedLine = position.selectedLine;
+    exitKey = position.exitKey;
   }
 };
 
@@ -300,7 +317,7 @@ TEST_F(BrowseFileTest, KeysThatEndTheBrowserInEachVariant) {
   struct EndCase {
     const char* name;
     bool quillet;
-    std::uint16_t options;
+    bool callerKeys;
     char key;
     bool ends;
     const char* selected;  // after the key ended it
@@ -322,7 +339,7 @@ TEST_F(BrowseFileTest, KeysThatEndTheBrowserInEachVariant) {
     SCOPED_TRACE(c.name);
     SetBrowserVariant(c.quillet ? QuilletVariant : BrowseVariant);
     call = BrowseCall();
-    call.options = c.options;
+    call.callerKeys = c.callerKeys;
     testsupport::WriteFileBytes("f.txt", NumberedLines(3));
     Push({Ext(Scan::Down), Ch(c.key)});
     if (!c.ends) Push({Ch(27)});
@@ -479,7 +496,7 @@ TEST_F(BrowseFileTest, EveryWayDownReachesALastLineWithoutALineEnd) {
     SetBrowserVariant(c.quillet ? QuilletVariant : BrowseVariant);
     call = BrowseCall();
     call.enterSelects = 1;
-    call.options = CallerKeys;
+    call.callerKeys = true;
     testsupport::WriteFileBytes("f.txt", file);
     Push(c.keys);
     Push({Ch(c.quillet ? 'M' : 13)});
@@ -717,7 +734,7 @@ TEST_F(BrowseFileTest, RedrawHighlightsMarkedAndFoundBytes) {
   EXPECT_TRUE(RowAttrs(4, 1, 1, Colour));
   EXPECT_TRUE(RowAttrs(4, 2, 3, ColourBar));
   EXPECT_TRUE(RowAttrs(4, 4, 80, Colour));
-  state->colourCodes = 0;
+  state->colourCodes = ColourCodes::Plain;
   Redraw(*state);
   EXPECT_TRUE(RowAttrs(3, 1, 3, ColourBar));
   EXPECT_TRUE(RowAttrs(3, 4, 80, Colour));
