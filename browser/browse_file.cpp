@@ -9,11 +9,8 @@
 #include "browser/browser_variant.h"
 #include "browser/browser_view.h"
 #include "browser/directory_picker.h"
-#include "browser/go_to_line.h"
-#include "browser/help_window.h"
-#include "browser/marks.h"
+#include "browser/key_tables.h"
 #include "browser/screen_layout.h"
-#include "browser/search.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/memory_blocks.h"
@@ -21,10 +18,6 @@
 #include "toolkit/text_conversions.h"
 
 namespace {
-
-constexpr std::uint8_t Esc = 27;
-constexpr std::uint8_t Enter = 13;
-constexpr std::uint8_t Tab = 9;
 
 BrowseEnd Unpicked(PickResult result) { return result == PickResult::Failed ? BrowseEnd::Failed : BrowseEnd::NotShown; }
 
@@ -78,105 +71,6 @@ void InitialView(BrowserState& state, std::int64_t topLinePos, std::uint8_t curs
     state.lineNumber -= beyond;
     state.y = static_cast<std::int32_t>(std::max<std::int64_t>(1, state.y - beyond));
   }
-}
-
-// One key; false when it ends the browser.
-bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended) {
-  const BrowserVariant& variant = CurrentBrowserVariant();
-  const bool callerKeys = variant.usesOptions && state.callerKeys;
-  ShortString& selectedLine = state.selectedLine;
-  if (extended) {
-    switch (key) {
-      case platform::Scan::F1: ShowHelp(); break;
-      case platform::Scan::F3: FindNext(state); break;
-      case platform::Scan::F9: FindPrevious(state); break;
-      case platform::Scan::Up: MoveUp(state, 1); break;
-      case platform::Scan::Down: MoveDown(state, 1); break;
-      case platform::Scan::PgUp: MoveUp(state, state.DataRows() - 1); break;
-      case platform::Scan::PgDn: MoveDown(state, state.DataRows() - 1); break;
-      case platform::Scan::CtrlHome:
-        if (variant.ctrlHomeEndKeys) MoveUp(state, 0);
-        break;
-      case platform::Scan::CtrlEnd:
-        if (variant.ctrlHomeEndKeys) MoveDown(state, 0);
-        break;
-      case platform::Scan::Left: MoveLeft(state, 1); break;
-      case platform::Scan::Right: MoveRight(state, 1); break;
-      case platform::Scan::Home:
-        if (variant.homeEndMoveInFile) {
-          MoveUp(state, 0);
-        } else {
-          state.cursorColumn = 1;
-          state.offset = 1;
-          MoveLeft(state, 1);
-        }
-        break;
-      case platform::Scan::End:
-        if (variant.homeEndMoveInFile) {
-          MoveDown(state, 0);
-        } else {
-          state.cursorColumn = VirtualColumns;
-          state.offset = VirtualColumns;
-          MoveRight(state, 1);
-        }
-        break;
-      case platform::Scan::ShiftTab:
-        if (variant.tabKeys) MoveLeft(state, 8);
-        break;
-      default: break;
-    }
-    return true;
-  }
-  switch (key) {
-    case Tab:
-      if (variant.tabKeys) MoveRight(state, 8);
-      break;
-    case 'L': case 'l': MarkLine(state); break;
-    case 'U': case 'u': ClearMarks(state); break;
-    case 'H': case 'h': ShowHelp(); break;
-    case 'G': case 'g': GoToLineDialog(state); break;
-    case 'D': case 'd': DumpOrPrint(state, true); break;
-    case 'P': case 'p': DumpOrPrint(state, false); break;
-    case 'S': case 's':
-      state.exactCase = true;
-      state.forward = true;
-      SearchDialog(state);
-      break;
-    case 'F': case 'f':
-      state.exactCase = false;
-      state.forward = true;
-      SearchDialog(state);
-      break;
-    case Esc:
-      selectedLine = ShortString();
-      return false;
-    case Enter:
-      if (state.enterSelects) {
-        selectedLine = GetCursorLineText(state);
-        return false;
-      }
-      break;
-    case 'M': case 'm':
-      if (variant.callerKeysAlways || callerKeys) {
-        selectedLine = GetCursorLineText(state);
-        return false;
-      }
-      break;
-    case 'B': case 'b': case 'W': case 'w':
-      if (variant.wordByteKeys && callerKeys) {
-        selectedLine = GetCursorLineText(state);
-        return false;
-      }
-      break;
-    case 'K': case 'k':
-      if (variant.callerKeysAlways || callerKeys) {
-        selectedLine = ShortString();
-        return false;
-      }
-      break;
-    default: break;
-  }
-  return true;
 }
 
 // A window off the virtual screen or without a data row is kept harmless; false when there is
@@ -252,7 +146,7 @@ BrowseEnd BrowseFile(const BrowseRequest& request, ShortString& fileName, Browse
   auto owned = std::make_unique<BrowserState>();
   BrowserState& state = *owned;
   state.title = request.title;
-  position.exitKey = Esc;
+  position.exitKey = platform::KeyCode::Esc;
 
   if (!PlaceWindow(state, request)) return BrowseEnd::NotShown;
   state.cursorStyle = request.cursorStyle;

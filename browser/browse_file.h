@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "browser/browse_choices.h"
+#include "platform/keyboard.h"
 #include "toolkit/short_string.h"
 
 // What the caller chooses for one browser: the window (the header row is top, the status row
@@ -31,7 +32,7 @@ struct BrowsePosition {
   std::uint8_t cursorRow = 1;
   std::int64_t cursorLinePos = 0;
   ShortString selectedLine;
-  std::uint8_t exitKey = 27;
+  std::uint8_t exitKey = platform::KeyCode::Esc;
 };
 
 // How a BrowseFile call ended: through its key loop (Browsed); early, with nothing shown, because

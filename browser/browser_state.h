@@ -5,6 +5,7 @@
 #include "browser/browse_choices.h"
 #include "browser/line_index.h"
 #include "platform/dos_files.h"
+#include "platform/keyboard.h"
 #include "platform/video_adapter.h"
 #include "toolkit/short_string.h"
 
@@ -62,7 +63,7 @@ struct BrowserState {
   bool enterSelects = false;
   bool callerKeys = false;
   bool running = false;
-  std::uint8_t lastKey = 27;
+  std::uint8_t lastKey = platform::KeyCode::Esc;
   ShortString selectedLine;  // what an ending key hands back
 
   std::int32_t DataRows() const { return bottom - top + 1; }  // R

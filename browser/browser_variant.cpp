@@ -2,12 +2,7 @@
 
 const BrowserVariant BrowseVariant = {
     "1.05",                            // version
-    false,                             // homeEndMoveInFile
-    true,                              // ctrlHomeEndKeys
-    true,                              // tabKeys
-    false,                             // callerKeysAlways
-    true,                              // wordByteKeys
-    true,                              // usesOptions
+    &BrowseKeys,                       // keys
     true,                              // writesCursorColumn
     "*** Dumping/Printing ***    ",    // dumpStatusText
     255,                               // lineSplitLength
@@ -18,12 +13,7 @@ const BrowserVariant BrowseVariant = {
 
 const BrowserVariant QuilletVariant = {
     "1.04",                            // version
-    true,                              // homeEndMoveInFile
-    false,                             // ctrlHomeEndKeys
-    false,                             // tabKeys
-    true,                              // callerKeysAlways
-    false,                             // wordByteKeys
-    false,                             // usesOptions
+    &QuilletKeys,                      // keys
     false,                             // writesCursorColumn
     "*** Printing ***            ",    // dumpStatusText
     132,                               // lineSplitLength

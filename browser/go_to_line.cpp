@@ -1,12 +1,12 @@
 #include "browser/go_to_line.h"
 
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/window_stack.h"
 
 namespace {
 
-constexpr std::uint8_t EnterKey = 13, EscKey = 27;
 constexpr std::uint8_t FieldWidth = 10;
 
 }  // namespace
@@ -45,8 +45,8 @@ void GoToLineDialog(BrowserState& state) {
   ShortString text;
   for (;;) {
     const std::uint8_t result = EditField(text, FieldWidth, FieldWidth, 16, 2);
-    if (result == EscKey) break;
-    if (result != EnterKey) continue;
+    if (result == platform::KeyCode::Esc) break;
+    if (result != platform::KeyCode::Enter) continue;
     if (const auto line = ParseLineNumber(text.view(), state.Lines())) {
       CloseWindow();
       GoToLine(state, *line);

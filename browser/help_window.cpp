@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::uint8_t White = 15, Blue = 1, EscKey = 27;
+constexpr std::uint8_t White = 15, Blue = 1;
 
 // The line above the contact line stays blank; the version goes with the contact line.
 constexpr std::string_view ContactLine = " - source and issues: the quillet project repository";
@@ -66,7 +66,7 @@ void ShowHelp() {
       platform::ReadKey();
       continue;
     }
-    if (key == EscKey) break;
+    if (key == platform::KeyCode::Esc) break;
   }
   CloseWindow();
 }

@@ -112,9 +112,9 @@ ShortString AskName(bool toFile) {
   std::uint8_t result;
   do {
     result = EditField(name, 56, 58, 23, 2);
-  } while (result != 13 && result != 27);
+  } while (result != platform::KeyCode::Enter && result != platform::KeyCode::Esc);
   CloseWindow();
-  if (result == 27) return {};
+  if (result == platform::KeyCode::Esc) return {};
   return name;
 }
 

@@ -534,7 +534,7 @@ bool EscapePressed() {
   if (!platform::KeyPressed()) return false;
   std::uint8_t key = platform::ReadKey();
   while (key == 0) key = platform::ReadKey();
-  return key == 27;
+  return key == platform::KeyCode::Esc;
 }
 
 static void RunSearch(BrowserState& state, bool forward, bool exactCase) {
@@ -569,14 +569,14 @@ void SearchDialog(BrowserState& state) {
   ShortString copy = state.searchString;
   for (;;) {
     const std::uint8_t result = EditField(copy, SearchStringMax, SearchStringMax, 18, 2);
-    if (result == 13) {
+    if (result == platform::KeyCode::Enter) {
       copy.CutTo(SearchStringMax);
       state.searchString = copy;
       break;
     }
-    if (result == 59) {
+    if (result == platform::Scan::F1) {
       copy = ShortString();
-    } else if (result == 27) {
+    } else if (result == platform::KeyCode::Esc) {
       CloseWindow();
       return;
     }

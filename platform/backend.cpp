@@ -2,12 +2,14 @@
 
 #include <chrono>
 
+#include "platform/keyboard.h"
+
 namespace platform {
 
 namespace {
 void NoPresent() {}
 bool NoKeyWaiting() { return false; }
-DosKey EndOfInput() { return DosKey{27, 0}; }
+DosKey EndOfInput() { return DosKey{KeyCode::Esc, 0}; }
 void NoBell() {}
 void NoShutdown() {}
 
