@@ -10,6 +10,7 @@
 #include "browser/browser_view.h"
 #include "browser/directory_picker.h"
 #include "browser/key_tables.h"
+#include "browser/line_index_build.h"
 #include "browser/screen_layout.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"

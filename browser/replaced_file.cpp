@@ -5,6 +5,7 @@
 
 #include "browser/browser_variant.h"
 #include "browser/browser_view.h"
+#include "browser/line_index_build.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_identity.h"

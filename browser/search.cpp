@@ -7,20 +7,18 @@
 #include "browser/search.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "browser/browser_view.h"
 #include "browser/browser_variant.h"
+#include "browser/browser_view.h"
+#include "browser/chunked_scan.h"
 #include "browser/line_index.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -265,14 +263,8 @@ std::int64_t FindBackward(const SearchPattern& pattern, const std::uint8_t* data
 
 namespace {
 
-// Hands out the 6144-byte windows of the file from large reads.
-// The reads stay small enough for the processor's second-level cache, where the scan then finds
-// what the system has just copied, and go into page-aligned memory, which the system fills
-// several times faster.
-struct alignas(4096) ReadBuffer {
-  static constexpr std::size_t Size = 256 * 1024;
-  std::uint8_t bytes[Size];
-};
+// Hands out the 6144-byte windows of the file from large reads (of the scan buffer's size at most).
+using ReadBuffer = ScanBuffer;
 
 struct WindowSource {
   platform::DosFile& file;
@@ -335,23 +327,13 @@ class ScanAhead {
     const std::int64_t starts = size_ - L + 1 - first;
     if (plan.threads <= 1 || chunkBytes_ <= 0 || starts <= 0) return;
     chunks_.resize(static_cast<std::size_t>((starts + chunkBytes_ - 1) / chunkBytes_));
-    for (auto& chunk : chunks_) chunk = std::make_unique<Chunk>();
-    ahead_ = 2 * static_cast<std::size_t>(plan.threads);
-    try {
-      for (int t = 0; t < plan.threads; ++t) threads_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      // Fewer threads than planned still finish the work.
+    scan_ = std::make_unique<ChunkedScan>(chunks_.size(), plan.threads, [this](std::size_t c, ScanBuffer& buffer, const ChunkedScan& scan) {
+      ScanChunk(c, buffer, scan, chunks_[c]);
+    });
+    if (!scan_->Running()) {
+      scan_.reset();
+      chunks_.clear();
     }
-    if (threads_.empty()) chunks_.clear();
-  }
-  ScanAhead(const ScanAhead&) = delete;
-  ScanAhead& operator=(const ScanAhead&) = delete;
-
-  ~ScanAhead() {
-    stop_.store(true);
-    needed_.store(chunks_.size());
-    needed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
   }
 
   // Whether the window at p lies whole inside the file the threads scan.
@@ -366,15 +348,10 @@ class ScanAhead {
     const auto lowest = static_cast<std::size_t>((a - first_) / chunkBytes_);
     const auto highest = static_cast<std::size_t>((b - first_) / chunkBytes_);
     for (std::size_t c = lowest; c <= highest && c < chunks_.size(); ++c) {
-      // The chunk waited for is always one the threads may take.
-      if (c > needed_.load()) {
-        needed_.store(c);
-        needed_.notify_all();
-      }
-      Chunk& chunk = *chunks_[c];
-      chunk.done.wait(false, std::memory_order_acquire);
+      const bool scanned = scan_->Wait(c);
+      const Chunk& chunk = chunks_[c];
       if (chunk.ioCode != 0) platform::FileReportError(file_, chunk.ioCode);
-      if (chunk.match == Unknown) return Unknown;
+      if (!scanned) return Unknown;  // the search's own thread reads it
       if (chunk.match >= 0 && chunk.match <= b) return chunk.match;
     }
     return -1;
@@ -382,39 +359,17 @@ class ScanAhead {
 
  private:
   struct Chunk {
-    std::atomic<bool> done{false};
     std::int64_t match = -1;
     int ioCode = 0;
   };
 
-  void Work() {
-    std::unique_ptr<ReadBuffer> buffer;
-    for (;;) {
-      const std::size_t c = next_.fetch_add(1);
-      if (c >= chunks_.size()) return;
-      // Chunks scanned ahead of the search's own thread are bounded.
-      for (std::size_t n = needed_.load(); c >= n + ahead_ && !stop_.load(); n = needed_.load()) needed_.wait(n);
-      Chunk& chunk = *chunks_[c];
-      if (!stop_.load()) {
-        try {
-          if (!buffer) buffer = std::make_unique_for_overwrite<ReadBuffer>();
-          ScanChunk(c, *buffer, chunk);
-        } catch (const std::bad_alloc&) {
-          chunk.match = Unknown;  // the search's own thread reads it
-        }
-      }
-      chunk.done.store(true, std::memory_order_release);
-      chunk.done.notify_one();
-    }
-  }
-
-  void ScanChunk(std::size_t c, ReadBuffer& buffer, Chunk& chunk) const {
+  void ScanChunk(std::size_t c, ReadBuffer& buffer, const ChunkedScan& scan, Chunk& chunk) const {
     const std::int64_t L = pattern_.length;
     const std::int64_t from = first_ + static_cast<std::int64_t>(c) * chunkBytes_;
     const std::int64_t to = std::min(from + chunkBytes_, size_ - L + 1);  // start positions from..to-1
     // Each read holds the text at every start position it scans.
     const auto startsPerRead = static_cast<std::int64_t>(ReadBuffer::Size) - L + 1;
-    for (std::int64_t at = from; at < to && !stop_.load(); at += startsPerRead) {
+    for (std::int64_t at = from; at < to && !scan.Stopping(); at += startsPerRead) {
       const std::int64_t starts = std::min(startsPerRead, to - at);
       std::size_t got = 0;
       int code = 0;
@@ -438,12 +393,9 @@ class ScanAhead {
   const std::int64_t first_;
   const std::int64_t chunkBytes_;
   const std::int64_t size_;
-  std::vector<std::unique_ptr<Chunk>> chunks_;
-  std::vector<std::thread> threads_;
-  std::size_t ahead_ = 0;
-  std::atomic<std::size_t> next_{0};
-  std::atomic<std::size_t> needed_{0};  // the chunk the search's own thread waits for
-  std::atomic<bool> stop_{false};
+  std::vector<Chunk> chunks_;
+  // Last, so that its threads are joined before the chunks they fill go.
+  std::unique_ptr<ChunkedScan> scan_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "browser/browser_variant.h"
 #include "browser/line_index.h"
+#include "browser/line_index_build.h"
 #include "converter/trace_message.h"
 #include "converter/trace_reader.h"
 #include "converter/warnings.h"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/line_end_scanner.h"
+#include "browser/line_index_build.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/headless_backend.h"
