@@ -108,9 +108,8 @@ bool BuildListing(std::string_view fileName, std::string_view mask, std::vector<
   // Each listing is a new file: whatever stands under its name goes first, and nothing is
   // written through a link.
   platform::FileErase(fileName);
-  if (!platform::FileCreateNew(writer.file, fileName)) return false;
   // A failed write is reported as a listing that cannot be built, not as the end of the program.
-  writer.file.checkIo = false;
+  if (!platform::FileCreateNew(writer.file, fileName, platform::IoErrors::Returned)) return false;
 
   // A search error ends its pass quietly.
   platform::SearchRec rec;

@@ -120,13 +120,11 @@ ShortString AskName(bool toFile) {
 
 bool OpenOutputAppend(DumpOutput& output, const ShortString& name) {
   output.file = platform::DosFile{};
-  output.file.checkIo = false;
-  if (!platform::FileOpenReadWrite(output.file, name.view())) {
+  if (!platform::FileOpenReadWrite(output.file, name.view(), platform::IoErrors::Returned)) {
     platform::ClearIoResult();
     ShowOpenError(" Error opening log file -> ", name);
     return false;
   }
-  output.file.checkIo = false;
   output.open = true;
   std::int64_t size = platform::FileSize(output.file);
   if (size > 0) {
@@ -202,15 +200,13 @@ void ClearMarks(BrowserState& state) {
 
 bool OpenOutputNew(DumpOutput& output, const ShortString& name, bool replace) {
   output.file = platform::DosFile{};
-  output.file.checkIo = false;
   output.replacing = replace;
   if (replace ? !platform::BeginReplace(output.replacement, output.file, name.view())
-              : !platform::FileCreate(output.file, name.view())) {
+              : !platform::FileCreate(output.file, name.view(), platform::IoErrors::Returned)) {
     platform::ClearIoResult();
     ShowOpenError(" Error opening log file -> ", name);
     return false;
   }
-  output.file.checkIo = false;
   output.open = true;
   return true;
 }
@@ -257,7 +253,7 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
   }
 
   DumpOutput output;
-  if (toFile && FileExists(name)) {
+  if (toFile && platform::FileExists(name)) {
     Open(WarningWindow);
     platform::ConsoleWriteLn();
     platform::ConsoleWriteLn(" File already exists !");
@@ -269,13 +265,11 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
   } else if (toFile) {
     if (!OpenOutputNew(output, name)) return;
   } else {
-    output.file.checkIo = false;
-    if (!platform::FileCreate(output.file, name.view())) {
+    if (!platform::FileCreate(output.file, name.view(), platform::IoErrors::Returned)) {
       platform::ClearIoResult();
       ShowOpenError(" Error opening printer file -> ", name);
       return;
     }
-    output.file.checkIo = false;
     output.open = true;
   }
 

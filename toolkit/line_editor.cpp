@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/console.h"
-#include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/video_adapter.h"
 #include "toolkit/cursor_shapes.h"
@@ -278,13 +277,4 @@ std::uint8_t EditField(ShortString& text, std::uint8_t width, std::uint8_t maxLe
   StripFiller(text);
   platform::SetTextAttr(savedAttr);
   return k.key;
-}
-
-bool FileExists(const ShortString& name) {
-  if (name.empty()) return false;
-  platform::DosFile file;
-  bool opened = platform::FileOpenRead(file, name.view());
-  if (opened) platform::FileClose(file);
-  platform::ClearIoResult();
-  return opened;
 }

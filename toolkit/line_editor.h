@@ -1,5 +1,5 @@
 #pragma once
-// The input field of every dialog, and a quick test for a readable file.
+// The input field of every dialog.
 #include <cstdint>
 #include <string_view>
 
@@ -31,4 +31,7 @@ std::uint8_t EditCommand(std::uint8_t key, bool extended);
 void WriteFieldText(std::uint8_t column, std::uint8_t row, std::string_view text);
 void PlaceFieldCursor(int x, int y);
 void StripFiller(ShortString& text);
-bool FileExists(const ShortString& name);
+
+// Until quillet's callers ask the platform's file services.
+#include "platform/dos_files.h"
+inline bool FileExists(const ShortString& name) { return platform::FileExists(name); }
