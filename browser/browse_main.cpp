@@ -24,7 +24,7 @@ static int Run(int argc, char** argv) {
   if (!platform::StartTerminal()) return 1;
   SetBrowserVariant(BrowseVariant);
   SetEditorVariant({false});
-  return BrowseMain();
+  return BrowseMain(options.params);
 }
 
 int main(int argc, char** argv) { return platform::RunProgramEntry("browse", Run, argc, argv); }

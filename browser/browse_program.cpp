@@ -5,6 +5,7 @@
 
 #include "browser/browse_file.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/directory_search.h"
 #include "toolkit/window_stack.h"
 
@@ -17,15 +18,16 @@ std::string CommandLineFileName(const std::string& name) {
   return {};
 }
 
-int BrowseMain() {
+int BrowseMain(const std::vector<std::string>& params) {
   platform::InitConsole();
   InitWindowStack(1, 1, 80, 25);
   ShortString fileName;
-  if (platform::ParamCount() == 0) {
+  if (params.empty()) {
     platform::ConsoleWrite("Give Filename : ");
     fileName = ShortString(platform::ConsoleReadLine());
   } else {
-    const std::string parameter = platform::ParamStr(1);
+    // Shown on the screen as code page 437, like every text the programs hold.
+    const std::string parameter = platform::Utf8ToDosText(params[0]);
     std::string name = CommandLineFileName(parameter);
     if (name.empty() && !parameter.empty()) {
       platform::ConsoleWriteLn("File name too long");

@@ -860,13 +860,12 @@ TEST_F(BrowseFileTest, BrowseProgramTakesTheNameFromTheCommandLineOrThePrompt) {
   for (const MainCase& c : {MainCase{"parameter", {"f.txt"}, ""}, MainCase{"prompt", {}, "f.txt\r"}}) {
     SCOPED_TRACE(c.name);
     platform::StartHeadless();
-    platform::SetCommandLine("browse", c.params);
     testsupport::WriteFileBytes("f.txt", NumberedLines(3));
     std::string header;
     platform::SetKeyObserver(NoteHeader, &header);
     platform::PushKeys(c.typed);
     platform::PushKeys("\x1b");
-    EXPECT_EQ(BrowseMain(), 0);
+    EXPECT_EQ(BrowseMain(c.params), 0);
     platform::SetKeyObserver(nullptr, nullptr);
     EXPECT_EQ(header, Padded("# Lines = 3         Line # = 1          f.txt"));
     // Leaving clears the screen.
@@ -907,11 +906,10 @@ TEST_F(BrowseFileTest, BrowseProgramOpensAFileWhoseFullNameIsLongerThanANameHold
     SCOPED_TRACE(c.name);
     platform::StartHeadless();
     platform::ClearConsoleTranscript();
-    platform::SetCommandLine("browse", {c.param});
     std::string header;
     platform::SetKeyObserver(NoteHeader, &header);
     platform::PushKeys("\x1b");
-    EXPECT_EQ(BrowseMain(), c.status);
+    EXPECT_EQ(BrowseMain({c.param}), c.status);
     platform::SetKeyObserver(nullptr, nullptr);
     EXPECT_EQ(header, c.header);
     if (c.header.empty()) {

@@ -415,9 +415,8 @@ TEST_F(PickerTest, TheBrowseProgramFailsWhenItsPickerCannotListAndNotWhenTheUser
     platform::StartHeadless(platform::AdapterProfile::Svga, Mode132x25);
     platform::ClearConsoleTranscript();
     setenv("TMPDIR", c.listable ? scratch.path.c_str() : (cwd + "plain-file").c_str(), 1);
-    platform::SetCommandLine("browse", c.params);
     platform::PushKeys(c.typed + "\x1b");
-    EXPECT_EQ(BrowseMain(), c.status);
+    EXPECT_EQ(BrowseMain(c.params), c.status);
     const bool told = platform::ConsoleTranscript().find("Cannot build directory file.") != std::string::npos;
     EXPECT_EQ(told, !c.listable);
     EXPECT_EQ(platform::KeysLeft(), c.listable ? 0u : 1u);  // no listing took the Esc
