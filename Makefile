@@ -6,9 +6,10 @@ FUZZ_CXX   ?= clang++
 SECONDS    ?= 60
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR     ?= $(if $(CI),ON,OFF)
+PREFIX     ?= /usr/local
 CMAKE_GEN  := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: build configure test test-release test-asan test-fuzz fuzz fuzz-build run bench clean
+.PHONY: build configure test test-release test-asan test-fuzz fuzz fuzz-build run install bench clean
 
 # Configures a build folder that holds no build system yet. A configure that stopped (a package
 # was missing) left only its cache: it is dropped, so that what was installed since is found.
@@ -46,10 +47,15 @@ test-fuzz: fuzz-build
 fuzz: fuzz-build
 	fuzz/run_fuzzers.sh $(FUZZ_BUILD)/bin $(FUZZ_BUILD)/fuzz-work $(SECONDS)
 
-# Builds only what it starts (the program and the sample), so that the first screen comes quickly.
+# Builds the programs and the sample, not the tests, so that the first screen comes quickly and
+# every program the README's quick start uses is there.
 run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target quillet sample_data
+	cmake --build $(BUILD) -j $(JOBS) --target quillet browse debuglog vidprobe quilletdb sample_data
 	cd $(BUILD)/samples && $(abspath $(BUILD))/bin/quillet trace.txt
+
+# The programs into $(DESTDIR)$(PREFIX)/bin, their manual pages into .../share/man/man1.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: build
 	bench/run.sh $(BUILD)/bin

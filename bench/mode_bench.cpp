@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "converter/description_database.h"
-#include "converter/mode_decoder.h"
-#include "converter/trace_message.h"
-#include "converter/trace_reader.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "decoding/description_database.h"
+#include "decoding/mode_decoder.h"
+#include "decoding/trace_message.h"
+#include "decoding/trace_reader.h"
+#include "decoding/warnings.h"
+#include "decoding/conversion.h"
+#include "decoding/decode_budget.h"
 #include "platform/dos_files.h"
 #include "platform/headless_backend.h"
 #include "samples/description_builder.h"
@@ -24,10 +25,12 @@ namespace {
 using namespace descbuild;
 using Clock = std::chrono::steady_clock;
 
-std::size_t linesSeen = 0;
-std::size_t warningsSeen = 0;
-void CountLine(std::string_view) { ++linesSeen; }
-void CountWarning(int, std::uint16_t, const ShortString&) { ++warningsSeen; }
+struct Counts : LineSink, WarningSink {
+  std::size_t lines = 0;
+  std::size_t warnings = 0;
+  void Line(std::string_view) override { ++lines; }
+  void Warning(int, std::uint16_t, const ShortString&) override { ++warnings; }
+};
 
 FieldRecordSpec Field(const std::string& name, std::uint8_t kind, std::int32_t bits, std::uint16_t offset) {
   FieldRecordSpec f;
@@ -219,13 +222,16 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   platform::StartHeadless();
-  SetWorkLineSink(CountLine);
-  SetWarningSink(CountWarning);
+  Counts counts;
+  static Conversion conversion;
+  Conversion& c = conversion;
+  c.lines = &counts;
+  c.warnings = &counts;
 
   Built b = BuildDescription();
-  if (!WriteDescriptionSet(b.set, dir, "bench") || !platform::FileOpenRead(gDatabase.ModFile, dir + "/bench.mod") ||
-      !platform::FileOpenRead(gDatabase.SemFile, dir + "/bench.sem") ||
-      !platform::FileOpenRead(gDatabase.SynFile, dir + "/bench.syn")) {
+  if (!WriteDescriptionSet(b.set, dir, "bench") || !platform::FileOpenRead(c.database.ModFile, dir + "/bench.mod") ||
+      !platform::FileOpenRead(c.database.SemFile, dir + "/bench.sem") ||
+      !platform::FileOpenRead(c.database.SynFile, dir + "/bench.syn")) {
     std::fprintf(stderr, "mode_bench: cannot write or open the description files in %s\n", dir.c_str());
     return 1;
   }
@@ -236,24 +242,24 @@ int main(int argc, char** argv) {
   }
 
   // Reading the trace lines of the message into the data buffer.
-  BindTraceFile(ShortString(tracePath));
-  const double readUs = BestMicroseconds(5, 200, [] {
-    gTraceMessage.DataCount = 0;
+  c.trace.fileName = ShortString(tracePath);
+  const double readUs = BestMicroseconds(5, 200, [&c] {
+    c.message.DataCount = 0;
     std::int64_t position = 0;
     ShortString line;
-    RecognizeStartLine(position, line);
-    CollectDataLines(position, line);
+    RecognizeStartLine(c, position, line);
+    CollectDataLines(c, position, line);
   });
-  const std::uint16_t bytes = gTraceMessage.DataCount;
+  const std::uint16_t bytes = c.message.DataCount;
 
   const std::int32_t message = b.message;
   std::size_t lines = 0;
-  const double messageUs = BestMicroseconds(5, 200, [&lines, message] {
-    ResetConversionBudget();
-    linesSeen = 0;
-    gTraceMessage.DataCount = 4096;
-    DecodeMode(message, BitPosition{}, 4096, false, ShortString(), 0, 0);
-    lines = linesSeen;
+  const double messageUs = BestMicroseconds(5, 200, [&c, &counts, &lines, message] {
+    ResetConversionBudget(c);
+    counts.lines = 0;
+    c.message.DataCount = 4096;
+    DecodeMode(c, message, BitPosition{}, 4096, false, ShortString(), 0, 0);
+    lines = counts.lines;
   });
 
   // The looping chain, in a database of its own.
@@ -261,27 +267,27 @@ int main(int argc, char** argv) {
   const std::string loopDir = dir + "/loop";
   std::filesystem::create_directories(loopDir);
   if (!WriteDescriptionSet(LoopingSynonymSet(loopMode), loopDir, "loop") ||
-      !platform::FileOpenRead(gDatabase.ModFile, loopDir + "/loop.mod") ||
-      !platform::FileOpenRead(gDatabase.SemFile, loopDir + "/loop.sem") ||
-      !platform::FileOpenRead(gDatabase.SynFile, loopDir + "/loop.syn")) {
+      !platform::FileOpenRead(c.database.ModFile, loopDir + "/loop.mod") ||
+      !platform::FileOpenRead(c.database.SemFile, loopDir + "/loop.sem") ||
+      !platform::FileOpenRead(c.database.SynFile, loopDir + "/loop.syn")) {
     std::fprintf(stderr, "mode_bench: cannot write or open the description files in %s\n", loopDir.c_str());
     return 1;
   }
   std::size_t loopLines = 0;
   bool loopCut = false;
-  const double loopUs = BestMicroseconds(3, 1, [&loopLines, &loopCut, loopMode] {
-    ResetConversionBudget();
-    linesSeen = 0;
-    gTraceMessage.DataCount = 4096;
-    DecodeMode(loopMode, BitPosition{}, 4096, false, ShortString(), 0, 0);
-    loopLines = linesSeen;
-    loopCut = ConversionCut();
+  const double loopUs = BestMicroseconds(3, 1, [&c, &counts, &loopLines, &loopCut, loopMode] {
+    ResetConversionBudget(c);
+    counts.lines = 0;
+    c.message.DataCount = 4096;
+    DecodeMode(c, loopMode, BitPosition{}, 4096, false, ShortString(), 0, 0);
+    loopLines = counts.lines;
+    loopCut = ConversionCut(c);
   });
 
   std::printf("mode_message_bytes %u\n", static_cast<unsigned>(bytes));
   std::printf("mode_field_records %zu\n", b.fieldRecords);
   std::printf("mode_work_file_lines %zu\n", lines);
-  std::printf("mode_warnings %zu\n", warningsSeen);
+  std::printf("mode_warnings %zu\n", counts.warnings);
   std::printf("mode_read_trace_lines_microseconds %.1f\n", readUs);
   std::printf("mode_decode_microseconds %.1f\n", messageUs);
   std::printf("mode_decode_over_read %.2f\n", messageUs / readUs);

@@ -1,35 +1,29 @@
 // A whole conversion, headless: the description database and the trace both come from the
-// input (conversion_input.h), the message at the trace's first line is decoded into the work
-// file in a scratch directory. Whatever the files hold, the conversion ends, within its budget,
-// and the work file holds exactly the lines the decoders wrote.
+// input (conversion_input.h), the message at the trace's first line is decoded in a scratch
+// directory. Whatever the files hold, the conversion ends within its budget, and its lines fit
+// the work file's.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "converter/configuration.h"
-#include "converter/conversion_driver.h"
-#include "converter/description_database.h"
-#include "converter/trace_message.h"
-#include "converter/trace_reader.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "decoding/conversion.h"
+#include "decoding/description_database.h"
+#include "decoding/message_decoding.h"
 #include "fuzz/conversion_input.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
-std::string written;          // the work file as the lines sent to it make it
-std::size_t linesWritten = 0;
-
-void CollectLine(std::string_view line) {
-  FUZZ_CHECK(line.size() <= 255);
-  written.append(line);
-  written.append("\r\n");
-  ++linesWritten;
-}
-
-void IgnoreWarning(int, std::uint16_t, const ShortString&) {}
+struct Output : LineSink, WarningSink {
+  std::size_t lines = 0;
+  void Line(std::string_view line) override {
+    FUZZ_CHECK(line.size() <= 255);
+    ++lines;
+  }
+  void Warning(int, std::uint16_t, const ShortString&) override {}
+};
 
 // A little above the work file's line budget: its cut line comes on top.
 constexpr std::size_t MostLines = 200'001;
@@ -38,8 +32,6 @@ constexpr std::size_t MostLines = 200'001;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::StartTarget();
-  SetWarningSink(IgnoreWarning);
-  SetWorkLineSink(CollectLine);
   return 0;
 }
 
@@ -50,31 +42,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (files[i]) fuzzsupport::WriteScratchFile(path, *files[i]);
     else fuzzsupport::RemoveScratchFile(path);
   }
-  const std::string workPath = fuzzsupport::ScratchPath(WorkFileName);
-  fuzzsupport::RemoveScratchFile(workPath);
+  const std::string tracePath = fuzzsupport::ScratchPath("trace.txt");
 
-  gConfiguration = Configuration{};
-  gConfiguration.ModeFileName = "net";
-  gConfiguration.VmiFileName = "vmi.nam";
-  gConfiguration.BidFileName = "bid.nam";
-  gTraceMessage = TraceMessage{};
-  written.clear();
-  linesWritten = 0;
+  // A record of its own for every input: nothing is carried from one to the next.
+  auto conversion = std::make_unique<Conversion>();
+  Conversion& c = *conversion;
+  Output output;
+  c.lines = &output;
+  c.warnings = &output;
+  c.database.names.ModeFileName = "net";
+  c.database.names.VmiFileName = "vmi.nam";
+  c.database.names.BidFileName = "bid.nam";
+  c.trace.fileName = "trace.txt";
 
-  // The work file is written in the current directory; libFuzzer's own paths may be relative.
+  // The description files are named relative to the current directory; libFuzzer's own paths
+  // may be relative.
   const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(std::filesystem::path(workPath).parent_path());
-  BindTraceFile("trace.txt");
-  OpenDescriptionDatabase();
-  if (gDatabase.Open) {
-    const bool converted = DecodeMessageToWorkFile(0);
-    FUZZ_CHECK(!WorkFileOpen());
-    FUZZ_CHECK(linesWritten <= MostLines);
-    if (converted) FUZZ_CHECK(fuzzsupport::ReadScratchFile(workPath) == written);
-    else FUZZ_CHECK(linesWritten == 0);
-    CloseDescriptionDatabase();
+  std::filesystem::current_path(std::filesystem::path(tracePath).parent_path());
+  OpenDescriptionDatabase(c);
+  if (c.database.Open) {
+    const MessageOutcome outcome = DecodeMessageAt(c, 0);
+    FUZZ_CHECK(outcome != MessageOutcome::NotWritten);
+    FUZZ_CHECK(output.lines <= MostLines);
+    if (outcome == MessageOutcome::NoMessage) FUZZ_CHECK(output.lines == 0);
+    CloseDescriptionDatabase(c.database);
   }
-  FUZZ_CHECK(!gDatabase.Open);
+  FUZZ_CHECK(!c.database.Open);
   std::filesystem::current_path(previous);
   return 0;
 }

@@ -5,45 +5,45 @@
 // Input: the trace file's bytes, then (the last two bytes) which line the message starts at,
 // or an offset inside a line.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "browser/browser_variant.h"
 #include "browser/line_index.h"
 #include "browser/line_index_build.h"
-#include "converter/trace_message.h"
-#include "converter/trace_reader.h"
-#include "converter/warnings.h"
-#include "converter/work_file.h"
+#include "decoding/conversion.h"
+#include "decoding/trace_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_files.h"
 
 namespace {
 
-int warnings = 0;
-std::vector<std::string> workLines;
-
-void CountWarning(int, std::uint16_t, const ShortString&) { ++warnings; }
-void CollectLine(std::string_view line) { workLines.emplace_back(line); }
+struct Output : LineSink, WarningSink {
+  int warnings = 0;
+  std::vector<std::string> lines;
+  void Line(std::string_view line) override { lines.emplace_back(line); }
+  void Warning(int, std::uint16_t, const ShortString&) override { ++warnings; }
+};
 
 // Every line read moves the position on, stays inside the file and holds no line end and no
 // control byte of a colour code.
-void CheckLines(std::int64_t size) {
+void CheckLines(Conversion& c, std::int64_t size) {
   std::int64_t position = 0;
   while (position < size) {
     const std::int64_t before = position;
     ShortString line;
-    FUZZ_CHECK(ReadTraceLine(position, line));
+    FUZZ_CHECK(ReadTraceLine(c, position, line));
     FUZZ_CHECK(position > before && position <= size);
     FUZZ_CHECK(line.size() <= 255);
-    for (char c : line.view()) FUZZ_CHECK(c != '\r' && c != '\n' && static_cast<std::uint8_t>(c) >= 8);
+    for (char ch : line.view()) FUZZ_CHECK(ch != '\r' && ch != '\n' && static_cast<std::uint8_t>(ch) >= 8);
   }
 }
 
 // A line read from where a row of the browser's line index begins a line ends with the row that
 // ends that line, so that M on any row reads that row's line; only a line of more than 255
 // bytes ends inside, after 255 of them.
-void CheckLinesEndAsTheIndexEndsThem(const std::string& trace, const std::string& path) {
+void CheckLinesEndAsTheIndexEndsThem(Conversion& c, const std::string& trace, const std::string& path) {
   LineIndex index;
   if (!CreateLineIndex(index, QuilletVariant.lineSplitLength)) return;
   platform::DosFile file;
@@ -67,7 +67,7 @@ void CheckLinesEndAsTheIndexEndsThem(const std::string& trace, const std::string
     while (last + 1 < rows.size() && !endsLine(rows[last].second - 1)) ++last;
     std::int64_t position = start;
     ShortString line;
-    FUZZ_CHECK(ReadTraceLine(position, line));
+    FUZZ_CHECK(ReadTraceLine(c, position, line));
     if (position != rows[last].second)
       FUZZ_CHECK(position < rows[last].second && !endsLine(position - 1) && !endsLine(position) &&
                  position - start >= 255);
@@ -87,33 +87,33 @@ struct Reading {
 };
 
 // What the conversion driver reads of the message that starts at the position.
-Reading ReadMessage(std::int64_t start) {
+Reading ReadMessage(Conversion& c, Output& output, std::int64_t start) {
   Reading r;
-  workLines.clear();
-  gTraceMessage = TraceMessage{};
+  output.lines.clear();
+  c.message = TraceMessage{};
   r.position = start;
   ShortString line;
-  r.kind = RecognizeStartLine(r.position, line);
+  r.kind = RecognizeStartLine(c, r.position, line);
   if (r.kind != StartLine::None) {
-    CollectDataLines(r.position, line);
-    FUZZ_CHECK(gTraceMessage.DataCount <= DataBufferSize);
-    r.dataCount = gTraceMessage.DataCount;
-    r.data.assign(reinterpret_cast<const char*>(gTraceMessage.Data), gTraceMessage.DataCount);
-    if (gTraceMessage.MessageNumber != 0) {
-      CollectUserbufferLines(r.position, line);
-      FUZZ_CHECK(gTraceMessage.DataCount <= DataBufferSize);
-      r.userCount = gTraceMessage.DataCount;
-      r.userData.assign(reinterpret_cast<const char*>(gTraceMessage.Data), gTraceMessage.DataCount);
+    CollectDataLines(c, r.position, line);
+    FUZZ_CHECK(c.message.DataCount <= DataBufferSize);
+    r.dataCount = c.message.DataCount;
+    r.data.assign(reinterpret_cast<const char*>(c.message.Data), c.message.DataCount);
+    if (c.message.MessageNumber != 0) {
+      CollectUserbufferLines(c, r.position, line);
+      FUZZ_CHECK(c.message.DataCount <= DataBufferSize);
+      r.userCount = c.message.DataCount;
+      r.userData.assign(reinterpret_cast<const char*>(c.message.Data), c.message.DataCount);
     }
   }
   FUZZ_CHECK(r.position >= start);
   r.line = line.str();
-  r.identity = gTraceMessage.Identity.str();
-  r.number = gTraceMessage.MessageNumber;
-  r.mbid = gTraceMessage.MbidNumber;
-  r.userbufferSize = gTraceMessage.UserbufferSize;
-  r.headerLength = gTraceMessage.HeaderLength;
-  r.workLines = workLines;
+  r.identity = c.message.Identity.str();
+  r.number = c.message.MessageNumber;
+  r.mbid = c.message.MbidNumber;
+  r.userbufferSize = c.message.UserbufferSize;
+  r.headerLength = c.message.HeaderLength;
+  r.workLines = output.lines;
   return r;
 }
 
@@ -121,8 +121,6 @@ Reading ReadMessage(std::int64_t start) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::StartTarget();
-  SetWarningSink(CountWarning);
-  SetWorkLineSink(CollectLine);
   return 0;
 }
 
@@ -135,11 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string trace(reinterpret_cast<const char*>(data), size);
   const std::string path = fuzzsupport::ScratchPath("trace.txt");
   fuzzsupport::WriteScratchFile(path, trace);
-  BindTraceFile(ShortString(path));
-  warnings = 0;
+  auto conversion = std::make_unique<Conversion>();
+  Conversion& c = *conversion;
+  Output output;
+  c.lines = &output;
+  c.warnings = &output;
+  c.trace.fileName = ShortString(path);
 
-  CheckLines(std::int64_t(trace.size()));
-  CheckLinesEndAsTheIndexEndsThem(trace, path);
+  CheckLines(c, std::int64_t(trace.size()));
+  CheckLinesEndAsTheIndexEndsThem(c, trace, path);
 
   // The start of a line (most often), or any offset up to just past the end.
   std::vector<std::int64_t> starts{0};
@@ -148,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       starts.push_back(std::int64_t(i + 1));
   const std::int64_t start = (choice & 0x8000) ? std::int64_t((choice & 0x7FFF) % (trace.size() + 2))
                                                : starts[choice % starts.size()];
-  const Reading first = ReadMessage(start);
-  FUZZ_CHECK(ReadMessage(start) == first);
-  FUZZ_CHECK(warnings == 0);
+  const Reading first = ReadMessage(c, output, start);
+  FUZZ_CHECK(ReadMessage(c, output, start) == first);
+  FUZZ_CHECK(output.warnings == 0);
   return 0;
 }

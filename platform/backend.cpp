@@ -1,6 +1,8 @@
 #include "platform/backend.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/keyboard.h"
 
@@ -21,17 +23,22 @@ Backend& Current() {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-Clock::time_point lastShown;
+std::atomic<Clock::rep> lastShown{0};
+// The screen is the program's main thread's: work done on other threads (conversions that run
+// at once) reads files without showing it.
+const std::thread::id screenThread = std::this_thread::get_id();
 }  // namespace
 
 void RefreshScreen(bool now) {
-  Clock::time_point t = Clock::now();
-  if (!now && t - lastShown < std::chrono::milliseconds(50)) return;
+  if (std::this_thread::get_id() != screenThread) return;
+  const Clock::rep t = Clock::now().time_since_epoch().count();
+  const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(50)).count();
+  if (!now && t - lastShown.load() < interval) return;
   lastShown = t;
   if (Current().present) Current().present();
 }
 
-void MarkScreenShown() { lastShown = Clock::now(); }
+void MarkScreenShown() { lastShown = Clock::now().time_since_epoch().count(); }
 
 void SetBackend(const Backend& backend) { Current() = backend; }
 const Backend& CurrentBackend() { return Current(); }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,10 @@ namespace platform {
 
 namespace {
 
-int lastResult = IoOk;
-std::uint64_t openCount = 0;
+// The I/O result belongs to the thread that did the I/O, as errno does: conversions on two
+// threads each see their own.
+thread_local int lastResult = IoOk;
+std::atomic<std::uint64_t> openCount = 0;
 WriteFault writeFault;
 std::string printerCommand = "lp";
 

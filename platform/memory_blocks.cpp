@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 
 namespace platform {
@@ -10,6 +11,8 @@ namespace {
 constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max() / 2;
 std::uint64_t capacity = Unlimited;
 std::uint64_t inUse = 0;
+// Blocks are taken on any thread (set element names during conversions that run at once).
+std::mutex blocksLock;
 std::unordered_map<void*, std::uint64_t>& Blocks() {
   static std::unordered_map<void*, std::uint64_t> blocks;
   return blocks;
@@ -19,6 +22,7 @@ std::unordered_map<void*, std::uint64_t>& Blocks() {
 void* DosAllocate(std::uint32_t paragraphs) {
   std::uint64_t bytes = static_cast<std::uint64_t>(paragraphs) * 16;
   if (bytes == 0) bytes = 16;
+  const std::lock_guard<std::mutex> hold(blocksLock);
   if (inUse > capacity || bytes > capacity - inUse) return nullptr;
   void* p = std::calloc(1, bytes);
   if (!p) return nullptr;
@@ -29,6 +33,7 @@ void* DosAllocate(std::uint32_t paragraphs) {
 
 void DosFree(void* block) {
   if (!block) return;
+  const std::lock_guard<std::mutex> hold(blocksLock);
   auto it = Blocks().find(block);
   if (it == Blocks().end()) return;  // not ours: leave it alone rather than corrupt the heap
   inUse -= it->second;
@@ -37,13 +42,20 @@ void DosFree(void* block) {
 }
 
 std::uint32_t LargestFreeBlockBytes() {
+  const std::lock_guard<std::mutex> hold(blocksLock);
   std::uint64_t free = inUse >= capacity ? 0 : capacity - inUse;
   constexpr std::uint64_t cap = std::numeric_limits<std::uint32_t>::max() & ~std::uint64_t{15};
   return static_cast<std::uint32_t>(free > cap ? cap : free);
 }
 
-void SetMemoryCapacity(std::uint64_t bytes) { capacity = bytes; }
-void ResetMemoryCapacity() { capacity = Unlimited; }
-std::uint64_t MemoryInUse() { return inUse; }
+void SetMemoryCapacity(std::uint64_t bytes) {
+  const std::lock_guard<std::mutex> hold(blocksLock);
+  capacity = bytes;
+}
+void ResetMemoryCapacity() { SetMemoryCapacity(Unlimited); }
+std::uint64_t MemoryInUse() {
+  const std::lock_guard<std::mutex> hold(blocksLock);
+  return inUse;
+}
 
 }  // namespace platform

@@ -1,0 +1,92 @@
+#include <string_view>
+
+#include "decoding/decode_state.h"
+#include "decoding/set_elements.h"
+#include "decoding/trace_message.h"
+#include "decoding/decode_budget.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+constexpr std::size_t LineFull = 56;
+
+// The product of the three dimensions' sizes, in 16 bits as the descriptions count it.
+std::uint16_t ElementCount(const ModeHeader& a) {
+  std::uint16_t count = 1;
+  // Unsigned 32-bit products: promoted to int, two 16-bit sizes could overflow it.
+  for (int d = 0; d < 3; ++d)
+    count = static_cast<std::uint16_t>(std::uint32_t{count} * static_cast<std::uint16_t>(a.High[d] - a.Low[d] + 1));
+  return count;
+}
+
+// Aligned arrays (order 0) store an element in a byte, or in whole words.
+std::int32_t Stride(std::int32_t size, ByteOrder order) {
+  if (size < 0) size = 0;
+  if (order != 0) return size;
+  if (size <= 8) return 8;
+  std::int64_t rounded = (static_cast<std::int64_t>(size) + 15) / 16 * 16;
+  return rounded > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(rounded);
+}
+
+}  // namespace
+
+void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool counted, ByteOrder inherited) {
+  std::uint16_t count = ElementCount(a);
+  const ByteOrder order = SelectedOrder(a, inherited);
+  const std::int32_t stride = Stride(a.ElementSizeBits, order);
+  const std::int32_t size = a.ElementSizeBits;
+
+  if (!s.line.empty()) {
+    std::size_t eq = s.line.view().find('=');
+    if (eq != std::string_view::npos) s.line.CutTo(eq);
+    WriteWorkLine(s.c, s.line);
+    s.line = ShortString();
+  }
+  ShortString text = s.indentText;
+  bool structured = false;
+  std::uint32_t end = limit;
+  if (counted) {
+    count = limit;
+    end = s.c.message.DataCount;
+  }
+  for (std::uint32_t i = 0; i < count && !ConversionCut(s.c); ++i) {
+    ChargeDecodeStep(s.c);
+    const BitPosition at = s.current;
+    if (at.Byte >= end) break;
+    Extent element;
+    switch (a.BaseKind) {
+      case KindAlias:
+        if (a.ElementBaseKind == KindSetElement) {
+          text.Append(SetElementText(s.c, a.Reference, at, order));
+        } else {
+          structured = true;
+          auto length = static_cast<std::uint16_t>(counted ? count : end - at.Byte);
+          element = DecodeNestedMode(s, a.Reference, at, length, counted, text, order);
+          text = ShortString();
+        }
+        break;
+      case KindBoolean: text.Append(ExtractBits(s.c.message, at.Byte, at.Bit, 1, order) ? "T " : "F "); break;
+      case KindWord: AppendWord(s.c.message, text, at, order, " "); break;
+      case KindWordPair:
+      case KindWordPair2:
+        AppendWord(s.c.message, text, at, order, " ");
+        AppendWord(s.c.message, text, PositionAt(at.Byte + 2u, at.Bit), order, "  ");
+        break;
+      case KindSetElement: text.Append(SetElementText(s.c, a.Reference, at, order)); break;
+      case KindSynonym: text.Append(SynonymText(s.c, a.SynonymIndex, at.Byte, at.Bit, size, order)); break;
+      case KindNumber:
+      case KindNamedNumber:
+      case KindNumber2: NumberText(s.c, at, size, order, text, static_cast<std::uint8_t>(text.size())); break;
+      case KindBit: NumberText(s.c, at, 1, order, text, static_cast<std::uint8_t>(text.size())); break;
+      case KindCharacter: text.Append(CharacterOf(ExtractBits(s.c.message, at.Byte, at.Bit, static_cast<std::uint16_t>(size), order))); break;
+      default: text.Append(UndefinedKindText(a.BaseKind)); break;
+    }
+    s.current = AddBits(at, stride);
+    s.itemExtent = structured ? AddExtent(s.itemExtent, element) : AddBits(s.itemExtent, stride);
+    if (text.size() > LineFull) {
+      WriteWorkLine(s.c, text);
+      text = s.indentText;
+    }
+  }
+  if (text.size() > s.indentText.size()) WriteWorkLine(s.c, text);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The one reader of bit fields in the data buffer, and the hexadecimal text of wide fields.
+#include <cstdint>
+
+#include "decoding/trace_message.h"
+#include "toolkit/short_string.h"
+
+struct Conversion;
+
+// 0: little-endian, arrays aligned (the default); 1: big-endian; 2: little-endian, arrays packed.
+using ByteOrder = std::uint8_t;
+
+struct BitPosition {
+  std::uint16_t Byte = 0;
+  std::uint8_t Bit = 0;   // 0..7
+};
+
+// A size in the same form: whole bytes, then 0..7 bits.
+struct Extent {
+  std::uint16_t Bytes = 0;
+  std::uint8_t Bits = 0;
+};
+
+std::uint16_t ExtractBits(const TraceMessage& message, std::uint16_t bytePosition, std::uint8_t bitOffset, std::uint16_t width,
+                          ByteOrder order);
+
+// Appends the field's text to line, or writes wrapped lines itself and empties line.
+void NumberText(Conversion& conversion, BitPosition position, std::int32_t width, ByteOrder order, ShortString& line,
+                std::uint8_t continuationIndent);

@@ -1,0 +1,229 @@
+#include "decoding/description_database.h"
+
+#include <string>
+
+#include "decoding/conversion.h"
+#include "decoding/warnings.h"
+#include "platform/io_result.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+struct BinaryFile {
+  std::string_view extension;
+  platform::DosFile DescriptionDatabase::*file;
+};
+
+// The order in which they are checked and opened.
+constexpr BinaryFile BinaryFiles[] = {
+    {".msg", &DescriptionDatabase::MsgFile}, {".bid", &DescriptionDatabase::BidFile},
+    {".mod", &DescriptionDatabase::ModFile}, {".sem", &DescriptionDatabase::SemFile},
+    {".syn", &DescriptionDatabase::SynFile}, {".usb", &DescriptionDatabase::UsbFile},
+};
+
+constexpr std::uint16_t MinimumVersion = 2;
+
+ShortString BaseName(const Conversion& c, std::string_view extension) {
+  return c.database.names.ModeFileName + extension;
+}
+
+void Tell(Conversion& c, int message, int code, const ShortString& text) {
+  Warn(c, message, static_cast<std::uint16_t>(code), text);
+}
+
+bool FileExists(const ShortString& name) {
+  if (name.empty()) return false;
+  platform::DosFile file;
+  const bool opened = platform::FileOpenRead(file, name.view());
+  if (opened) platform::FileClose(file);
+  platform::ClearIoResult();
+  return opened;
+}
+
+void CloseFile(platform::DosFile& file) {
+  if (platform::FileIsOpen(file)) platform::FileClose(file);
+  platform::ClearIoResult();
+}
+
+// Opens a description file read-only. Its read errors come back as values, so that an
+// unreadable record is a warning and not the end of the program.
+bool OpenForReading(platform::DosFile& file, std::string_view name, int& code) {
+  platform::ClearIoResult();
+  if (!platform::FileOpenRead(file, name)) {
+    code = platform::IoResult();
+    if (code == 0) code = platform::IoFileNotFound;
+    return false;
+  }
+  file.checkIo = false;
+  return true;
+}
+
+}  // namespace
+
+bool VersionOfLine(std::string_view text, std::uint16_t& major) {
+  ShortString line(text);
+  TrimSpaces(line);
+  UpperCaseInPlace(line);
+  constexpr std::string_view Word = "VERSION";
+  if (line.view().substr(0, Word.size()) != Word) return false;
+  line.Delete(1, Word.size());
+  TrimSpaces(line);
+  if (line.empty() || line.At(1) != '=') return false;
+  line.Delete(1, 1);
+  TrimSpaces(line);
+  if (line.view().substr(0, Word.size()) != Word) return false;
+  line.Delete(1, Word.size());
+  TrimSpaces(line);
+  const std::size_t dot = line.view().find('.');
+  if (dot != std::string_view::npos) line.CutTo(dot);
+  return ParseDecimalOrHex(line, major);
+}
+
+namespace {
+
+enum class VersionCheck { Accepted, TooOld, Missing };
+
+VersionCheck CheckVersionFile(platform::DosFile& file) {
+  std::string line;
+  while (platform::FileReadLine(file, line, ShortString::MaxLength)) {  // a read error is fatal in the platform
+    std::uint16_t major = 0;
+    if (!VersionOfLine(line, major)) continue;
+    return major < MinimumVersion ? VersionCheck::TooOld : VersionCheck::Accepted;
+  }
+  return VersionCheck::Missing;
+}
+
+bool OpenBinaryFiles(Conversion& c) {
+  for (const BinaryFile& f : BinaryFiles) {
+    const ShortString name = BaseName(c, f.extension);
+    if (!FileExists(name)) {
+      Tell(c, WarnPlainError, 0, ShortString("The file = " + name.str() + " doesn't exist. Correct in the ALT-T window"));
+      return false;
+    }
+  }
+  for (const BinaryFile& f : BinaryFiles) {
+    const ShortString name = BaseName(c, f.extension);
+    int code = 0;
+    if (!OpenForReading(c.database.*(f.file), name.view(), code)) {
+      Tell(c, WarnOpenError, code, name);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool OpenVersionChecked(Conversion& c) {
+  if (c.database.names.ModeFileName.empty()) {
+    Tell(c, WarnPlainError, 0, "No trace file specified. Enter the file name in the ALT-T window");
+    return false;
+  }
+  const ShortString versionName = BaseName(c, ".ver");
+  if (!FileExists(versionName)) {
+    Tell(c, WarnPlainError, 0, ShortString("The file = " + versionName.str() + " doesn't exist. Correct in the ALT-T window"));
+    return false;
+  }
+  platform::DosFile versionFile;
+  platform::ClearIoResult();
+  if (!platform::FileOpenRead(versionFile, versionName.view())) {
+    int code = platform::IoResult();
+    Tell(c, WarnOpenError, code == 0 ? platform::IoFileNotFound : code, versionName);
+    return false;
+  }
+  const VersionCheck check = CheckVersionFile(versionFile);
+  CloseFile(versionFile);
+  if (check == VersionCheck::TooOld) {
+    Tell(c, WarnPlainError, 0, "The Version of the trace File is too old");
+    return false;
+  }
+  if (check == VersionCheck::Missing) {
+    Tell(c, WarnPlainError, 0,
+         ShortString("The Version file = " + versionName.str() + " didn't contain the correct information"));
+    return false;
+  }
+  return true;
+}
+
+// Reads count bytes at position; 0 when all were read, else the I/O result (a short read, an
+// entry beyond the end of its file, counts as a disk read error).
+int ReadRecord(platform::DosFile& file, std::int64_t position, void* buffer, std::size_t count) {
+  if (!platform::FileIsOpen(file)) return platform::IoFileNotOpen;
+  platform::ClearIoResult();
+  std::size_t got = 0;
+  if (!platform::FileSeek(file, position) || !platform::FileBlockRead(file, buffer, count, got)) {
+    const int code = platform::IoResult();
+    return code == 0 ? platform::IoDiskReadError : code;
+  }
+  return got == count ? 0 : platform::IoDiskReadError;
+}
+
+bool ReadName(platform::DosFile& file, std::uint16_t number, ShortString& name) {
+  char record[NameRecordSize];
+  if (ReadRecord(file, std::int64_t{NameRecordSize} * number, record, sizeof record) != 0) return false;
+  name = ShortString(std::string_view(record, sizeof record));
+  return true;
+}
+
+std::uint16_t Word(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
+
+}  // namespace
+
+void OpenDescriptionDatabase(Conversion& c) {
+  CloseDescriptionDatabase(c.database);
+  if (!OpenVersionChecked(c) || !OpenBinaryFiles(c)) {
+    CloseDescriptionDatabase(c.database);
+    return;
+  }
+  ClearTraceMessage(c.message);
+  c.database.Open = true;
+  OpenNameFiles(c);
+}
+
+void CloseDescriptionDatabase(DescriptionDatabase& database) {
+  for (const BinaryFile& f : BinaryFiles) CloseFile(database.*(f.file));
+  CloseNameFiles(database);
+  database.Open = false;
+}
+
+void OpenNameFiles(Conversion& c) {
+  DescriptionDatabase& d = c.database;
+  const struct {
+    const ShortString& name;
+    platform::DosFile& file;
+  } nameFiles[] = {{d.names.VmiFileName, d.VmiNameFile}, {d.names.BidFileName, d.BidNameFile}};
+  for (const auto& n : nameFiles) {
+    if (n.name.empty() || platform::FileIsOpen(n.file)) continue;
+    int code = 0;
+    if (!OpenForReading(n.file, n.name.view(), code)) Tell(c, WarnOpenError, code, n.name);
+  }
+}
+
+void CloseNameFiles(DescriptionDatabase& database) {
+  CloseFile(database.VmiNameFile);
+  CloseFile(database.BidNameFile);
+}
+
+int ReadMessageIndexEntry(DescriptionDatabase& database, IndexKind kind, std::uint16_t number, MessageIndexEntry& entry) {
+  platform::DosFile& file = kind == IndexKind::Message ? database.MsgFile : database.UsbFile;
+  std::uint8_t bytes[4];
+  const int code = ReadRecord(file, std::int64_t{4} * number, bytes, sizeof bytes);
+  if (code == 0) entry = {Word(bytes), Word(bytes + 2)};
+  return code;
+}
+
+int ReadMbidIndexEntry(DescriptionDatabase& database, std::uint16_t mbid, MbidIndexEntry& entry) {
+  std::uint8_t bytes[5];
+  const int code = ReadRecord(database.BidFile, std::int64_t{5} * mbid, bytes, sizeof bytes);
+  if (code == 0) {
+    entry.Kind = bytes[0];
+    entry.Reference = static_cast<std::int32_t>(static_cast<std::uint32_t>(Word(bytes + 1)) |
+                                                static_cast<std::uint32_t>(Word(bytes + 3)) << 16);
+  }
+  return code;
+}
+
+bool ReadVmiName(DescriptionDatabase& database, std::uint16_t vmi, ShortString& name) {
+  return ReadName(database.VmiNameFile, vmi, name);
+}
+bool ReadBidName(DescriptionDatabase& database, std::uint16_t mbid, ShortString& name) {
+  return ReadName(database.BidNameFile, mbid, name);
+}

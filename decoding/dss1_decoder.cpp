@@ -1,0 +1,271 @@
+#include "decoding/dss1_decoder.h"
+
+#include <algorithm>
+
+#include "decoding/description_reads.h"
+#include "decoding/mode_decoder.h"
+#include "decoding/mode_records.h"
+#include "decoding/set_elements.h"
+#include "decoding/conversion.h"
+#include "decoding/warnings.h"
+#include "decoding/decode_budget.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+const ShortString MessagePrefix = "  ";
+constexpr std::uint8_t Q931Discriminator = 0x08;
+constexpr std::uint8_t FacilityIdentifier = 0x1C;
+constexpr std::uint8_t ExtendedFacilityIdentifier = 0x0D;
+constexpr std::uint8_t ShiftOctet = 0x90;
+constexpr ModeIndex NoTable = -1;
+
+// Fixed records of the .mod file.
+constexpr ModeIndex MessageTypeTable = 0;
+constexpr ModeIndex CodesetZeroTable = 1;
+constexpr ModeIndex ElementTableRecord = 2;
+
+struct Dss1State {
+  std::uint32_t position = 0;
+  std::uint8_t lockedCodeset = 0;   // the codeset of the last locking shift
+  std::uint8_t activeCodeset = 0;   // names the next element
+  bool nonLockingPending = false;   // the active codeset applies to the next element only
+};
+
+bool ReadHeader(Conversion& c, ModeIndex index, ModeHeader& header) {
+  ChargeDecodeStep(c);
+  if (int code = ReadModeHeader(c.database, index, header)) {
+    ShowDescriptionWarning(c, WarnReadError, static_cast<std::uint16_t>(code),
+                           ShortString("Unable to read in the mode file. Mode index = ") + LongToHex8(index).view());
+    return false;
+  }
+  return true;
+}
+
+// The header that fixed record `record` points at, and its index; false when the table is absent
+// or unreadable.
+bool TableHeader(Conversion& c, ModeIndex record, ModeHeader& header, ModeIndex& index) {
+  ModeHeader fixed;
+  if (!ReadHeader(c, record, fixed) || fixed.Reference == NoTable) return false;
+  index = fixed.Reference;
+  return ReadHeader(c, index, header);
+}
+
+ShortString NameThrough(Conversion& c, ModeIndex record, std::uint8_t value) {
+  ModeHeader naming;
+  ModeIndex index = NoTable;
+  if (!TableHeader(c, record, naming, index) || naming.Kind != KindSynonym) return ByteToHex2(value);
+  return SynonymText(c, naming.SynonymIndex, value, 0, 0, 0);
+}
+
+ShortString MessageTypeName(Conversion& c, std::uint8_t type) { return NameThrough(c, MessageTypeTable, type); }
+
+ShortString ElementName(Conversion& c, const Dss1State& state, std::uint8_t identifier) {
+  return NameThrough(c, state.activeCodeset == 0 ? CodesetZeroTable : ElementTableRecord + state.activeCodeset,
+                     identifier);
+}
+
+enum class Contents { Raw, Decoded, None };
+
+// Looks the element up in the element table: raw when there is no table or the first entry that
+// applies is the catch-all, decoded through `type` when it is an entry for the key, none when no
+// entry applies. The entries are the table's field records after the first that have a control
+// reference.
+Contents FindEntry(Conversion& c, std::uint16_t key, ModeIndex& type) {
+  ModeHeader table;
+  ModeIndex tableIndex = NoTable;
+  if (!TableHeader(c, ElementTableRecord, table, tableIndex) || table.Kind != KindStructure) return Contents::Raw;
+  FieldRecord field;
+  const std::int64_t first = static_cast<std::int64_t>(tableIndex) + 1;
+  for (std::int64_t index = first; index <= INT32_MAX && !ConversionCut(c); ++index) {
+    ChargeDecodeStep(c);
+    if (ReadFieldRecord(c.database, static_cast<ModeIndex>(index), field) != 0 || field.ModeId != table.ModeId) break;
+    if (index == first || field.ControlReference == NoTable) continue;
+    if ((field.Flags & FieldAlwaysPresent) != 0) return Contents::Raw;
+    if (field.Discriminator == key) {
+      type = field.TypeReference;
+      return Contents::Decoded;
+    }
+  }
+  return Contents::None;
+}
+
+void WriteLine(Conversion& c, std::string_view text) { WriteWorkLine(c, MessagePrefix + text); }
+
+// head and the octets in hex without separators; only octets of the data are shown, and a run
+// too long for one line goes on in further lines with the same head.
+void WriteOctetRun(Conversion& c, const ShortString& head, std::uint32_t first, std::uint32_t count) {
+  const std::uint32_t end = std::min<std::uint32_t>(first + count, c.message.DataCount);
+  if (first >= end) return;
+  ShortString line = head;
+  for (std::uint32_t at = first; at < end; ++at) {
+    if (line.size() + 2 > ShortString::MaxLength) {
+      WriteWorkLine(c, line);
+      line = head;
+    }
+    line.Append(ByteToHex2(DataByte(c.message, at)));
+  }
+  WriteWorkLine(c, line);
+}
+
+const ShortString ElementDataHead = "      IE_DATA = ";
+
+void DecodeContents(Conversion& c, ModeIndex type, std::uint32_t position, std::uint16_t length) {
+  DecodeMode(c, type, BitPosition{static_cast<std::uint16_t>(position), 0}, length, false, MessagePrefix,
+             2, 0);
+}
+
+void SingleOctetElement(Conversion& c, Dss1State& state, std::uint8_t octet) {
+  const auto key = static_cast<std::uint8_t>(octet & 0xF0);
+  WriteLine(c, ShortString("  IE = ") + ElementName(c, state, key).view());
+  ModeIndex type = NoTable;
+  switch (FindEntry(c, key, type)) {
+    case Contents::Raw:
+      WriteWorkLine(c, ElementDataHead + ByteToHex2(static_cast<std::uint8_t>(octet & 0x0F)).view());
+      break;
+    case Contents::Decoded:
+      DecodeContents(c, type, state.position, 1);
+      break;
+    case Contents::None:
+      break;
+  }
+}
+
+void VariableLengthElement(Conversion& c, Dss1State& state, std::uint8_t identifier) {
+  const std::uint8_t length = DataByte(c.message, state.position);
+  state.position += 1;
+  ModeIndex type = NoTable;
+  switch (FindEntry(c, identifier, type)) {
+    case Contents::Raw:
+      WriteOctetRun(c, ElementDataHead, state.position, length);
+      break;
+    case Contents::Decoded:
+      if (state.position < c.message.DataCount) DecodeContents(c, type, state.position, length);
+      break;
+    case Contents::None:
+      break;
+  }
+  // With no entry for the element its contents are passed over as its length octet says.
+  state.position += length;
+}
+
+// The facility reading shows the protocol profile, then passes over two octets and shows the
+// octet after them as a profile too, then a count and that many octets. The walk goes on after
+// what this reading took, whatever the element's length octet says. Nothing past the data is
+// shown.
+void FacilityElement(Conversion& c, Dss1State& state) {
+  const std::uint32_t dataEnd = c.message.DataCount;
+  const ShortString innerPrefix = MessagePrefix + MessagePrefix.view();
+  const ShortString dataHead = innerPrefix + "    IE_DATA = ";
+  state.position += 1;
+  if (state.position >= dataEnd) return;
+  WriteWorkLine(c, innerPrefix + "    Protocol Profile = " + ProfileName(DataByte(c.message, state.position)).view());
+  state.position += 3;
+  if (state.position >= dataEnd) return;
+  WriteWorkLine(c, innerPrefix + innerPrefix.view() + "    Protocol Profile = " +
+                ProfileName(DataByte(c.message, state.position)).view());
+  state.position += 1;
+  if (state.position >= dataEnd) return;
+  const std::uint8_t count = DataByte(c.message, state.position);
+  WriteOctetRun(c, dataHead, state.position + 1, count);
+  state.position += 1u + count;
+}
+
+void Shift(Conversion& c, Dss1State& state, std::uint8_t octet) {
+  const auto codeset = static_cast<std::uint8_t>(octet & 0x07);
+  const bool locking = (octet & 0x08) == 0;
+  state.activeCodeset = codeset;
+  if (locking) state.lockedCodeset = codeset;
+  state.nonLockingPending = !locking;
+  WriteLine(c, ShortString("  IE = ") + ElementName(c, state, ShiftOctet).view());
+  WriteLine(c, ShortString("    New CodeSet   = ") + ByteToHex2(codeset).view());
+  WriteLine(c, ShortString("    Locking Shift = ") + BooleanText(locking).view());
+}
+
+void WriteHeader(Conversion& c, Dss1State& state) {
+  WriteLine(c, "PROT DESCR    = DSS1");
+  const std::uint8_t referenceLength = DataByte(c.message, 1) & 0x0F;
+  if (referenceLength == 0) {
+    // The dummy call reference: no flag and no value octets; the message type follows at once.
+    WriteLine(c, "CALL REF      = dummy");
+    state.position = 2;
+  } else {
+    const std::uint8_t first = DataByte(c.message, 2);
+    WriteLine(c, (first & 0x80) != 0 ? "CALL REF FLAG = True" : "CALL REF FLAG = False");
+    ShortString reference = ByteToHex2(static_cast<std::uint8_t>(first & 0x7F));
+    for (std::uint32_t i = 1; i < referenceLength; ++i) reference.Append(ByteToHex2(DataByte(c.message, 2 + i)));
+    WriteLine(c, ShortString("CALL REF      = ") + reference.view());
+    state.position = 2u + referenceLength;
+  }
+  WriteLine(c, ShortString("MSG TYPE      = ") +
+            MessageTypeName(c, static_cast<std::uint8_t>(DataByte(c.message, state.position) & 0x7F)).view());
+  state.position += 1;
+}
+
+void WalkElements(Conversion& c, Dss1State& state) {
+  while (state.position < c.message.DataCount && !ConversionCut(c)) {
+    ChargeDecodeStep(c);
+    const std::uint8_t octet = DataByte(c.message, state.position);
+    const bool shift = (octet & 0xF0) == ShiftOctet;
+    const bool restoreAfter = state.nonLockingPending && !shift;
+    if (shift) {
+      Shift(c, state, octet);
+      state.position += 1;
+    } else if ((octet & 0x80) != 0) {
+      if ((octet & 0xF0) == 0xA0)
+        WriteLine(c, ShortString("  IE = ") + ElementName(c, state, octet).view());
+      else
+        SingleOctetElement(c, state, octet);
+      state.position += 1;
+    } else {
+      WriteLine(c, ShortString("  IE = ") + ElementName(c, state, octet).view());
+      state.position += 1;
+      if (octet == FacilityIdentifier || octet == ExtendedFacilityIdentifier)
+        FacilityElement(c, state);
+      else
+        VariableLengthElement(c, state, octet);
+    }
+    if (restoreAfter) {
+      state.activeCodeset = state.lockedCodeset;
+      state.nonLockingPending = false;
+    }
+  }
+}
+
+}  // namespace
+
+ShortString ProfileName(std::uint8_t octet) {
+  if (octet == 0x11) return "Remote Operations Protocol";
+  if (octet == 0x12) return "CMIP Protocol";
+  return ByteToHex2(octet);
+}
+
+ShortString BooleanText(bool value) { return value ? "True " : "False"; }
+
+void DumpDataLines(Conversion& c, const ShortString& prefix, std::uint16_t first, std::uint16_t count) {
+  const std::uint32_t end = std::min<std::uint32_t>(static_cast<std::uint32_t>(first) + count, DataBufferSize);
+  ShortString bytes;
+  int inLine = 0;
+  for (std::uint32_t at = first; at < end && !ConversionCut(c); ++at) {
+    bytes.Append(ByteToHex2(DataByte(c.message, at)));
+    bytes.Append(" ");
+    if (++inLine == 16) {
+      WriteWorkLine(c, prefix + " DATA = " + bytes.view());
+      bytes = ShortString();
+      inLine = 0;
+    }
+  }
+  if (inLine > 0) WriteWorkLine(c, prefix + " DATA = " + bytes.view());
+}
+
+void DecodeDss1(Conversion& c) {
+  if (c.message.DataCount == 0) return;
+  if (DataByte(c.message, 0) != Q931Discriminator) {
+    // Not a Q.931 message: shown raw, its last byte left out.
+    DumpDataLines(c, MessagePrefix, 0, static_cast<std::uint16_t>(c.message.DataCount - 1));
+    return;
+  }
+  Dss1State state;
+  WriteHeader(c, state);
+  WalkElements(c, state);
+}

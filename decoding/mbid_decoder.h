@@ -1,0 +1,12 @@
+#pragma once
+// MBID elements and chains of MBID elements.
+#include <cstdint>
+
+struct Conversion;
+
+// Walks the data buffer from offset 0 to the data count.
+void DecodeMbidChain(Conversion& conversion);
+// Writes the element's name line and its value lines.
+void DecodeMbidElement(Conversion& conversion, std::uint16_t mbid, std::uint16_t length, std::uint16_t valueStart,
+                       std::uint8_t level);
+void WriteVmiName(Conversion& conversion, std::uint16_t vmi, std::uint8_t level);

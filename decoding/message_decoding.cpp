@@ -1,0 +1,113 @@
+#include "decoding/message_decoding.h"
+
+#include "decoding/decode_budget.h"
+#include "decoding/description_reads.h"
+#include "decoding/dss1_decoder.h"
+#include "decoding/mbid_decoder.h"
+#include "decoding/mode_decoder.h"
+#include "decoding/trace_message.h"
+#include "decoding/trace_reader.h"
+#include "decoding/warnings.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+constexpr std::uint16_t NoDescription = 0xFFFF;
+constexpr std::uint16_t MbidChain = 0xFFFE;
+constexpr std::uint16_t Dss1 = 0xFFFD;
+constexpr std::uint16_t NotShown = 0xFFFC;
+constexpr std::uint16_t NotShownToo = 0xFFFB;
+
+constexpr std::size_t WordsPerDumpLine = 8;
+std::string_view DumpHead(IndexKind kind) {
+  return kind == IndexKind::Message ? "         DATA = " : "         UBUF = ";
+}
+
+std::string_view ReadErrorText(IndexKind kind) {
+  return kind == IndexKind::Message ? "Unable to read in the msg index file"
+                                    : "Unable to read in the userbuffer index file";
+}
+
+// The length the mode decoder is given. A header shorter than its own fields wraps to a length
+// past any data, so the data count ends the message.
+std::uint16_t ModeLength(const TraceMessage& m, IndexKind kind) {
+  if (kind == IndexKind::Userbuffer) return m.UserbufferSize;
+  return static_cast<std::uint16_t>(m.HeaderLength);
+}
+
+// The hexadecimal dump of a buffer without description: its words, 8 to a line.
+void DumpBufferWords(Conversion& c, IndexKind kind) {
+  ShortString collected;
+  std::size_t words = 0;
+  for (std::uint32_t offset = 0; offset < c.message.DataCount; offset += 2) {
+    const auto word = static_cast<std::uint16_t>(DataByte(c.message, offset) | DataByte(c.message, offset + 1) << 8);
+    collected.Append(' ');
+    collected.Append(WordToHex4(word).view());
+    if (++words == WordsPerDumpLine) {
+      WriteWorkLine(c, ShortString(DumpHead(kind)) + collected.view());
+      collected = ShortString();
+      words = 0;
+    }
+  }
+  if (!collected.empty()) WriteWorkLine(c, ShortString(DumpHead(kind)) + collected.view());
+}
+
+}  // namespace
+
+void DecodeBuffer(Conversion& c, IndexKind kind) {
+  TraceMessage& m = c.message;
+  if (m.MessageNumber == 0) return;
+  MessageIndexEntry entry;
+  const int code = ReadMessageIndexEntry(c.database, kind, m.MessageNumber, entry);
+  if (code != 0) {
+    Warn(c, WarnReadError, static_cast<std::uint16_t>(code), ReadErrorText(kind));
+    m.DataCount = 0;
+    return;
+  }
+  if (entry.High == 0xFFFF && entry.Low == NoDescription) {
+    DumpBufferWords(c, kind);
+  } else if (m.DataCount > 0) {
+    if (entry.High == 0xFFFF && entry.Low == MbidChain) {
+      DecodeMbidChain(c);
+    } else if (entry.High == 0xFFFF && entry.Low == Dss1) {
+      DecodeDss1(c);
+    } else if (entry.High == 0xFFFF && (entry.Low == NotShown || entry.Low == NotShownToo)) {
+      // shown nowhere
+    } else {
+      const auto modeIndex = static_cast<ModeIndex>(static_cast<std::uint32_t>(entry.High) << 16 | entry.Low);
+      DecodeMode(c, modeIndex, BitPosition{}, ModeLength(m, kind), false, ShortString(), 0, 0);
+    }
+  }
+  m.DataCount = 0;
+}
+
+MessageOutcome DecodeMessageAt(Conversion& c, std::int64_t linePos, std::int64_t* messageEnd) {
+  TraceMessage& m = c.message;
+  ResetConversionBudget(c);
+  // What opening the database does for a single conversion, done for every one.
+  ClearTraceMessage(m);
+  ForgetDescriptionWarnings(c.database);
+  std::int64_t position = linePos;
+  ShortString line;
+  if (RecognizeStartLine(c, position, line) == StartLine::None) return MessageOutcome::NoMessage;
+  if (c.lines && !c.lines->StartMessage(c)) return MessageOutcome::NotWritten;
+  std::int64_t end = CollectDataLines(c, position, line);
+  if (m.MessageNumber != 0) {
+    WriteWorkLine(c, m.Identity);
+    DecodeBuffer(c, IndexKind::Message);
+  } else {
+    DecodeMbidElement(c, m.MbidNumber, m.DataCount, 0, 0);
+  }
+  m.DataCount = 0;
+  if (m.MessageNumber != 0) {
+    end = CollectUserbufferLines(c, position, line, end);
+    if (m.DataCount > 0) {
+      if (m.UserbufferSize > 0 && m.UserbufferSize < m.DataCount) m.DataCount = m.UserbufferSize;
+      WriteWorkLine(c, "** Userbuffer **");
+      DecodeBuffer(c, IndexKind::Userbuffer);
+    }
+  }
+  if (c.lines) c.lines->EndMessage();
+  if (messageEnd) *messageEnd = end;
+  return MessageOutcome::Written;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The two layouts of a 109-byte record of the .mod file, and reading a record by its index.
+#include <cstdint>
+
+#include "decoding/bit_reader.h"
+#include "decoding/description_database.h"
+#include "decoding/mode_decoder.h"
+#include "toolkit/short_string.h"
+
+enum ModeKind : std::uint8_t {
+  KindAlias = 1,
+  KindNumber = 2,
+  KindBoolean = 3,
+  KindWord = 4,
+  KindWordPair = 6,
+  KindWordPair2 = 7,
+  KindSetElement = 8,
+  KindNamedNumber = 9,
+  KindStructure = 10,
+  KindArray = 11,
+  KindNumber2 = 12,
+  KindCharacter = 13,
+  KindSynonym = 14,
+  KindBit = 15,
+};
+
+// Field flags (bytes 107-108 of a field record).
+constexpr std::uint16_t FieldAlwaysPresent = 0x01;
+constexpr std::uint16_t FieldLittleEndian = 0x02;
+constexpr std::uint16_t FieldOptionalPointer = 0x04;
+constexpr std::uint16_t FieldVariablePointer = 0x08;
+constexpr std::uint16_t FieldLengthFromControl = 0x10;
+constexpr std::uint16_t FieldLengthFromControlAligned = 0x20;
+constexpr std::uint16_t FieldVariableSize = 0x40;
+// Mode header flags (bytes 91-92).
+constexpr std::uint16_t ModeShownBySynonyms = 0x08;
+constexpr std::uint16_t ModeLittleEndian = 0x10;
+
+struct ModeHeader {
+  std::uint16_t ModeId = 0;
+  std::int32_t SizeBits = 0;
+  std::int32_t Reference = -1;      // ModeIndex, or a set element descriptor offset
+  std::uint8_t Kind = 0;
+  std::uint8_t BaseKind = 0;
+  std::uint8_t ElementBaseKind = 0;
+  std::uint8_t OrderSelector = 0;
+  std::int32_t SynonymIndex = -1;
+  std::uint16_t Low[3] = {};        // array bounds of the three dimensions
+  std::uint16_t High[3] = {};
+  std::int32_t ElementSizeBits = 0;
+  std::uint16_t Flags = 0;
+};
+
+struct FieldRecord {
+  std::uint16_t ModeId = 0;
+  ShortString Name;
+  std::int32_t SizeBits = 0;
+  std::uint16_t ByteOffset = 0;
+  std::uint8_t BitOffset = 0;
+  ShortString TypeName;
+  std::int32_t TypeReference = -1;
+  std::uint8_t Kind = 0;
+  std::uint8_t OrderSelector = 0;
+  ModeIndex ControlReference = -1;
+  std::uint16_t Discriminator = 0;
+  std::uint16_t Flags = 0;
+};
+
+// The order a record selects, or the inherited one.
+ByteOrder SelectedOrder(const ModeHeader& header, ByteOrder inherited);
+ByteOrder SelectedOrder(const FieldRecord& field, ByteOrder inherited);
+
+// Reads the record at index in one layout or the other. Return the I/O result: 0 when it was
+// read, IoDiskReadError when it does not lie wholly within the file.
+int ReadModeHeader(DescriptionDatabase& database, ModeIndex index, ModeHeader& header);
+int ReadFieldRecord(DescriptionDatabase& database, ModeIndex index, FieldRecord& field);
+// Whether no record follows the one at index (the file ends with it or before it).
+bool ModeFileEndsAfter(DescriptionDatabase& database, ModeIndex index);

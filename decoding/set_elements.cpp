@@ -1,0 +1,101 @@
+#include "decoding/set_elements.h"
+
+#include <string_view>
+
+#include "decoding/conversion.h"
+#include "decoding/decode_budget.h"
+#include "decoding/description_reads.h"
+#include "decoding/warnings.h"
+#include "platform/memory_blocks.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+constexpr std::size_t SynonymNameSize = 40;
+constexpr std::size_t SynonymValueAt = 81;
+constexpr std::size_t SynonymNextAt = 83;
+
+// Bits needed to write count - 1, at least one; a count of 0 takes 16.
+std::uint16_t BitsForCount(std::uint16_t count) {
+  std::uint16_t rest = static_cast<std::uint16_t>(count - 1);
+  std::uint16_t width = 0;
+  do {
+    ++width;
+    rest = static_cast<std::uint16_t>(rest >> 1);
+  } while (rest != 0);
+  return width;
+}
+
+}  // namespace
+
+ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset, BitPosition position, ByteOrder order) {
+  ChargeDecodeStep(c);
+  auto unreadable = [&c, descriptorOffset](int code) {
+    ShowDescriptionWarning(c, WarnReadError, static_cast<std::uint16_t>(code),
+                           ShortString("Unable to read in Set element file. File Index = ") + LongToHex8(descriptorOffset).view());
+    return ShortString();
+  };
+  std::uint8_t head[4];
+  if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, descriptorOffset, sizeof head, head)) return unreadable(code);
+  const std::uint16_t count = LittleEndian16(head);
+  const std::uint16_t namesSize = LittleEndian16(head + 2);
+
+  auto* names = static_cast<std::uint8_t*>(platform::DosAllocate(namesSize / 16u + 1u));
+  if (!names) {
+    ShowDescriptionWarning(c, WarnPlainError, 0, "Not enough memory");
+    return ShortString();
+  }
+  if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, static_cast<std::int64_t>(descriptorOffset) + 4, namesSize, names)) {
+    platform::DosFree(names);
+    return unreadable(code);
+  }
+  const std::uint16_t value = ExtractBits(c.message, position.Byte, position.Bit, BitsForCount(count), order);
+  ShortString text = count > 255 ? WordToHex4(value) : ByteToHex2(static_cast<std::uint8_t>(value));
+  if (value < count) text.Append(' ');
+  platform::DosFree(names);
+  return text;
+}
+
+ShortString SynonymText(Conversion& c, std::int32_t synonymIndex, std::uint16_t positionOrValue, std::uint8_t bitOffset,
+                        std::int32_t width, ByteOrder order) {
+  const std::uint16_t value =
+      width != 0 ? ExtractBits(c.message, positionOrValue, bitOffset, static_cast<std::uint16_t>(width), order) : positionOrValue;
+  const ShortString digits = WordToHex4(value);
+  const std::int64_t records = DescriptionFileSize(c.database, DescriptionFile::Synonyms) / SynonymRecordSize;
+  if (synonymIndex == -1 || synonymIndex >= records) return digits;
+  // A chain can visit no more records than the file holds without going round a loop. The walk
+  // keeps one record it passed (moved on at every power of two of steps) and knows it is in a
+  // loop when it comes back to it: every record of the loop has then been looked at.
+  std::int32_t at = synonymIndex;
+  std::int32_t kept = synonymIndex;
+  std::int64_t sinceKept = 0, nextKeep = 1;
+  std::int64_t visited = 0;
+  for (; visited < records && !ConversionCut(c); ++visited) {
+    ChargeDecodeStep(c);
+    std::uint8_t r[SynonymRecordSize];
+    if (ReadDescriptionBytes(c.database, DescriptionFile::Synonyms, static_cast<std::int64_t>(at) * SynonymRecordSize, sizeof r, r) != 0)
+      return digits;
+    if (LittleEndian16(r + SynonymValueAt) == value) {
+      ShortString name(std::string_view(reinterpret_cast<const char*>(r), SynonymNameSize));
+      TrimSpaces(name);
+      LowerCaseInPlace(name);
+      return digits + "_" + name.view();
+    }
+    at = LittleEndian32(r + SynonymNextAt);
+    if (at == -1) return digits;
+    if (at == kept) {
+      ++visited;
+      break;
+    }
+    if (++sinceKept == nextKeep) {
+      kept = at;
+      sinceKept = 0;
+      nextKeep *= 2;
+    }
+  }
+  // Going on round the loop would only meet the same records again. Its steps are still
+  // charged, so that the budget, and with it where a long output is cut, is the same as if
+  // the walk had gone on until it had visited as many records as the file holds.
+  for (; visited < records && !ConversionCut(c); ++visited) ChargeDecodeStep(c);
+  return digits;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Reading one message out of the trace file: the start line, the data and userbuffer lines,
+// and the hexadecimal values of a data line.
+#include <cstdint>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "toolkit/short_string.h"
+
+struct Conversion;
+
+// The trace held open for batch decoding, and a window of its bytes.
+struct HeldTrace {
+  bool open = false;
+  platform::DosFile file;
+  std::vector<char> bytes;
+  std::int64_t start = 0;     // file offset of bytes[0]
+  bool reachesEnd = false;    // the window ends where the file ends
+  std::int64_t length = 0;    // what the file held when it was taken
+  bool becameShorter = false;
+};
+
+// The trace a conversion reads: its name (set anew after every browser call, since the
+// directory picker may have chosen another file) and, in batch decoding, the file held open.
+struct TraceSource {
+  ShortString fileName;
+  HeldTrace held;
+};
+
+// Reads the line at position and moves position to the next line. A line ends where the
+// browser's line index ends it (CR LF, LF CR, CR CR, a lone CR or LF) and is read in pieces of
+// 255 bytes; three-byte control sequences are dropped. Fails with warning 16 when the file
+// cannot be opened; the line and position are then unchanged.
+bool ReadTraceLine(Conversion& conversion, std::int64_t& position, ShortString& line);
+
+// The interactive program opens the trace for every line it reads, so that it always reads the
+// file as it is now. Batch decoding holds it open instead and reads it through a buffer: the
+// lines read are the same as long as the file does not change. False (the I/O result left)
+// when the bound file cannot be opened. length is what the file held when its lines were
+// counted (without it, its size now).
+bool HoldTraceFileOpen(TraceSource& trace, std::int64_t length = -1);
+void ReleaseTraceFile(TraceSource& trace);
+// True once a read of the held trace found fewer bytes than it held: it was cut while read.
+bool HeldTraceBecameShorter(const TraceSource& trace);
+
+enum class StartLine { None, Header, Mbid, MbidWithData };
+
+// Classifies the line at position and fills the header fields of the conversion's message;
+// position moves past the line.
+StartLine RecognizeStartLine(Conversion& conversion, std::int64_t& position, ShortString& line);
+
+// The DATA lines (and an MBID message's continuation lines) after the start line. The line
+// that ended them stays in line for CollectUserbufferLines. Both return the position of the
+// first line they did not take into the message; lineStart is where line starts (what
+// CollectDataLines returned), the answer when no user buffer line follows.
+std::int64_t CollectDataLines(Conversion& conversion, std::int64_t& position, ShortString& line);
+std::int64_t CollectUserbufferLines(Conversion& conversion, std::int64_t& position, ShortString& line,
+                                    std::int64_t lineStart = 0);
+
+enum class ValueWidth { Byte, Word };
+
+// Parses the values of one data line into the conversion's message after deleting prefixLength + 4
+// characters (none when that is 0 or less). A value that would not fit the 4096 bytes writes
+// the size line to the work file instead.
+void ParseDataLine(Conversion& conversion, ShortString text, int prefixLength, ValueWidth defaultWidth);

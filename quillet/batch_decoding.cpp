@@ -1,0 +1,312 @@
+#include "quillet/batch_decoding.h"
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+
+#include "browser/browse_file.h"
+#include "browser/browser_variant.h"
+#include "browser/line_index.h"
+#include "decoding/conversion.h"
+#include "decoding/decode_budget.h"
+#include "decoding/description_database.h"
+#include "decoding/message_decoding.h"
+#include "decoding/trace_reader.h"
+#include "decoding/warnings.h"
+#include "quillet/configuration.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/cp437.h"
+#include "platform/io_result.h"
+#include "platform/terminal_charset.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+// A UTF-8 character of text at at that a terminal shows as it is: well formed, shortest form,
+// no C1 control. Its length, or 0.
+std::size_t ShownUtf8Length(std::string_view text, std::size_t at) {
+  std::size_t next = at;
+  char32_t ch = 0;
+  if (!platform::DecodeUtf8(text, next, ch)) return 0;
+  const std::size_t length = next - at;
+  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF) || ch <= 0x9F) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string StandardErrorText(std::string_view text) {
+  // A name or a text may hold control bytes; on a terminal they would act instead of being
+  // read. A terminal that does not take UTF-8 reads 80h-9Fh as C1 controls (the screen never
+  // sends it those either); one that does reads them so when they are encoded.
+  const bool utf8 = platform::TerminalTakesUtf8();
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      shown += byte < 0x20 || byte == 0x7F ? '?' : text[at];
+      ++at;
+    } else if (!utf8) {
+      shown += byte <= 0x9F ? '?' : text[at];
+      ++at;
+    } else if (const std::size_t length = ShownUtf8Length(text, at); length > 0) {
+      shown.append(text.substr(at, length));
+      at += length;
+    } else {
+      // An encoded C1 control is one character, a byte that is no UTF-8 one of its own.
+      std::size_t next = at;
+      char32_t ch = 0;
+      at = platform::DecodeUtf8(text, next, ch) && ch >= 0x80 && ch <= 0x9F ? next : at + 1;
+      shown += '?';
+    }
+  }
+  return shown;
+}
+
+std::string WarningAsOneLine(int messageNumber, std::uint16_t code, const ShortString& text) {
+  std::string joined;
+  for (ShortString line : WarningLines(messageNumber, code, text)) {
+    TrimSpaces(line);
+    if (line.empty()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += line.str();
+  }
+  return joined;
+}
+
+namespace {
+
+constexpr std::size_t FlushSize = 1 << 16;
+
+// The trace's lines as the converter's browser counts them, so that line numbers are the ones
+// the screen shows.
+struct TraceLines {
+  LineIndex index;
+  std::int64_t length = 0;  // the trace's bytes when it was indexed
+
+  // The index records no line after the last line end; the trace's last line still counts.
+  bool LastLineUnended() const { return length > index.nextStart; }
+  // A file without any line end still shows one line, the one the cursor starts on.
+  std::int64_t Count() const { return std::max<std::int64_t>(1, index.lines + (LastLineUnended() ? 1 : 0)); }
+  // Where line (1 to Count()) starts; the index's top moves there.
+  std::int64_t Start(std::int64_t line) {
+    if (line > index.lines) return index.nextStart;
+    SetTopPosition(index, {index.firstNode, 1, 1});
+    MoveTop(index, line - 1);
+    return TopLinePosition(index);
+  }
+  // Where line starts when the index's top is at the line before it; the top moves on.
+  std::int64_t StartOfNext(std::int64_t line) {
+    if (line > index.lines) return index.nextStart;
+    MoveTop(index, 1);
+    return TopLinePosition(index);
+  }
+};
+
+// One run of quillet --decode: the conversion record, and where its lines and warnings go.
+class BatchRun : public LineSink, public WarningSink {
+ public:
+  explicit BatchRun(const BatchRequest& request) : traceName_(request.traceName) {
+    conversion_.lines = this;
+    conversion_.warnings = this;
+  }
+  int Run(const BatchRequest& request);
+
+  void Line(std::string_view text) override {
+    EmitHeading();
+    EmitText(text);
+  }
+  void Warning(int messageNumber, std::uint16_t code, const ShortString& text) override {
+    Tell(WarningAsOneLine(messageNumber, code, text));
+  }
+
+ private:
+  void Flush() {
+    if (pending_.empty()) return;
+    platform::FileWriteText(standardOutput_, pending_);  // an error here is fatal in the platform
+    pending_.clear();
+  }
+  void EmitText(std::string_view text) {
+    pending_.append(text);
+    pending_.append("\r\n");
+    if (pending_.size() >= FlushSize) Flush();
+  }
+  void EmitHeading() {
+    if (pendingHeading_.empty()) return;
+    EmitText(pendingHeading_);
+    pendingHeading_.clear();
+  }
+  void Tell(std::string_view text, bool withLine = true);
+  void TellConsoleLines(bool withTrace);
+  bool IndexTrace(TraceLines& lines);
+  bool TraceBecameShorter();
+  void TellCutOutput();
+  void DecodeOneLine(TraceLines& lines, std::int64_t line);
+  void DecodeAllLines(TraceLines& lines);
+
+  Conversion conversion_;
+  platform::DosFile standardOutput_;
+  platform::DosFile standardError_;
+  std::string pending_;          // work-file text not yet written
+  std::string traceName_;        // as given, to name it in the warnings
+  ShortString traceFile_;        // the name it is opened under
+  std::int64_t currentLine_ = 0; // the line of the message being converted
+  bool warned_ = false;
+  std::string pendingHeading_;   // --all: the line naming the message, before its first line
+};
+
+// "quillet: TRACE:LINE: text", or without the line when the text is about the whole trace.
+void BatchRun::Tell(std::string_view text, bool withLine) {
+  Flush();  // what was converted before the warning comes before it
+  std::string told = "quillet: " + StandardErrorText(traceName_) + ":";
+  if (withLine) told += std::to_string(currentLine_) + ":";
+  told += " " + StandardErrorText(text) + "\n";
+  platform::FileWriteText(standardError_, told);
+  warned_ = true;
+}
+
+// The console lines of a failure before any conversion (the configuration, the memory for the
+// line index): the terminal would keep them on the screen; here they go to standard error.
+void BatchRun::TellConsoleLines(bool withTrace) {
+  const std::string& lines = platform::ConsoleTranscript();
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    const std::string line = lines.substr(start, end - start);
+    if (withTrace) Tell(line, false);
+    else platform::FileWriteText(standardError_, "quillet: " + StandardErrorText(line) + "\n");
+    start = end + 1;
+  }
+  platform::ClearConsoleTranscript();
+  warned_ = true;
+}
+
+bool BatchRun::IndexTrace(TraceLines& lines) {
+  platform::DosFile file;
+  if (!platform::FileOpenRead(file, traceFile_.view())) {
+    const int code = platform::IoResult();
+    Tell("Unable to open file (" +
+             std::string(platform::FileOpenErrorPhrase(file, code == 0 ? platform::IoFileNotFound : code)) + ")",
+         false);
+    return false;
+  }
+  // Measured first: bytes added while the lines are counted are not taken for an unended line.
+  const std::int64_t size = platform::FileSize(file);
+  LineIndex& index = lines.index;
+  bool built = CreateLineIndex(index, QuilletVariant.lineSplitLength);
+  if (!built) platform::ConsoleWriteLn("Not enough memory");
+  else built = BuildLineIndex(index, file);  // frees the index when memory runs out
+  if (built) lines.length = std::max(index.nextStart, size);
+  platform::FileClose(file);
+  platform::ClearIoResult();
+  if (!built) TellConsoleLines(true);
+  return built;
+}
+
+// A trace cut while it was read has lost the messages after the cut, and may have lost the end
+// of the one being read: that is told, and the run ends.
+bool BatchRun::TraceBecameShorter() {
+  if (!HeldTraceBecameShorter(conversion_.trace)) return false;
+  Tell("the trace became shorter while it was read", false);
+  return true;
+}
+
+// A cut output ends with its own line in the work file text; that is a warning, too.
+void BatchRun::TellCutOutput() {
+  if (ConversionCut(conversion_)) Tell(ConversionCutReason);
+}
+
+void BatchRun::DecodeOneLine(TraceLines& lines, std::int64_t line) {
+  currentLine_ = line;
+  if (line > lines.Count()) {
+    Tell("line " + std::to_string(line) + " starts no message (the trace has " + std::to_string(lines.Count()) +
+         " lines)");
+    return;
+  }
+  const std::int64_t position = lines.Start(line);
+  // As M does: the database first, then the line.
+  OpenDescriptionDatabase(conversion_);
+  if (!conversion_.database.Open) return;
+  const MessageOutcome outcome = DecodeMessageAt(conversion_, position);
+  CloseDescriptionDatabase(conversion_.database);
+  TellCutOutput();
+  if (TraceBecameShorter()) return;
+  if (outcome == MessageOutcome::NoMessage) Tell("line " + std::to_string(line) + " starts no message");
+}
+
+// Every message in order. The database is opened once, at the first message; the lines a
+// message took are not looked at again as start lines.
+void BatchRun::DecodeAllLines(TraceLines& lines) {
+  std::int64_t resume = 0;
+  const std::int64_t count = lines.Count();
+  for (std::int64_t line = 1; line <= count; ++line) {
+    const std::int64_t position = line == 1 ? lines.Start(1) : lines.StartOfNext(line);
+    if (position < resume) continue;
+    std::int64_t after = position;
+    ShortString text;
+    const StartLine kind = RecognizeStartLine(conversion_, after, text);
+    if (TraceBecameShorter()) break;
+    if (kind == StartLine::None) continue;
+    currentLine_ = line;
+    if (!conversion_.database.Open) {
+      OpenDescriptionDatabase(conversion_);
+      if (!conversion_.database.Open) return;  // every further message would meet the same warning
+    }
+    pendingHeading_ = "=== line " + std::to_string(line) + " ===";
+    if (DecodeMessageAt(conversion_, position, &resume) == MessageOutcome::Written) EmitHeading();
+    pendingHeading_.clear();
+    TellCutOutput();
+    if (TraceBecameShorter()) break;
+  }
+  CloseDescriptionDatabase(conversion_.database);
+}
+
+int BatchRun::Run(const BatchRequest& request) {
+  platform::FileOpenStandardHandle(standardOutput_, platform::StandardHandle::Output);
+  platform::FileOpenStandardHandle(standardError_, platform::StandardHandle::Error);
+  standardError_.checkIo = false;  // nowhere to tell that the warnings could not be told
+  platform::InitConsole();
+  Configuration configuration;
+  if (!ReadConfiguration(configuration, request.configFile)) {
+    TellConsoleLines(false);
+    return 1;
+  }
+  conversion_.database.names = DescriptionNamesOf(configuration);
+  // A name too long to hold would be cut and name another file, as on the screen.
+  const std::string name = CommandLineFileName(traceName_);
+  if (name.empty() && !traceName_.empty()) {
+    Tell("File name too long", false);
+    return 1;
+  }
+  traceFile_ = ShortString(name);
+  conversion_.trace.fileName = traceFile_;
+  TraceLines lines;
+  if (IndexTrace(lines)) {
+    if (!HoldTraceFileOpen(conversion_.trace, lines.length)) {
+      Tell("Unable to open file", false);
+    } else if (request.line > 0) {
+      DecodeOneLine(lines, request.line);
+    } else {
+      DecodeAllLines(lines);
+    }
+    ReleaseTraceFile(conversion_.trace);
+    FreeLineIndex(lines.index);
+  }
+  Flush();
+  platform::FileClose(standardOutput_);
+  platform::FileClose(standardError_);
+  platform::ClearIoResult();
+  return warned_ ? 1 : 0;
+}
+
+}  // namespace
+
+int DecodeInBatch(const BatchRequest& request) {
+  // The run's record holds the message buffer: on the heap, not the stack.
+  auto run = std::make_unique<BatchRun>(request);
+  return run->Run(request);
+}

@@ -1,0 +1,61 @@
+#include "quillet/interactive_conversion.h"
+
+#include "browser/browse_file.h"
+#include "decoding/message_decoding.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "toolkit/line_editor.h"
+#include "toolkit/window_stack.h"
+
+namespace {
+
+constexpr std::uint8_t KeyEnter = 13, KeyEsc = 27;
+
+void ShowWorkFile() {
+  ShortString fileName(WorkFileName);
+  ShortString selectedLine;
+  std::int64_t cursorLinePos = 0;
+  std::int64_t topLinePos = 0;
+  std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
+  BrowseFile(1, 1, 80, 24, fileName, 0, 1, 0, selectedLine, cursorLinePos, " Convert mode.", 0, topLinePos,
+             cursorColumn, cursorRow, exitKey, 0);
+}
+
+}  // namespace
+
+bool AskModeFileName(Configuration& configuration) {
+  OpenWindow(20, 1, 76, 5, 10, 1, 10, 1, "Trace info file name.", true);
+  platform::ConsoleWriteLn();
+  platform::ConsoleWrite(" Filename  : ");
+  ShortString text;
+  for (;;) {
+    const std::uint8_t key = EditField(text, 28, 78, 14, 2);
+    if (key == KeyEnter) {
+      text.CutTo(80);
+      configuration.ModeFileName = text;
+      CloseWindow();
+      return true;
+    }
+    if (key == platform::Scan::F1) text = ShortString();
+    if (key == KeyEsc) {
+      CloseWindow();
+      return false;
+    }
+  }
+}
+
+bool DecodeMessageToWorkFile(InteractiveRun& run, std::int64_t cursorLinePos) {
+  const MessageOutcome outcome = DecodeMessageAt(run.conversion, cursorLinePos);
+  if (outcome == MessageOutcome::NoMessage) platform::Bell();
+  return outcome == MessageOutcome::Written;
+}
+
+void ConvertMessage(InteractiveRun& run, std::int64_t cursorLinePos) {
+  if (run.configuration.ModeFileName.empty() && !AskModeFileName(run.configuration)) return;
+  Conversion& c = run.conversion;
+  c.database.names = DescriptionNamesOf(run.configuration);
+  OpenDescriptionDatabase(c);
+  if (!c.database.Open) return;
+  if (DecodeMessageToWorkFile(run, cursorLinePos)) ShowWorkFile();
+  CloseDescriptionDatabase(c.database);
+}

@@ -1,0 +1,97 @@
+#include <cstdint>
+#include <string>
+
+#include "browser/browser_variant.h"
+#include "quillet/batch_decoding.h"
+#include "quillet/quillet_program.h"
+#include "platform/backend.h"
+#include "platform/out_of_memory.h"
+#include "platform/program_options.h"
+#include "platform/terminal_backend.h"
+#include "platform/video_adapter.h"
+#include "toolkit/line_editor.h"
+
+namespace {
+const char Usage[] =
+    "Usage: quillet [options] [TRACE]\n"
+    "       quillet --decode [--line N | --all] [--config FILE] TRACE\n"
+    "Browses a trace file; M on the first line of a message decodes it into zep.w## with the\n"
+    "description files named in QUILLET.CFG (current directory, else beside the program) and\n"
+    "shows the result. Without TRACE it asks for a name; an empty name lists the directory.\n"
+    "Keys: those of browse; M converts the message at the cursor; Esc, Enter or K ends.\n"
+    "With --decode it needs no terminal: the work file text goes to standard output, the\n"
+    "warnings to standard error (status 1 when there was one).\n";
+
+const platform::ProgramOption OwnOptions[] = {
+    {"decode", nullptr, "convert without a terminal (every message unless --line is given)"},
+    {"line", "N", "with --decode: the message whose start line is line N of the trace"},
+    {"all", nullptr, "with --decode: every message of the trace, each after a line naming its line"},
+    {"config", "FILE", "the configuration file instead of QUILLET.CFG"},
+    {nullptr, nullptr, nullptr},
+};
+
+const platform::ProgramInfo Info{"quillet", "1.04", Usage, true, -1, OwnOptions};
+
+// A line number as the browser counts them: decimal, from 1.
+bool ParseLineNumber(const std::string& text, std::int64_t& line) {
+  if (text.empty() || text.size() > 18) return false;
+  line = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    line = line * 10 + (c - '0');
+  }
+  return line >= 1;
+}
+
+struct QuilletCommand {
+  bool decode = false;
+  bool all = false;
+  std::int64_t line = 0;
+  std::string configFile;
+};
+
+QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
+  QuilletCommand command;
+  bool configGiven = false;
+  for (const platform::GivenOption& o : options.own) {
+    if (o.name == "decode") {
+      command.decode = true;
+    } else if (o.name == "all") {
+      if (command.line > 0) platform::CommandLineError(Info, "--line and --all exclude each other");
+      command.all = true;
+    } else if (o.name == "line") {
+      if (command.all) platform::CommandLineError(Info, "--line and --all exclude each other");
+      if (command.line > 0) platform::CommandLineError(Info, "--line is given twice");
+      if (!ParseLineNumber(o.value, command.line))
+        platform::CommandLineError(Info, "--line needs a line number from 1, not '" + StandardErrorText(o.value) + "'");
+    } else if (o.name == "config") {
+      if (configGiven) platform::CommandLineError(Info, "--config is given twice");
+      if (o.value.empty()) platform::CommandLineError(Info, "--config needs a file name");
+      configGiven = true;
+      command.configFile = o.value;
+    }
+  }
+  if ((command.all || command.line > 0) && !command.decode)
+    platform::CommandLineError(Info, std::string(command.all ? "--all" : "--line") + " needs --decode");
+  if (command.decode && options.params.empty()) platform::CommandLineError(Info, "--decode needs a trace file name");
+  if (command.decode && options.params.size() > 1) platform::CommandLineError(Info, "--decode takes one trace file name");
+  return command;
+}
+
+}  // namespace
+
+static int Run(int argc, char** argv) {
+  platform::PlatformOptions options = platform::ParseProgramOptions(argc, argv, Info);
+  const QuilletCommand command = ReadCommand(options);
+  platform::InitVideoAdapter(options.adapter, options.videoMode);
+  if (command.decode) {
+    platform::UseNullBackend();
+    return DecodeInBatch({options.params[0], command.line, command.configFile});
+  }
+  if (!platform::StartTerminal()) return 1;
+  SetBrowserVariant(QuilletVariant);
+  SetEditorVariant({true});
+  return QuilletMain(command.configFile);
+}
+
+int main(int argc, char** argv) { return platform::RunProgramEntry("quillet", Run, argc, argv); }

@@ -1,0 +1,149 @@
+// Conversions on several threads at once, each with its own record, give what one conversion
+// after another gives, byte for byte: the engine shares no state between records.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "decoding/conversion.h"
+#include "decoding/description_database.h"
+#include "decoding/message_decoding.h"
+#include "decoding/trace_reader.h"
+#include "support/test_support.h"
+#include "toolkit/text_conversions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The lines and warnings of one message, in the order they came.
+struct Transcript : LineSink, WarningSink {
+  std::string text;
+  void Line(std::string_view line) override {
+    text.append(line);
+    text.append("\r\n");
+  }
+  void Warning(int number, std::uint16_t code, const ShortString& message) override {
+    text += "!" + std::to_string(number) + " " + std::to_string(code) + " " + message.str() + "\r\n";
+  }
+};
+
+// A record of its own with the sample database open and the trace held, as batch decoding has it.
+std::unique_ptr<Conversion> OpenConversion(Transcript& transcript) {
+  auto c = std::make_unique<Conversion>();
+  c->lines = &transcript;
+  c->warnings = &transcript;
+  c->database.names = {"SAMPLE", "SAMPLE.VMI", "SAMPLE.BNM"};
+  c->trace.fileName = "trace.txt";
+  OpenDescriptionDatabase(*c);
+  EXPECT_TRUE(c->database.Open);
+  EXPECT_TRUE(HoldTraceFileOpen(c->trace));
+  return c;
+}
+
+void CloseConversion(Conversion& c) {
+  CloseDescriptionDatabase(c.database);
+  ReleaseTraceFile(c.trace);
+}
+
+// Where the messages of the trace start, found as --all finds them, and what each decodes to.
+void DecodeInTurn(const std::string& trace, std::vector<std::int64_t>& starts, std::vector<std::string>& texts) {
+  Transcript transcript;
+  auto c = OpenConversion(transcript);
+  std::int64_t resume = 0;
+  for (std::size_t at = 0; at < trace.size(); at = trace.find('\n', at) + 1) {
+    const auto position = static_cast<std::int64_t>(at);
+    if (position >= resume) {
+      transcript.text.clear();
+      if (DecodeMessageAt(*c, position, &resume) == MessageOutcome::Written) {
+        starts.push_back(position);
+        texts.push_back(transcript.text);
+      }
+    }
+    if (trace.find('\n', at) == std::string::npos) break;
+  }
+  CloseConversion(*c);
+}
+
+// Every message on `threads` threads, each taking every threads-th one.
+std::vector<std::string> DecodeAtOnce(const std::vector<std::int64_t>& starts, unsigned threads) {
+  std::vector<std::string> texts(starts.size());
+  std::vector<std::thread> running;
+  for (unsigned t = 0; t < threads; ++t) {
+    running.emplace_back([&starts, &texts, t, threads] {
+      Transcript transcript;
+      auto c = OpenConversion(transcript);
+      for (std::size_t i = t; i < starts.size(); i += threads) {
+        transcript.text.clear();
+        DecodeMessageAt(*c, starts[i]);
+        texts[i] = transcript.text;
+      }
+      CloseConversion(*c);
+    });
+  }
+  for (std::thread& thread : running) thread.join();
+  return texts;
+}
+
+// The sample's start lines, each followed by data bytes drawn at random (some past any
+// description, some runs long enough to wrap), and now and then a user buffer.
+std::string GeneratedTrace(const std::string& sample, std::size_t messages) {
+  std::vector<std::string> startLines;
+  for (std::size_t at = 0; at < sample.size();) {
+    std::size_t end = sample.find('\n', at);
+    if (end == std::string::npos) end = sample.size();
+    std::string line = sample.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("    ", 0) == 0 && line.size() > 60) startLines.push_back(line);
+    if (line.rfind("MBID_", 0) == 0) startLines.push_back(line);
+    at = end + 1;
+  }
+  std::mt19937 random(22);
+  std::string trace;
+  for (std::size_t m = 0; m < messages; ++m) {
+    trace += startLines[m % startLines.size()] + "\r\n";
+    const std::size_t lines = random() % 4;
+    for (std::size_t l = 0; l < lines; ++l) {
+      trace += "DATA =";
+      for (std::size_t b = random() % 40; b > 0; --b) trace += " " + ByteToHex2(static_cast<std::uint8_t>(random())).str();
+      trace += "\r\n";
+    }
+    if (random() % 3 == 0) trace += "UBUF = " + ByteToHex2(static_cast<std::uint8_t>(random())).str() + " 00 01\r\n";
+  }
+  return trace;
+}
+
+class ConcurrentConversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path sample = fs::path(QUILLET_BIN_DIR).parent_path() / "samples";
+    for (const auto& entry : fs::directory_iterator(sample))
+      fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
+  }
+  void Check(const std::string& trace, std::size_t leastMessages) {
+    testsupport::WriteFileBytes("trace.txt", trace);
+    std::vector<std::int64_t> starts;
+    std::vector<std::string> inTurn;
+    DecodeInTurn(trace, starts, inTurn);
+    ASSERT_GE(starts.size(), leastMessages);
+    for (unsigned threads : {2u, 4u}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const std::vector<std::string> atOnce = DecodeAtOnce(starts, threads);
+      for (std::size_t i = 0; i < starts.size(); ++i) ASSERT_EQ(atOnce[i], inTurn[i]) << "the message at " << starts[i];
+    }
+  }
+  testsupport::ScopedTempDir dir;
+};
+
+TEST_F(ConcurrentConversion, TheSampleDecodesAsInTurn) { Check(testsupport::ReadFileBytes("trace.txt"), 7); }
+
+TEST_F(ConcurrentConversion, AGeneratedTraceDecodesAsInTurn) {
+  Check(GeneratedTrace(testsupport::ReadFileBytes("trace.txt"), 400), 400);
+}
+
+}  // namespace
