@@ -183,31 +183,3 @@ BrowseEnd BrowseFile(const BrowseRequest& request, ShortString& fileName, Browse
   UnderlineCursor();
   return BrowseEnd::Browsed;
 }
-
-BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
-                     ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
-                     std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,
-                     const ShortString& title, std::uint8_t colourCodes, std::int64_t& topLinePos,
-                     std::uint8_t& cursorColumn, std::uint8_t& cursorRow, std::uint8_t& exitKey,
-                     std::uint16_t options) {
-  BrowseRequest request;
-  request.left = left;
-  request.top = top;
-  request.right = right;
-  request.bottom = bottom;
-  request.allowPicker = allowPicker != 0;
-  request.cursorStyle = static_cast<CursorStyle>(cursorStyle);
-  request.enterSelects = enterSelects == 1;
-  request.title = title;
-  request.colourCodes = static_cast<ColourCodes>(colourCodes);
-  request.callerKeys = (options & CallerKeys) != 0;
-  BrowsePosition position{topLinePos, cursorColumn, cursorRow, cursorLinePos, selectedLine, exitKey};
-  const BrowseEnd end = BrowseFile(request, fileName, position);
-  topLinePos = position.topLinePos;
-  cursorColumn = position.cursorColumn;
-  cursorRow = position.cursorRow;
-  cursorLinePos = position.cursorLinePos;
-  selectedLine = position.selectedLine;
-  exitKey = position.exitKey;
-  return end;
-}

@@ -43,16 +43,3 @@ enum class BrowseEnd { Browsed, NotShown, Failed };
 
 // fileName is the file to browse; the directory picker may replace it.
 BrowseEnd BrowseFile(const BrowseRequest& request, ShortString& fileName, BrowsePosition& position);
-
-// Options bit 0: M, B, W and K end the browser.
-constexpr std::uint16_t CallerKeys = 0x0001;
-// The positional form, until quillet's callers fill the records.
-BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
-                     ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
-                     std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,
-                     const ShortString& title, std::uint8_t colourCodes, std::int64_t& topLinePos,
-                     std::uint8_t& cursorColumn, std::uint8_t& cursorRow, std::uint8_t& exitKey,
-                     std::uint16_t options);
-
-// Until quillet's callers name what they use.
-#include "browser/browse_program.h"

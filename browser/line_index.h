@@ -79,6 +79,3 @@ void EndLines(LineIndex& index);
 
 // Bytes one index takes from the memory blocks.
 std::uint64_t LineIndexBytes(const LineIndex& index);
-
-// Until quillet's callers name what they use.
-#include "browser/line_index_build.h"

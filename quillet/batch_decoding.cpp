@@ -4,9 +4,10 @@
 #include <memory>
 #include <string_view>
 
-#include "browser/browse_file.h"
+#include "browser/browse_program.h"
 #include "browser/browser_variant.h"
 #include "browser/line_index.h"
+#include "browser/line_index_build.h"
 #include "decoding/conversion.h"
 #include "decoding/decode_budget.h"
 #include "decoding/description_database.h"

@@ -9,16 +9,14 @@
 
 namespace {
 
-constexpr std::uint8_t KeyEnter = 13, KeyEsc = 27;
-
 void ShowWorkFile() {
   ShortString fileName(WorkFileName);
-  ShortString selectedLine;
-  std::int64_t cursorLinePos = 0;
-  std::int64_t topLinePos = 0;
-  std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
-  BrowseFile(1, 1, 80, 24, fileName, 0, 1, 0, selectedLine, cursorLinePos, " Convert mode.", 0, topLinePos,
-             cursorColumn, cursorRow, exitKey, 0);
+  BrowseRequest request;
+  request.bottom = 24;
+  request.title = " Convert mode.";
+  request.colourCodes = ColourCodes::Plain;
+  BrowsePosition position;
+  BrowseFile(request, fileName, position);
 }
 
 }  // namespace
@@ -30,14 +28,14 @@ bool AskModeFileName(Configuration& configuration) {
   ShortString text;
   for (;;) {
     const std::uint8_t key = EditField(text, 28, 78, 14, 2);
-    if (key == KeyEnter) {
+    if (key == platform::KeyCode::Enter) {
       text.CutTo(80);
       configuration.ModeFileName = text;
       CloseWindow();
       return true;
     }
     if (key == platform::Scan::F1) text = ShortString();
-    if (key == KeyEsc) {
+    if (key == platform::KeyCode::Esc) {
       CloseWindow();
       return false;
     }

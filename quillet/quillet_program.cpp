@@ -5,6 +5,7 @@
 #include <string>
 
 #include "browser/browse_file.h"
+#include "browser/browse_program.h"
 #include "quillet/interactive_conversion.h"
 #include "platform/console.h"
 #include "platform/directory_search.h"
@@ -12,27 +13,21 @@
 
 namespace {
 
-// Where the trace browser was left, handed back so that it reopens at the same place.
-struct BrowsingState {
-  std::int64_t cursorLinePos = 0;
-  std::int64_t topLinePos = 0;
-  std::uint8_t cursorColumn = 1;
-  std::uint8_t cursorRow = 1;
-  std::uint8_t lastKey = 'M';
-  ShortString cursorLineText;
-};
-
 bool ConvertKey(std::uint8_t key) { return key == 'M' || key == 'm'; }
 
 // False when the trace could not be shown (its picker's listing, memory).
 bool BrowseAndConvert(InteractiveRun& run, ShortString& traceFileName) {
-  BrowsingState state;
-  while (ConvertKey(state.lastKey)) {
-    if (BrowseFile(1, 1, 80, 25, traceFileName, 1, 1, 1, state.cursorLineText, state.cursorLinePos, ShortString(), 1,
-                   state.topLinePos, state.cursorColumn, state.cursorRow, state.lastKey, 1) == BrowseEnd::Failed)
-      return false;
+  BrowseRequest request;
+  request.allowPicker = true;
+  request.enterSelects = true;
+  request.callerKeys = true;
+  // Where the trace browser was left, handed back so that it reopens at the same place.
+  BrowsePosition position;
+  position.exitKey = 'M';
+  while (ConvertKey(position.exitKey)) {
+    if (BrowseFile(request, traceFileName, position) == BrowseEnd::Failed) return false;
     run.conversion.trace.fileName = traceFileName;
-    if (ConvertKey(state.lastKey)) ConvertMessage(run, state.cursorLinePos);
+    if (ConvertKey(position.exitKey)) ConvertMessage(run, position.cursorLinePos);
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include "browser/browser_movement.h"
 #include "browser/browser_variant.h"
 #include "browser/browser_view.h"
+#include "browser/line_index_build.h"
 #include "platform/console.h"
 #include "platform/directory_search.h"
 #include "platform/headless_backend.h"

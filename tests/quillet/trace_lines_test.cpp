@@ -7,6 +7,7 @@
 
 #include "browser/browser_variant.h"
 #include "browser/line_index.h"
+#include "browser/line_index_build.h"
 #include "decoding/pipeline_fixture.h"
 #include "decoding/trace_reader.h"
 #include "platform/dos_files.h"
