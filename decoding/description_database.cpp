@@ -31,15 +31,6 @@ void Tell(Conversion& c, int message, int code, const ShortString& text) {
   Warn(c, message, static_cast<std::uint16_t>(code), text);
 }
 
-bool FileExists(const ShortString& name) {
-  if (name.empty()) return false;
-  platform::DosFile file;
-  const bool opened = platform::FileOpenRead(file, name.view());
-  if (opened) platform::FileClose(file);
-  platform::ClearIoResult();
-  return opened;
-}
-
 void CloseFile(platform::DosFile& file) {
   if (platform::FileIsOpen(file)) platform::FileClose(file);
   platform::ClearIoResult();
@@ -49,12 +40,11 @@ void CloseFile(platform::DosFile& file) {
 // unreadable record is a warning and not the end of the program.
 bool OpenForReading(platform::DosFile& file, std::string_view name, int& code) {
   platform::ClearIoResult();
-  if (!platform::FileOpenRead(file, name)) {
+  if (!platform::FileOpenRead(file, name, platform::IoErrors::Returned)) {
     code = platform::IoResult();
     if (code == 0) code = platform::IoFileNotFound;
     return false;
   }
-  file.checkIo = false;
   return true;
 }
 
@@ -96,7 +86,7 @@ VersionCheck CheckVersionFile(platform::DosFile& file) {
 bool OpenBinaryFiles(Conversion& c) {
   for (const BinaryFile& f : BinaryFiles) {
     const ShortString name = BaseName(c, f.extension);
-    if (!FileExists(name)) {
+    if (!platform::FileExists(name)) {
       Tell(c, WarnPlainError, 0, ShortString("The file = " + name.str() + " doesn't exist. Correct in the ALT-T window"));
       return false;
     }
@@ -118,7 +108,7 @@ bool OpenVersionChecked(Conversion& c) {
     return false;
   }
   const ShortString versionName = BaseName(c, ".ver");
-  if (!FileExists(versionName)) {
+  if (!platform::FileExists(versionName)) {
     Tell(c, WarnPlainError, 0, ShortString("The file = " + versionName.str() + " doesn't exist. Correct in the ALT-T window"));
     return false;
   }

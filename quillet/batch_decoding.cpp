@@ -268,8 +268,8 @@ void BatchRun::DecodeAllLines(TraceLines& lines) {
 
 int BatchRun::Run(const BatchRequest& request) {
   platform::FileOpenStandardHandle(standardOutput_, platform::StandardHandle::Output);
-  platform::FileOpenStandardHandle(standardError_, platform::StandardHandle::Error);
-  standardError_.checkIo = false;  // nowhere to tell that the warnings could not be told
+  // Nowhere to tell that the warnings could not be told.
+  platform::FileOpenStandardHandle(standardError_, platform::StandardHandle::Error, platform::IoErrors::Returned);
   platform::InitConsole();
   Configuration configuration;
   if (!ReadConfiguration(configuration, request.configFile)) {

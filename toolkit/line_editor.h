@@ -31,7 +31,3 @@ std::uint8_t EditCommand(std::uint8_t key, bool extended);
 void WriteFieldText(std::uint8_t column, std::uint8_t row, std::string_view text);
 void PlaceFieldCursor(int x, int y);
 void StripFiller(ShortString& text);
-
-// Until quillet's callers ask the platform's file services.
-#include "platform/dos_files.h"
-inline bool FileExists(const ShortString& name) { return platform::FileExists(name); }
