@@ -91,7 +91,7 @@ static int Run(int argc, char** argv) {
   if (!platform::StartTerminal()) return 1;
   SetBrowserVariant(QuilletVariant);
   SetEditorVariant({true});
-  return QuilletMain(command.configFile);
+  return QuilletMain(options.params, command.configFile);
 }
 
 int main(int argc, char** argv) { return platform::RunProgramEntry("quillet", Run, argc, argv); }

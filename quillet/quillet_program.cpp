@@ -8,6 +8,7 @@
 #include "browser/browse_program.h"
 #include "quillet/interactive_conversion.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/directory_search.h"
 #include "toolkit/window_stack.h"
 
@@ -34,15 +35,16 @@ bool BrowseAndConvert(InteractiveRun& run, ShortString& traceFileName) {
 
 }  // namespace
 
-int QuilletMain(std::string_view configFile) {
+int QuilletMain(const std::vector<std::string>& params, std::string_view configFile) {
   platform::InitConsole();
   InitWindowStack(1, 1, 80, 25);
   // The run's records: a few kilobytes for the message, kept off the stack of the browser's calls.
   auto run = std::make_unique<InteractiveRun>();
   if (!ReadConfiguration(run->configuration, configFile)) return 1;
   ShortString traceFileName;
-  if (platform::ParamCount() >= 1) {
-    const std::string parameter = platform::ParamStr(1);
+  if (!params.empty()) {
+    // Shown on the screen as code page 437, like every text the programs hold.
+    const std::string parameter = platform::Utf8ToDosText(params[0]);
     const std::string name = CommandLineFileName(parameter);
     if (name.empty() && !parameter.empty()) {
       platform::ConsoleWriteLn("File name too long");
