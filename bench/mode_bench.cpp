@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
     ResetConversionBudget(c);
     counts.lines = 0;
     c.message.DataCount = 4096;
-    DecodeMode(c, message, BitPosition{}, 4096, false, ShortString(), 0, 0);
+    DecodeMode(c, message, BitPosition{}, 4096, false, ShortString(), 0, ByteOrder::LittleAligned);
     lines = counts.lines;
   });
 
@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
     ResetConversionBudget(c);
     counts.lines = 0;
     c.message.DataCount = 4096;
-    DecodeMode(c, loopMode, BitPosition{}, 4096, false, ShortString(), 0, 0);
+    DecodeMode(c, loopMode, BitPosition{}, 4096, false, ShortString(), 0, ByteOrder::LittleAligned);
     loopLines = counts.lines;
     loopCut = ConversionCut(c);
   });

@@ -19,10 +19,10 @@ std::uint16_t ElementCount(const ModeHeader& a) {
   return count;
 }
 
-// Aligned arrays (order 0) store an element in a byte, or in whole words.
+// Aligned arrays store an element in a byte, or in whole words.
 std::int32_t Stride(std::int32_t size, ByteOrder order) {
   if (size < 0) size = 0;
-  if (order != 0) return size;
+  if (order != ByteOrder::LittleAligned) return size;
   if (size <= 8) return 8;
   std::int64_t rounded = (static_cast<std::int64_t>(size) + 15) / 16 * 16;
   return rounded > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(rounded);

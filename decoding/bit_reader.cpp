@@ -41,7 +41,7 @@ void Wrap(Conversion& c, ShortString& text, std::uint8_t continuationIndent) {
 
 std::uint16_t ExtractBits(const TraceMessage& m, std::uint16_t bytePosition, std::uint8_t bitOffset,
                           std::uint16_t width, ByteOrder order) {
-  return order == 1 ? BigEndianBits(m, bytePosition, bitOffset, width)
+  return order == ByteOrder::Big ? BigEndianBits(m, bytePosition, bitOffset, width)
                     : LittleEndianBits(m, bytePosition, bitOffset, width);
 }
 
@@ -53,7 +53,7 @@ void NumberText(Conversion& c, BitPosition position, std::int32_t width, ByteOrd
     line.Append(' ');
     return;
   }
-  if (width <= 16 && order != 1) {
+  if (width <= 16 && order != ByteOrder::Big) {
     line.Append(WordToHex4(ExtractBits(c.message, position.Byte, position.Bit, low16, order)));
     line.Append(' ');
     return;

@@ -7,8 +7,12 @@
 
 struct Conversion;
 
-// 0: little-endian, arrays aligned (the default); 1: big-endian; 2: little-endian, arrays packed.
-using ByteOrder = std::uint8_t;
+// How a field's bytes are ordered, with the values the description database gives them.
+enum class ByteOrder : std::uint8_t {
+  LittleAligned = 0,  // little-endian, arrays aligned (the default)
+  Big = 1,
+  LittlePacked = 2,   // little-endian, arrays packed
+};
 
 struct BitPosition {
   std::uint16_t Byte = 0;

@@ -18,7 +18,7 @@ struct DecodeState {
   std::uint16_t length = 0;
   bool counted = false;
   std::uint16_t end = 0;
-  ByteOrder order = 0;
+  ByteOrder order = ByteOrder::LittleAligned;
   std::uint16_t indent = 0;
   std::uint16_t firstIndent = 0;   // where the nesting bound counts from
   ShortString indentText;

@@ -55,7 +55,7 @@ ShortString NameThrough(Conversion& c, ModeIndex record, std::uint8_t value) {
   ModeHeader naming;
   ModeIndex index = NoTable;
   if (!TableHeader(c, record, naming, index) || naming.Kind != KindSynonym) return ByteToHex2(value);
-  return SynonymText(c, naming.SynonymIndex, value, 0, 0, 0);
+  return SynonymText(c, naming.SynonymIndex, value, 0, 0, ByteOrder::LittleAligned);
 }
 
 ShortString MessageTypeName(Conversion& c, std::uint8_t type) { return NameThrough(c, MessageTypeTable, type); }
@@ -112,7 +112,7 @@ const ShortString ElementDataHead = "      IE_DATA = ";
 
 void DecodeContents(Conversion& c, ModeIndex type, std::uint32_t position, std::uint16_t length) {
   DecodeMode(c, type, BitPosition{static_cast<std::uint16_t>(position), 0}, length, false, MessagePrefix,
-             2, 0);
+             2, ByteOrder::LittleAligned);
 }
 
 void SingleOctetElement(Conversion& c, Dss1State& state, std::uint8_t octet) {

@@ -82,11 +82,13 @@ void DecodeMbidElement(Conversion& c, std::uint16_t mbid, std::uint16_t length, 
   if (entry.Reference == NoDescriptionReference) {
     DumpDataLines(c, ShortString(Indent(level)), valueStart, shown);
   } else if (entry.Kind == 0) {
-    WriteWorkLine(c, ShortString(Indent(level)) + SetElementText(c, entry.Reference, BitPosition{valueStart, 0}, 0).view());
+    const ShortString element =
+        SetElementText(c, entry.Reference, BitPosition{valueStart, 0}, ByteOrder::LittleAligned);
+    WriteWorkLine(c, ShortString(Indent(level)) + element.view());
   } else if (shown > 0) {
     // Indented with its group; its own nesting is what the decoder bounds.
     DecodeModeAtDepth(c, entry.Reference, BitPosition{valueStart, 0}, shown, false, ShortString(),
-                      static_cast<std::uint16_t>(2 * level), 0);
+                      static_cast<std::uint16_t>(2 * level), ByteOrder::LittleAligned);
   }
 }
 

@@ -75,7 +75,7 @@ void DecodeBuffer(Conversion& c, IndexKind kind) {
       // shown nowhere
     } else {
       const auto modeIndex = static_cast<ModeIndex>(static_cast<std::uint32_t>(entry.High) << 16 | entry.Low);
-      DecodeMode(c, modeIndex, BitPosition{}, ModeLength(m, kind), false, ShortString(), 0, 0);
+      DecodeMode(c, modeIndex, BitPosition{}, ModeLength(m, kind), false, ShortString(), 0, ByteOrder::LittleAligned);
     }
   }
   m.DataCount = 0;

@@ -137,7 +137,7 @@ void DecodeField(DecodeState& s) {
   s.itemExtent = Extent{};
   if (f.ControlReference != -1) {
     std::uint16_t v = 0;
-    ByteOrder controlOrder = 0;
+    ByteOrder controlOrder = ByteOrder::LittleAligned;
     if (!ControlValue(s, v, controlOrder)) {
       s.line = ShortString();
       return;

@@ -25,12 +25,12 @@ int ReadRecord(DescriptionDatabase& d, ModeIndex index, Record& r) {
 
 ByteOrder SelectedOrder(const ModeHeader& header, ByteOrder inherited) {
   if (header.OrderSelector != 1) return inherited;
-  return (header.Flags & ModeLittleEndian) ? 2 : 1;
+  return (header.Flags & ModeLittleEndian) ? ByteOrder::LittlePacked : ByteOrder::Big;
 }
 
 ByteOrder SelectedOrder(const FieldRecord& field, ByteOrder inherited) {
   if (field.OrderSelector != 1) return inherited;
-  return (field.Flags & FieldLittleEndian) ? 2 : 1;
+  return (field.Flags & FieldLittleEndian) ? ByteOrder::LittlePacked : ByteOrder::Big;
 }
 
 int ReadModeHeader(DescriptionDatabase& database, ModeIndex index, ModeHeader& h) {

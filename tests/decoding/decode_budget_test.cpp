@@ -56,7 +56,7 @@ TEST_F(DecodeBudgetTest, AStructureWhoseManyFieldsReferToItIsCut) {
   EXPECT_TRUE(ConversionCut(Conv()));
   // Nothing more is written once the output was cut.
   std::size_t written = gLines.size();
-  DecodeMode(Conv(), s, {}, 4096, false, ShortString(), 0, 0);
+  DecodeMode(Conv(), s, {}, 4096, false, ShortString(), 0, ByteOrder::LittleAligned);
   EXPECT_EQ(gLines.size(), written);
 }
 
