@@ -40,6 +40,8 @@ ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset, BitPosi
   const std::uint16_t count = LittleEndian16(head);
   const std::uint16_t namesSize = LittleEndian16(head + 2);
 
+  // The text shows only the number, yet the names are read: a descriptor whose names cannot be
+  // read, or find no memory, is a broken description, and gets its warning and an empty text.
   auto* names = static_cast<std::uint8_t*>(platform::DosAllocate(namesSize / 16u + 1u));
   if (!names) {
     ShowDescriptionWarning(c, WarnPlainError, 0, "Not enough memory");
