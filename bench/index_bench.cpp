@@ -17,6 +17,8 @@
 #include "platform/headless_backend.h"
 #include "platform/memory_blocks.h"
 
+using namespace browser;
+
 namespace {
 
 const char LastLine[] = "LAST LINE OF THE BENCHMARK FILE";

@@ -12,6 +12,8 @@
 #include "platform/backend.h"
 #include "platform/dos_files.h"
 
+using namespace browser;
+
 namespace {
 
 int Generate(const char* name, long megabytes) {

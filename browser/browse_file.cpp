@@ -18,6 +18,8 @@
 #include "toolkit/cursor_shapes.h"
 #include "toolkit/text_conversions.h"
 
+namespace browser {
+
 namespace {
 
 BrowseEnd Unpicked(PickResult result) { return result == PickResult::Failed ? BrowseEnd::Failed : BrowseEnd::NotShown; }
@@ -183,3 +185,5 @@ BrowseEnd BrowseFile(const BrowseRequest& request, ShortString& fileName, Browse
   UnderlineCursor();
   return BrowseEnd::Browsed;
 }
+
+}  // namespace browser

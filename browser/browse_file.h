@@ -6,6 +6,8 @@
 #include "platform/keyboard.h"
 #include "toolkit/short_string.h"
 
+namespace browser {
+
 // What the caller chooses for one browser: the window (the header row is top, the status row
 // bottom), whether the directory picker may choose the file, how the cursor shows, whether Enter
 // ends the browser with the cursor line, the header's title, how colour codes are drawn, and
@@ -43,3 +45,5 @@ enum class BrowseEnd { Browsed, NotShown, Failed };
 
 // fileName is the file to browse; the directory picker may replace it.
 BrowseEnd BrowseFile(const BrowseRequest& request, ShortString& fileName, BrowsePosition& position);
+
+}  // namespace browser

@@ -22,9 +22,9 @@ static int Run(int argc, char** argv) {
       platform::ParseProgramOptions(argc, argv, platform::ProgramInfo{"browse", "1.05", Usage, true, -1});
   platform::InitVideoAdapter(options.adapter, options.videoMode);
   if (!platform::StartTerminal()) return 1;
-  SetBrowserVariant(BrowseVariant);
+  browser::SetBrowserVariant(browser::BrowseVariant);
   SetEditorVariant({false});
-  return BrowseMain(options.params);
+  return browser::BrowseMain(options.params);
 }
 
 int main(int argc, char** argv) { return platform::RunProgramEntry("browse", Run, argc, argv); }

@@ -9,6 +9,8 @@
 #include "platform/directory_search.h"
 #include "toolkit/window_stack.h"
 
+namespace browser {
+
 std::string CommandLineFileName(const std::string& name) {
   if (name.size() <= ShortString::MaxLength) return name;
   const std::string here = platform::GetCurrentDir();
@@ -45,3 +47,5 @@ int BrowseMain(const std::vector<std::string>& params) {
   // Giving up in the picker is an orderly end; a file that could not be shown is a failure.
   return end == BrowseEnd::Failed ? 1 : 0;
 }
+
+}  // namespace browser

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace browser {
+
 namespace {
 
 void SetSearchStart(BrowserState& state) { state.searchStart = LinePosition(state.index, state.y - 1).position; }
@@ -91,3 +93,5 @@ void MoveLeft(BrowserState& state, std::int32_t n) {
     }
   }
 }
+
+}  // namespace browser

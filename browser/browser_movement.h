@@ -4,7 +4,11 @@
 
 #include "browser/browser_state.h"
 
+namespace browser {
+
 void MoveUp(BrowserState& state, std::int64_t n);
 void MoveDown(BrowserState& state, std::int64_t n);
 void MoveLeft(BrowserState& state, std::int32_t n);
 void MoveRight(BrowserState& state, std::int32_t n);
+
+}  // namespace browser

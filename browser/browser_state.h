@@ -9,6 +9,8 @@
 #include "platform/video_adapter.h"
 #include "toolkit/short_string.h"
 
+namespace browser {
+
 constexpr int VirtualRows = 43;
 constexpr int VirtualColumns = 132;
 constexpr int ReadBufferSize = 6144;
@@ -70,3 +72,5 @@ struct BrowserState {
   std::int32_t Width() const { return right - left + 1; }     // W
   std::int64_t Lines() const { return index.lines; }          // N
 };
+
+}  // namespace browser

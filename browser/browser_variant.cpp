@@ -1,5 +1,7 @@
 #include "browser/browser_variant.h"
 
+namespace browser {
+
 const BrowserVariant BrowseVariant = {
     "1.05",                            // version
     &BrowseKeys,                       // keys
@@ -28,3 +30,5 @@ const BrowserVariant* current = &BrowseVariant;
 
 void SetBrowserVariant(const BrowserVariant& variant) { current = &variant; }
 const BrowserVariant& CurrentBrowserVariant() { return *current; }
+
+}  // namespace browser

@@ -4,6 +4,8 @@
 
 #include "browser/key_tables.h"
 
+namespace browser {
+
 struct BrowserVariant {
   const char* version;            // shown in the help window
   const KeyTable* keys;           // which key does what, and which keys end the browser
@@ -20,3 +22,5 @@ extern const BrowserVariant QuilletVariant;  // the converter's browser
 
 void SetBrowserVariant(const BrowserVariant& variant);
 const BrowserVariant& CurrentBrowserVariant();
+
+}  // namespace browser

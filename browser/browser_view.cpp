@@ -12,6 +12,8 @@
 #include "toolkit/cursor_shapes.h"
 #include "toolkit/text_conversions.h"
 
+namespace browser {
+
 namespace {
 
 constexpr std::uint8_t CR = 13;
@@ -282,3 +284,5 @@ ShortString GetCursorLineText(const BrowserState& state) {
   TrimSpaces(line);
   return line;
 }
+
+}  // namespace browser

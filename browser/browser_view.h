@@ -6,6 +6,8 @@
 #include "browser/browser_state.h"
 #include "toolkit/short_string.h"
 
+namespace browser {
+
 void Redraw(BrowserState& state);
 void ShowStatus(BrowserState& state);
 void ShowCursor(BrowserState& state);
@@ -16,3 +18,5 @@ void DrawFrame(BrowserState& state);
 // The header row's counts, left of the title: "# Lines = " N and "Line # = " 1.
 void WriteLineCounts(BrowserState& state);
 void CopyRowsToScreen(const BrowserState& state, std::int32_t offset, int firstRow, int lastRow);
+
+}  // namespace browser

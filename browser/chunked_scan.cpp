@@ -7,6 +7,8 @@
 
 #include "platform/processors.h"
 
+namespace browser {
+
 int ScanThreads(std::int64_t bytes, std::size_t chunkBytes) {
   if (bytes < 4 * static_cast<std::int64_t>(chunkBytes)) return 1;
   return std::min(platform::UsableProcessors(), 8);
@@ -59,3 +61,5 @@ void ChunkedScan::Work() {
     state.done.notify_one();
   }
 }
+
+}  // namespace browser

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace browser {
+
 // Each thread's reads. Page aligned: the system copies into a misaligned buffer several times
 // slower; a quarter of a megabyte stays within the processor's second-level cache, where the
 // scan then finds what the system has just copied.
@@ -60,3 +62,5 @@ class ChunkedScan {
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
 };
+
+}  // namespace browser

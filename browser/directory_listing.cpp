@@ -6,6 +6,8 @@
 #include "platform/dos_files.h"
 #include "toolkit/text_conversions.h"
 
+namespace browser {
+
 namespace {
 
 constexpr std::size_t NameColumnWidth = 15;
@@ -131,3 +133,5 @@ const ListingEntry* EntryAtPosition(const std::vector<ListingEntry>& entries, st
   if (after == entries.begin()) return nullptr;
   return &*(after - 1);
 }
+
+}  // namespace browser

@@ -14,6 +14,8 @@
 #include "platform/dos_names.h"
 #include "platform/temp_files.h"
 
+namespace browser {
+
 namespace {
 
 constexpr std::string_view CannotBuild = "Cannot build directory file.";
@@ -145,3 +147,5 @@ PickResult PickFile(BrowserState& caller, ShortString& fileName) {
   ShowCursor(caller);
   return result;
 }
+
+}  // namespace browser

@@ -5,6 +5,8 @@
 #include "browser/browser_state.h"
 #include "toolkit/short_string.h"
 
+namespace browser {
+
 // Chosen: fileName names the chosen file. GaveUp: the user left the listing (fileName is then
 // empty). Failed: no listing could be shown ("Cannot build directory file." on the console when
 // it could not be written). The caller's view gets its cursor back.
@@ -22,3 +24,5 @@ struct PickerPlace {
 // The first listing for the name the caller gave: the name itself when it matches files, else
 // the directory it names (all files), else currentDir (all files).
 PickerPlace FirstPlace(const ShortString& fileName, const std::string& currentDir);
+
+}  // namespace browser

@@ -5,6 +5,8 @@
 #include "toolkit/line_editor.h"
 #include "toolkit/window_stack.h"
 
+namespace browser {
+
 namespace {
 
 constexpr std::uint8_t FieldWidth = 10;
@@ -56,3 +58,5 @@ void GoToLineDialog(BrowserState& state) {
   }
   CloseWindow();
 }
+
+}  // namespace browser

@@ -8,6 +8,8 @@
 #include "platform/keyboard.h"
 #include "toolkit/window_stack.h"
 
+namespace browser {
+
 namespace {
 
 constexpr std::uint8_t White = 15, Blue = 1;
@@ -70,3 +72,5 @@ void ShowHelp() {
   }
   CloseWindow();
 }
+
+}  // namespace browser

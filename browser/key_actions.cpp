@@ -7,11 +7,13 @@
 #include "browser/marks.h"
 #include "browser/search.h"
 
+namespace browser {
+
 namespace Action {
 
 void Help(BrowserState&) { ShowHelp(); }
-void FindNext(BrowserState& state) { ::FindNext(state); }
-void FindPrevious(BrowserState& state) { ::FindPrevious(state); }
+void FindNext(BrowserState& state) { browser::FindNext(state); }
+void FindPrevious(BrowserState& state) { browser::FindPrevious(state); }
 void LineUp(BrowserState& state) { MoveUp(state, 1); }
 void LineDown(BrowserState& state) { MoveDown(state, 1); }
 // A page keeps one line of the one before in view.
@@ -37,8 +39,8 @@ void LastColumn(BrowserState& state) {
 
 void EightColumnsLeft(BrowserState& state) { MoveLeft(state, 8); }
 void EightColumnsRight(BrowserState& state) { MoveRight(state, 8); }
-void MarkLine(BrowserState& state) { ::MarkLine(state); }
-void ClearMarks(BrowserState& state) { ::ClearMarks(state); }
+void MarkLine(BrowserState& state) { browser::MarkLine(state); }
+void ClearMarks(BrowserState& state) { browser::ClearMarks(state); }
 void GoToLine(BrowserState& state) { GoToLineDialog(state); }
 void Dump(BrowserState& state) { DumpOrPrint(state, true); }
 void Print(BrowserState& state) { DumpOrPrint(state, false); }
@@ -59,3 +61,5 @@ void HandBackCursorLine(BrowserState& state) { state.selectedLine = GetCursorLin
 void HandBackNothing(BrowserState& state) { state.selectedLine = ShortString(); }
 
 }  // namespace Action
+
+}  // namespace browser

@@ -2,6 +2,8 @@
 // What the browser's keys do, apart from which key does what (that is each variant's key table).
 #include "browser/browser_state.h"
 
+namespace browser {
+
 using KeyAction = void (*)(BrowserState& state);
 
 namespace Action {
@@ -33,3 +35,5 @@ void HandBackCursorLine(BrowserState& state);
 void HandBackNothing(BrowserState& state);
 
 }  // namespace Action
+
+}  // namespace browser

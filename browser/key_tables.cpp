@@ -3,6 +3,8 @@
 #include "browser/browser_variant.h"
 #include "platform/keyboard.h"
 
+namespace browser {
+
 namespace {
 
 namespace Scan = platform::Scan;
@@ -110,3 +112,5 @@ bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended) {
   }
   return true;
 }
+
+}  // namespace browser

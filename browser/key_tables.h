@@ -6,6 +6,8 @@
 #include "browser/browser_state.h"
 #include "browser/key_actions.h"
 
+namespace browser {
+
 // When a key ends the browser: never (its action runs and the browser goes on), always, only when
 // the caller lets Enter select, or only when the caller turned its keys on. A key whose condition
 // does not hold does nothing.
@@ -26,3 +28,5 @@ extern const KeyTable QuilletKeys;  // quillet's trace browser
 // Looks the key up in the current variant's table and runs its action; false when it ends the
 // browser. A key the table does not hold does nothing.
 bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended);
+
+}  // namespace browser

@@ -4,6 +4,8 @@
 #include <immintrin.h>
 #endif
 
+namespace browser {
+
 namespace {
 
 constexpr std::uint8_t CR = 13;
@@ -295,3 +297,5 @@ void ScanBytes(LineLengths& lengths, LineScan& scan, std::uint16_t split, const 
 
 void EndPendingLine(LineLengths& lengths, LineScan& scan) { EndPending(lengths, scan); }
 void EndLastLine(LineLengths& lengths, LineScan& scan) { EndLast(lengths, scan); }
+
+}  // namespace browser

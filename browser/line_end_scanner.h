@@ -10,6 +10,8 @@
 
 #include "browser/line_index.h"
 
+namespace browser {
+
 // What a scan carries from one piece of bytes to the next.
 struct LineScan {
   std::uint16_t length = 0;   // bytes of the line being scanned
@@ -58,3 +60,5 @@ void ScanBytes(LineLengths& lengths, LineScan& scan, std::uint16_t split, const 
 void EndPendingLine(LineLengths& lengths, LineScan& scan);
 // The end of the file ends the line being scanned.
 void EndLastLine(LineLengths& lengths, LineScan& scan);
+
+}  // namespace browser

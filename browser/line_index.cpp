@@ -6,6 +6,8 @@
 
 #include "platform/memory_blocks.h"
 
+namespace browser {
+
 namespace {
 
 constexpr std::int64_t LinesPerBlock = std::int64_t{LinesPerGroup} * GroupsPerBlock;
@@ -267,3 +269,5 @@ std::uint64_t LineIndexBytes(const LineIndex& index) {
   }
   return bytes;
 }
+
+}  // namespace browser

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace browser {
+
 constexpr int LinesPerGroup = 20;
 constexpr int GroupsPerBlock = 2600;
 
@@ -79,3 +81,5 @@ void EndLines(LineIndex& index);
 
 // Bytes one index takes from the memory blocks.
 std::uint64_t LineIndexBytes(const LineIndex& index);
+
+}  // namespace browser

@@ -10,6 +10,8 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 
+namespace browser {
+
 namespace {
 
 constexpr std::uint8_t CR = 13;
@@ -184,3 +186,5 @@ bool BuildLineIndex(LineIndex& index, platform::DosFile& file, const LineScanPla
     return BuildInOrder(index, file);
   return BuildInChunks(index, file, plan, size);
 }
+
+}  // namespace browser

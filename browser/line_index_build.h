@@ -6,6 +6,8 @@
 #include "browser/line_index.h"
 #include "platform/dos_files.h"
 
+namespace browser {
+
 // How BuildLineIndex shares out its scan: a large file is cut into chunks of chunkBytes that up
 // to `threads` threads scan at once, joined in order; with one thread the file is scanned in
 // order.
@@ -20,3 +22,5 @@ LineScanPlan DefaultLineScanPlan(std::int64_t fileBytes);
 // the file's reads report it.
 bool BuildLineIndex(LineIndex& index, platform::DosFile& file);
 bool BuildLineIndex(LineIndex& index, platform::DosFile& file, const LineScanPlan& plan);
+
+}  // namespace browser

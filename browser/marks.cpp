@@ -13,6 +13,8 @@
 #include "toolkit/line_editor.h"
 #include "toolkit/window_stack.h"
 
+namespace browser {
+
 namespace {
 
 struct DialogWindow {
@@ -289,3 +291,5 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
   state.statusMode = StatusHelp;
   ShowStatus(state);
 }
+
+}  // namespace browser

@@ -10,6 +10,8 @@
 #include "platform/dos_files.h"
 #include "platform/file_identity.h"
 
+namespace browser {
+
 void FollowReplacedFile(BrowserState& state) {
   platform::DosFile fresh;
   const bool opened = platform::FileOpenRead(fresh, state.file.name);
@@ -53,3 +55,5 @@ void FollowReplacedFile(BrowserState& state) {
   state.searchStart = LinePosition(state.index, state.y - 1).position;
   WriteLineCounts(state);
 }
+
+}  // namespace browser

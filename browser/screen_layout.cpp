@@ -7,6 +7,8 @@
 #include "platform/video_adapter.h"
 #include "toolkit/window_stack.h"
 
+namespace browser {
+
 namespace {
 
 constexpr int DesignRows = 25;
@@ -48,3 +50,5 @@ void RelayScreen() {
   for (BrowserState* state : ShownBrowsers()) RelayBrowser(*state);
   PutBackWindows();
 }
+
+}  // namespace browser

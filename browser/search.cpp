@@ -26,6 +26,8 @@
 #include "toolkit/line_editor.h"
 #include "toolkit/window_stack.h"
 
+namespace browser {
+
 namespace {
 
 constexpr std::int64_t Window = ReadBufferSize;
@@ -610,3 +612,5 @@ void ShowMatch(BrowserState& state, std::int64_t position) {
   // the cursor at the nearest edge of the window.
   state.cursorColumn = std::clamp(column, 1, std::max(1, W));
 }
+
+}  // namespace browser

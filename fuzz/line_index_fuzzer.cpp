@@ -18,6 +18,8 @@
 #include "platform/dos_files.h"
 #include "platform/memory_blocks.h"
 
+using namespace browser;
+
 namespace {
 
 constexpr std::size_t ReferenceRead = 6144;

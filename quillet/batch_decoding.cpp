@@ -85,7 +85,7 @@ constexpr std::size_t FlushSize = 1 << 16;
 // The trace's lines as the converter's browser counts them, so that line numbers are the ones
 // the screen shows.
 struct TraceLines {
-  LineIndex index;
+  browser::LineIndex index;
   std::int64_t length = 0;  // the trace's bytes when it was indexed
 
   // The index records no line after the last line end; the trace's last line still counts.
@@ -95,15 +95,15 @@ struct TraceLines {
   // Where line (1 to Count()) starts; the index's top moves there.
   std::int64_t Start(std::int64_t line) {
     if (line > index.lines) return index.nextStart;
-    SetTopPosition(index, {index.firstNode, 1, 1});
-    MoveTop(index, line - 1);
-    return TopLinePosition(index);
+    browser::SetTopPosition(index, {index.firstNode, 1, 1});
+    browser::MoveTop(index, line - 1);
+    return browser::TopLinePosition(index);
   }
   // Where line starts when the index's top is at the line before it; the top moves on.
   std::int64_t StartOfNext(std::int64_t line) {
     if (line > index.lines) return index.nextStart;
-    MoveTop(index, 1);
-    return TopLinePosition(index);
+    browser::MoveTop(index, 1);
+    return browser::TopLinePosition(index);
   }
 };
 
@@ -197,10 +197,10 @@ bool BatchRun::IndexTrace(TraceLines& lines) {
   }
   // Measured first: bytes added while the lines are counted are not taken for an unended line.
   const std::int64_t size = platform::FileSize(file);
-  LineIndex& index = lines.index;
-  bool built = CreateLineIndex(index, QuilletVariant.lineSplitLength);
+  browser::LineIndex& index = lines.index;
+  bool built = browser::CreateLineIndex(index, browser::QuilletVariant.lineSplitLength);
   if (!built) platform::ConsoleWriteLn("Not enough memory");
-  else built = BuildLineIndex(index, file);  // frees the index when memory runs out
+  else built = browser::BuildLineIndex(index, file);  // frees the index when memory runs out
   if (built) lines.length = std::max(index.nextStart, size);
   platform::FileClose(file);
   platform::ClearIoResult();
@@ -278,7 +278,7 @@ int BatchRun::Run(const BatchRequest& request) {
   }
   conversion_.database.names = DescriptionNamesOf(configuration);
   // A name too long to hold would be cut and name another file, as on the screen.
-  const std::string name = CommandLineFileName(traceName_);
+  const std::string name = browser::CommandLineFileName(traceName_);
   if (name.empty() && !traceName_.empty()) {
     Tell("File name too long", false);
     return 1;
@@ -295,7 +295,7 @@ int BatchRun::Run(const BatchRequest& request) {
       DecodeAllLines(lines);
     }
     ReleaseTraceFile(conversion_.trace);
-    FreeLineIndex(lines.index);
+    browser::FreeLineIndex(lines.index);
   }
   Flush();
   platform::FileClose(standardOutput_);

@@ -11,12 +11,12 @@ namespace {
 
 void ShowWorkFile() {
   ShortString fileName(WorkFileName);
-  BrowseRequest request;
+  browser::BrowseRequest request;
   request.bottom = 24;
   request.title = " Convert mode.";
-  request.colourCodes = ColourCodes::Plain;
-  BrowsePosition position;
-  BrowseFile(request, fileName, position);
+  request.colourCodes = browser::ColourCodes::Plain;
+  browser::BrowsePosition position;
+  browser::BrowseFile(request, fileName, position);
 }
 
 }  // namespace

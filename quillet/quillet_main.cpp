@@ -89,7 +89,7 @@ static int Run(int argc, char** argv) {
     return DecodeInBatch({options.params[0], command.line, command.configFile});
   }
   if (!platform::StartTerminal()) return 1;
-  SetBrowserVariant(QuilletVariant);
+  browser::SetBrowserVariant(browser::QuilletVariant);
   SetEditorVariant({true});
   return QuilletMain(options.params, command.configFile);
 }

@@ -18,15 +18,15 @@ bool ConvertKey(std::uint8_t key) { return key == 'M' || key == 'm'; }
 
 // False when the trace could not be shown (its picker's listing, memory).
 bool BrowseAndConvert(InteractiveRun& run, ShortString& traceFileName) {
-  BrowseRequest request;
+  browser::BrowseRequest request;
   request.allowPicker = true;
   request.enterSelects = true;
   request.callerKeys = true;
   // Where the trace browser was left, handed back so that it reopens at the same place.
-  BrowsePosition position;
+  browser::BrowsePosition position;
   position.exitKey = 'M';
   while (ConvertKey(position.exitKey)) {
-    if (BrowseFile(request, traceFileName, position) == BrowseEnd::Failed) return false;
+    if (browser::BrowseFile(request, traceFileName, position) == browser::BrowseEnd::Failed) return false;
     run.conversion.trace.fileName = traceFileName;
     if (ConvertKey(position.exitKey)) ConvertMessage(run, position.cursorLinePos);
   }
@@ -45,7 +45,7 @@ int QuilletMain(const std::vector<std::string>& params, std::string_view configF
   if (!params.empty()) {
     // Shown on the screen as code page 437, like every text the programs hold.
     const std::string parameter = platform::Utf8ToDosText(params[0]);
-    const std::string name = CommandLineFileName(parameter);
+    const std::string name = browser::CommandLineFileName(parameter);
     if (name.empty() && !parameter.empty()) {
       platform::ConsoleWriteLn("File name too long");
       return 1;

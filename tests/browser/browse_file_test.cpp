@@ -22,6 +22,8 @@
 #include "toolkit/text_conversions.h"
 #include "toolkit/window_stack.h"
 
+using namespace browser;
+
 namespace {
 
 namespace Scan = platform::Scan;

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+using namespace browser;
+
 namespace {
 
 // Every chunk is scanned once whatever the threads, and its result is the taker's when Wait

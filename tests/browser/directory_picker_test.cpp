@@ -23,6 +23,8 @@
 #include "support/test_support.h"
 #include "toolkit/window_stack.h"
 
+using namespace browser;
+
 namespace fs = std::filesystem;
 using platform::Scan::Down;
 

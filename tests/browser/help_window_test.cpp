@@ -13,6 +13,8 @@
 #include "support/test_support.h"
 #include "toolkit/window_stack.h"
 
+using namespace browser;
+
 namespace {
 
 constexpr std::uint8_t HelpTextAttr = 0x1F;  // white on blue

@@ -11,6 +11,8 @@
 #include "platform/headless_backend.h"
 #include "support/test_support.h"
 
+using namespace browser;
+
 namespace {
 
 constexpr std::int64_t Win = 6144;
