@@ -127,7 +127,7 @@ void RunKeyLoop(BrowserState& state, BrowsePosition& position) {
     position.exitKey = key;
     state.statusMode = StatusHelp;
     ShowStatus(state);
-    state.running = ActOnKey(state, key, extended);
+    state.running = ActOnKey(*CurrentBrowserVariant().keys, state, key, extended);
     Redraw(state);
   }
 }

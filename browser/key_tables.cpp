@@ -1,6 +1,5 @@
 #include "browser/key_tables.h"
 
-#include "browser/browser_variant.h"
 #include "platform/keyboard.h"
 
 namespace browser {
@@ -99,8 +98,8 @@ bool EndHolds(const BrowserState& state, KeyEnds ends) {
 const KeyTable BrowseKeys{BrowseTable};
 const KeyTable QuilletKeys{QuilletTable};
 
-bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended) {
-  for (const KeyBinding& binding : *CurrentBrowserVariant().keys) {
+bool ActOnKey(const KeyTable& keys, BrowserState& state, std::uint8_t key, bool extended) {
+  for (const KeyBinding& binding : keys) {
     if (binding.extended != extended || binding.key != key) continue;
     if (binding.ends == KeyEnds::Never) {
       binding.action(state);

@@ -25,8 +25,8 @@ using KeyTable = std::span<const KeyBinding>;
 extern const KeyTable BrowseKeys;   // the stand-alone viewer
 extern const KeyTable QuilletKeys;  // quillet's trace browser
 
-// Looks the key up in the current variant's table and runs its action; false when it ends the
-// browser. A key the table does not hold does nothing.
-bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended);
+// Looks the key up in the table and runs its action; false when it ends the browser. A key the
+// table does not hold does nothing.
+bool ActOnKey(const KeyTable& keys, BrowserState& state, std::uint8_t key, bool extended);
 
 }  // namespace browser
