@@ -6,6 +6,8 @@
 #include "decoding/decode_budget.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::size_t LineFull = 56;
@@ -90,3 +92,5 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
   }
   if (text.size() > s.indentText.size()) WriteWorkLine(s.c, text);
 }
+
+}  // namespace decoding

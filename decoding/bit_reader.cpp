@@ -4,6 +4,8 @@
 #include "decoding/decode_budget.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::size_t OutputWidth = 80;
@@ -73,3 +75,5 @@ void NumberText(Conversion& c, BitPosition position, std::int32_t width, ByteOrd
   if (text.size() > continuationIndent) WriteWorkLine(c, text);
   line = ShortString();
 }
+
+}  // namespace decoding

@@ -5,6 +5,8 @@
 #include "decoding/trace_message.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct Conversion;
 
 // How a field's bytes are ordered, with the values the description database gives them.
@@ -31,3 +33,5 @@ std::uint16_t ExtractBits(const TraceMessage& message, std::uint16_t bytePositio
 // Appends the field's text to line, or writes wrapped lines itself and empties line.
 void NumberText(Conversion& conversion, BitPosition position, std::int32_t width, ByteOrder order, ShortString& line,
                 std::uint8_t continuationIndent);
+
+}  // namespace decoding

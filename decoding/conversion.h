@@ -11,6 +11,8 @@
 #include "decoding/trace_reader.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct Conversion;
 
 // Where the work-file lines of a conversion go: the work file zep.w##, standard output, a test.
@@ -57,3 +59,5 @@ struct Conversion {
   WarningSink* warnings = nullptr;  // none: the warnings are dropped
   DecodeBudget budget;
 };
+
+}  // namespace decoding

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace decoding {
+
 namespace {
 
 // Generous enough that no real message comes near them: a 4096-byte buffer decoded bit by bit
@@ -41,3 +43,5 @@ void WriteWorkLine(Conversion& c, const ShortString& text) {
   if (c.budget.cut) return;
   EmitLine(c, text.view());
 }
+
+}  // namespace decoding

@@ -8,6 +8,8 @@
 #include "decoding/mode_records.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct DecodeState {
   explicit DecodeState(Conversion& conversion) : c(conversion) {}
   Conversion& c;
@@ -57,3 +59,5 @@ void AppendWord(const TraceMessage& message, ShortString& line, BitPosition at, 
 char CharacterOf(std::uint16_t value);
 // "*** UNDEFINED = " and the kind in two hex digits.
 ShortString UndefinedKindText(std::uint8_t kind);
+
+}  // namespace decoding

@@ -7,6 +7,8 @@
 #include "platform/io_result.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 struct BinaryFile {
@@ -217,3 +219,5 @@ bool ReadVmiName(DescriptionDatabase& database, std::uint16_t vmi, ShortString& 
 bool ReadBidName(DescriptionDatabase& database, std::uint16_t mbid, ShortString& name) {
   return ReadName(database.BidNameFile, mbid, name);
 }
+
+}  // namespace decoding

@@ -10,6 +10,8 @@
 #include "platform/dos_files.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 constexpr int ModeRecordSize = 109;
 constexpr int SynonymRecordSize = 87;
 constexpr int NameRecordSize = 25;
@@ -82,3 +84,5 @@ bool ReadBidName(DescriptionDatabase& database, std::uint16_t mbid, ShortString&
 // the first "." (decimal, or hexadecimal with a trailing H). False when the line is no version
 // line or its number cannot be read.
 bool VersionOfLine(std::string_view line, std::uint16_t& major);
+
+}  // namespace decoding

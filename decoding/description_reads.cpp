@@ -8,6 +8,8 @@
 #include "decoding/warnings.h"
 #include "platform/io_result.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::size_t BlockSize = 8192;
@@ -94,3 +96,5 @@ void ForgetDescriptionWarnings(DescriptionDatabase& database) {
   database.warningsSerial = database.ModFile.openSerial;
   database.shownWarnings.clear();
 }
+
+}  // namespace decoding

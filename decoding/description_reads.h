@@ -8,6 +8,8 @@
 #include "decoding/description_database.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct Conversion;
 
 enum class DescriptionFile { Mode, SetElements, Synonyms };
@@ -33,3 +35,5 @@ void ShowDescriptionWarning(Conversion& conversion, int messageNumber, std::uint
 // Forgets which of them were shown: a conversion in a run that keeps the database open shows
 // them as one that opened it would.
 void ForgetDescriptionWarnings(DescriptionDatabase& database);
+
+}  // namespace decoding

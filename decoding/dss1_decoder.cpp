@@ -11,6 +11,8 @@
 #include "decoding/decode_budget.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 const ShortString MessagePrefix = "  ";
@@ -269,3 +271,5 @@ void DecodeDss1(Conversion& c) {
   WriteHeader(c, state);
   WalkElements(c, state);
 }
+
+}  // namespace decoding

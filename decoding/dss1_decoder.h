@@ -4,6 +4,8 @@
 
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct Conversion;
 
 // Decodes the message in the data buffer and writes its lines.
@@ -16,3 +18,5 @@ ShortString BooleanText(bool value);
 // Lines of 16 bytes: prefix, " DATA = ", then each byte in hex and a blank. Bytes past the data
 // buffer are not shown.
 void DumpDataLines(Conversion& conversion, const ShortString& prefix, std::uint16_t first, std::uint16_t count);
+
+}  // namespace decoding

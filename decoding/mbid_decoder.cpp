@@ -12,6 +12,8 @@
 #include "decoding/decode_budget.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::uint32_t EndMarker = 0x00;
@@ -139,3 +141,5 @@ void DecodeMbidChain(Conversion& c) {
     }
   }
 }
+
+}  // namespace decoding

@@ -10,6 +10,8 @@
 #include "decoding/warnings.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::uint16_t NoDescription = 0xFFFF;
@@ -111,3 +113,5 @@ MessageOutcome DecodeMessageAt(Conversion& c, std::int64_t linePos, std::int64_t
   if (messageEnd) *messageEnd = end;
   return MessageOutcome::Written;
 }
+
+}  // namespace decoding

@@ -10,6 +10,8 @@
 #include "decoding/decode_budget.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::uint16_t DeepestLevel = 10;
@@ -400,3 +402,5 @@ Extent DecodeModeFrom(Conversion& c, std::uint16_t firstIndent, ModeIndex modeIn
 }
 
 }  // namespace
+
+}  // namespace decoding

@@ -5,6 +5,8 @@
 #include "decoding/bit_reader.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct Conversion;
 
 using ModeIndex = std::int32_t;   // 0-based record number in the .mod file; -1 none
@@ -19,3 +21,5 @@ Extent DecodeMode(Conversion& conversion, ModeIndex modeIndex, BitPosition start
 // its top is. (DecodeMode counts it from level 0.)
 Extent DecodeModeAtDepth(Conversion& conversion, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
                          bool counted, const ShortString& prefix, std::uint16_t indent, ByteOrder order);
+
+}  // namespace decoding

@@ -4,6 +4,8 @@
 #include "decoding/description_reads.h"
 #include "platform/io_result.h"
 
+namespace decoding {
+
 namespace {
 
 using Record = std::uint8_t[ModeRecordSize];
@@ -74,3 +76,5 @@ int ReadFieldRecord(DescriptionDatabase& database, ModeIndex index, FieldRecord&
 bool ModeFileEndsAfter(DescriptionDatabase& d, ModeIndex index) {
   return (static_cast<std::int64_t>(index) + 1) * ModeRecordSize >= DescriptionFileSize(d, DescriptionFile::Mode);
 }
+
+}  // namespace decoding

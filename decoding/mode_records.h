@@ -7,6 +7,8 @@
 #include "decoding/mode_decoder.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 enum ModeKind : std::uint8_t {
   KindAlias = 1,
   KindNumber = 2,
@@ -76,3 +78,5 @@ int ReadModeHeader(DescriptionDatabase& database, ModeIndex index, ModeHeader& h
 int ReadFieldRecord(DescriptionDatabase& database, ModeIndex index, FieldRecord& field);
 // Whether no record follows the one at index (the file ends with it or before it).
 bool ModeFileEndsAfter(DescriptionDatabase& database, ModeIndex index);
+
+}  // namespace decoding

@@ -9,6 +9,8 @@
 #include "platform/memory_blocks.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::size_t SynonymNameSize = 40;
@@ -101,3 +103,5 @@ ShortString SynonymText(Conversion& c, std::int32_t synonymIndex, std::uint16_t 
   for (; visited < records && !ConversionCut(c); ++visited) ChargeDecodeStep(c);
   return digits;
 }
+
+}  // namespace decoding

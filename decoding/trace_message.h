@@ -4,6 +4,8 @@
 
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 constexpr std::uint16_t DataBufferSize = 4096;
 
 struct TraceMessage {
@@ -26,3 +28,5 @@ void ClearTraceMessage(TraceMessage& message);
 inline std::uint8_t DataByte(const TraceMessage& message, std::uint32_t offset) {
   return offset < DataBufferSize ? message.Data[offset] : 0;
 }
+
+}  // namespace decoding

@@ -10,6 +10,8 @@
 #include "platform/dos_files.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::size_t HeldWindow = 1 << 16;
@@ -254,3 +256,5 @@ void ParseDataLine(Conversion& c, ShortString text, int prefixLength, ValueWidth
     }
   }
 }
+
+}  // namespace decoding

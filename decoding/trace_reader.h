@@ -7,6 +7,8 @@
 #include "platform/dos_files.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct Conversion;
 
 // The trace held open for batch decoding, and a window of its bytes.
@@ -63,3 +65,5 @@ enum class ValueWidth { Byte, Word };
 // characters (none when that is 0 or less). A value that would not fit the 4096 bytes writes
 // the size line to the work file instead.
 void ParseDataLine(Conversion& conversion, ShortString text, int prefixLength, ValueWidth defaultWidth);
+
+}  // namespace decoding

@@ -6,6 +6,8 @@
 #include "platform/io_result.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 // The warning window lines up the phrases of the platform's table in a column of this width.
@@ -33,3 +35,5 @@ std::vector<ShortString> WarningLines(int messageNumber, std::uint16_t code, con
 void Warn(Conversion& conversion, int messageNumber, std::uint16_t code, const ShortString& text) {
   if (conversion.warnings) conversion.warnings->Warning(messageNumber, code, text);
 }
+
+}  // namespace decoding

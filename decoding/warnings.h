@@ -5,6 +5,8 @@
 
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct Conversion;
 
 constexpr int WarnReadError = 13;   // " Disk error when trying to read in trace file. "
@@ -18,3 +20,5 @@ void Warn(Conversion& conversion, int messageNumber, std::uint16_t code, const S
 std::vector<ShortString> WarningLines(int messageNumber, std::uint16_t code, const ShortString& text);
 // 33 characters for a known code; "Unknown = " and five digits otherwise.
 ShortString IoErrorText(std::uint16_t code);
+
+}  // namespace decoding

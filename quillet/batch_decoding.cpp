@@ -69,7 +69,7 @@ std::string StandardErrorText(std::string_view text) {
 
 std::string WarningAsOneLine(int messageNumber, std::uint16_t code, const ShortString& text) {
   std::string joined;
-  for (ShortString line : WarningLines(messageNumber, code, text)) {
+  for (ShortString line : decoding::WarningLines(messageNumber, code, text)) {
     TrimSpaces(line);
     if (line.empty()) continue;
     if (!joined.empty()) joined += ' ';
@@ -108,7 +108,7 @@ struct TraceLines {
 };
 
 // One run of quillet --decode: the conversion record, and where its lines and warnings go.
-class BatchRun : public LineSink, public WarningSink {
+class BatchRun : public decoding::LineSink, public decoding::WarningSink {
  public:
   explicit BatchRun(const BatchRequest& request) : traceName_(request.traceName) {
     conversion_.lines = this;
@@ -148,7 +148,7 @@ class BatchRun : public LineSink, public WarningSink {
   void DecodeOneLine(TraceLines& lines, std::int64_t line);
   void DecodeAllLines(TraceLines& lines);
 
-  Conversion conversion_;
+  decoding::Conversion conversion_;
   platform::DosFile standardOutput_;
   platform::DosFile standardError_;
   std::string pending_;          // work-file text not yet written
@@ -211,14 +211,14 @@ bool BatchRun::IndexTrace(TraceLines& lines) {
 // A trace cut while it was read has lost the messages after the cut, and may have lost the end
 // of the one being read: that is told, and the run ends.
 bool BatchRun::TraceBecameShorter() {
-  if (!HeldTraceBecameShorter(conversion_.trace)) return false;
+  if (!decoding::HeldTraceBecameShorter(conversion_.trace)) return false;
   Tell("the trace became shorter while it was read", false);
   return true;
 }
 
 // A cut output ends with its own line in the work file text; that is a warning, too.
 void BatchRun::TellCutOutput() {
-  if (ConversionCut(conversion_)) Tell(ConversionCutReason);
+  if (decoding::ConversionCut(conversion_)) Tell(decoding::ConversionCutReason);
 }
 
 void BatchRun::DecodeOneLine(TraceLines& lines, std::int64_t line) {
@@ -230,13 +230,13 @@ void BatchRun::DecodeOneLine(TraceLines& lines, std::int64_t line) {
   }
   const std::int64_t position = lines.Start(line);
   // As M does: the database first, then the line.
-  OpenDescriptionDatabase(conversion_);
+  decoding::OpenDescriptionDatabase(conversion_);
   if (!conversion_.database.Open) return;
-  const MessageOutcome outcome = DecodeMessageAt(conversion_, position);
-  CloseDescriptionDatabase(conversion_.database);
+  const decoding::MessageOutcome outcome = decoding::DecodeMessageAt(conversion_, position);
+  decoding::CloseDescriptionDatabase(conversion_.database);
   TellCutOutput();
   if (TraceBecameShorter()) return;
-  if (outcome == MessageOutcome::NoMessage) Tell("line " + std::to_string(line) + " starts no message");
+  if (outcome == decoding::MessageOutcome::NoMessage) Tell("line " + std::to_string(line) + " starts no message");
 }
 
 // Every message in order. The database is opened once, at the first message; the lines a
@@ -249,21 +249,21 @@ void BatchRun::DecodeAllLines(TraceLines& lines) {
     if (position < resume) continue;
     std::int64_t after = position;
     ShortString text;
-    const StartLine kind = RecognizeStartLine(conversion_, after, text);
+    const decoding::StartLine kind = decoding::RecognizeStartLine(conversion_, after, text);
     if (TraceBecameShorter()) break;
-    if (kind == StartLine::None) continue;
+    if (kind == decoding::StartLine::None) continue;
     currentLine_ = line;
     if (!conversion_.database.Open) {
-      OpenDescriptionDatabase(conversion_);
+      decoding::OpenDescriptionDatabase(conversion_);
       if (!conversion_.database.Open) return;  // every further message would meet the same warning
     }
     pendingHeading_ = "=== line " + std::to_string(line) + " ===";
-    if (DecodeMessageAt(conversion_, position, &resume) == MessageOutcome::Written) EmitHeading();
+    if (decoding::DecodeMessageAt(conversion_, position, &resume) == decoding::MessageOutcome::Written) EmitHeading();
     pendingHeading_.clear();
     TellCutOutput();
     if (TraceBecameShorter()) break;
   }
-  CloseDescriptionDatabase(conversion_.database);
+  decoding::CloseDescriptionDatabase(conversion_.database);
 }
 
 int BatchRun::Run(const BatchRequest& request) {
@@ -287,14 +287,14 @@ int BatchRun::Run(const BatchRequest& request) {
   conversion_.trace.fileName = traceFile_;
   TraceLines lines;
   if (IndexTrace(lines)) {
-    if (!HoldTraceFileOpen(conversion_.trace, lines.length)) {
+    if (!decoding::HoldTraceFileOpen(conversion_.trace, lines.length)) {
       Tell("Unable to open file", false);
     } else if (request.line > 0) {
       DecodeOneLine(lines, request.line);
     } else {
       DecodeAllLines(lines);
     }
-    ReleaseTraceFile(conversion_.trace);
+    decoding::ReleaseTraceFile(conversion_.trace);
     browser::FreeLineIndex(lines.index);
   }
   Flush();

@@ -62,7 +62,7 @@ ConfigurationLine ApplyConfigurationLine(std::string_view text, Configuration& c
   return {};
 }
 
-DescriptionNames DescriptionNamesOf(const Configuration& configuration) {
+decoding::DescriptionNames DescriptionNamesOf(const Configuration& configuration) {
   return {configuration.ModeFileName, configuration.VmiFileName, configuration.BidFileName};
 }
 

@@ -14,7 +14,7 @@ struct Configuration {
 };
 
 // The names a conversion opens its description database by.
-DescriptionNames DescriptionNamesOf(const Configuration& configuration);
+decoding::DescriptionNames DescriptionNamesOf(const Configuration& configuration);
 
 // Finds and reads the configuration file (current directory, then beside the program, or the
 // file named by configFile when it is not empty) into configuration. On failure the console

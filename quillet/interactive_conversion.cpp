@@ -43,17 +43,17 @@ bool AskModeFileName(Configuration& configuration) {
 }
 
 bool DecodeMessageToWorkFile(InteractiveRun& run, std::int64_t cursorLinePos) {
-  const MessageOutcome outcome = DecodeMessageAt(run.conversion, cursorLinePos);
-  if (outcome == MessageOutcome::NoMessage) platform::Bell();
-  return outcome == MessageOutcome::Written;
+  const decoding::MessageOutcome outcome = decoding::DecodeMessageAt(run.conversion, cursorLinePos);
+  if (outcome == decoding::MessageOutcome::NoMessage) platform::Bell();
+  return outcome == decoding::MessageOutcome::Written;
 }
 
 void ConvertMessage(InteractiveRun& run, std::int64_t cursorLinePos) {
   if (run.configuration.ModeFileName.empty() && !AskModeFileName(run.configuration)) return;
-  Conversion& c = run.conversion;
+  decoding::Conversion& c = run.conversion;
   c.database.names = DescriptionNamesOf(run.configuration);
-  OpenDescriptionDatabase(c);
+  decoding::OpenDescriptionDatabase(c);
   if (!c.database.Open) return;
   if (DecodeMessageToWorkFile(run, cursorLinePos)) ShowWorkFile();
-  CloseDescriptionDatabase(c.database);
+  decoding::CloseDescriptionDatabase(c.database);
 }

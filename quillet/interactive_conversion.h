@@ -21,7 +21,7 @@ struct InteractiveRun {
   Configuration configuration;
   WindowWarnings warnings;
   WorkFile workFile;
-  Conversion conversion;
+  decoding::Conversion conversion;
 };
 
 // The byte position is 64-bit, as the browser's positions are.

@@ -10,11 +10,11 @@ char ShowWarning(int messageNumber, std::uint16_t code, const ShortString& text)
   if (platform::KeyPressed()) {
     if (platform::ReadKey() == 0) platform::ReadKey();
   }
-  const bool plain = messageNumber == WarnPlainError;
+  const bool plain = messageNumber == decoding::WarnPlainError;
   OpenWindow(2, 2, 78, plain ? 8 : 9, 11, 4, 4, 2, plain ? "Error !" : "Error!", true);
   if (plain) platform::Bell();
   platform::ConsoleWriteLn();
-  for (const ShortString& line : WarningLines(messageNumber, code, text)) platform::ConsoleWriteLn(line.view());
+  for (const ShortString& line : decoding::WarningLines(messageNumber, code, text)) platform::ConsoleWriteLn(line.view());
   platform::ConsoleWrite(" Press any key.");
   std::uint8_t key = 0;
   while (key == 0) key = platform::ReadKey();

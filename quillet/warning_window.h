@@ -9,7 +9,7 @@
 char ShowWarning(int messageNumber, std::uint16_t code, const ShortString& text);
 
 // The interactive program's warnings: each in its window, waiting for a key.
-class WindowWarnings : public WarningSink {
+class WindowWarnings : public decoding::WarningSink {
  public:
   void Warning(int messageNumber, std::uint16_t code, const ShortString& text) override {
     ShowWarning(messageNumber, code, text);

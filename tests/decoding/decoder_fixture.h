@@ -14,6 +14,8 @@
 #include "support/test_support.h"
 #include "test_conversion.h"
 
+using namespace decoding;
+
 namespace decodertest {
 
 extern std::vector<std::string> gLines;

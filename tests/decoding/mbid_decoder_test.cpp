@@ -12,6 +12,8 @@
 #include "decoding/warnings.h"
 #include "pipeline_fixture.h"
 
+using namespace decoding;
+
 namespace {
 
 using Texts = std::vector<std::string>;

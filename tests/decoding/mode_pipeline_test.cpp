@@ -8,6 +8,8 @@
 #include "decoding/trace_reader.h"
 #include "pipeline_fixture.h"
 
+using namespace decoding;
+
 namespace {
 
 using descbuild::FieldRecordSpec;

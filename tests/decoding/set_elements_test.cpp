@@ -9,6 +9,8 @@
 #include "decoder_fixture.h"
 #include "platform/memory_blocks.h"
 
+using namespace decoding;
+
 namespace {
 
 using Lines = std::vector<std::string>;
