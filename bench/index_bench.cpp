@@ -17,6 +17,8 @@
 #include "platform/headless_backend.h"
 #include "platform/memory_blocks.h"
 
+using namespace toolkit;
+
 using namespace browser;
 
 namespace {

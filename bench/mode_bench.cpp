@@ -20,6 +20,8 @@
 #include "platform/headless_backend.h"
 #include "samples/description_builder.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "platform/backend.h"
 #include "platform/dos_files.h"
 
+using namespace toolkit;
+
 using namespace browser;
 
 namespace {

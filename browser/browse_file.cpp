@@ -25,7 +25,7 @@ namespace {
 BrowseEnd Unpicked(PickResult result) { return result == PickResult::Failed ? BrowseEnd::Failed : BrowseEnd::NotShown; }
 
 // Browsed when the file is open.
-BrowseEnd OpenBrowsedFile(BrowserState& state, ShortString& fileName, bool allowPicker) {
+BrowseEnd OpenBrowsedFile(BrowserState& state, toolkit::ShortString& fileName, bool allowPicker) {
   if (fileName.empty() && allowPicker) {
     const PickResult picked = PickFile(state, fileName);
     if (picked != PickResult::Chosen) return Unpicked(picked);
@@ -144,7 +144,7 @@ void HandBackPosition(const BrowserState& state, BrowsePosition& position) {
 
 }  // namespace
 
-BrowseEnd BrowseFile(const BrowseRequest& request, ShortString& fileName, BrowsePosition& position) {
+BrowseEnd BrowseFile(const BrowseRequest& request, toolkit::ShortString& fileName, BrowsePosition& position) {
   // The state holds the whole virtual screen: one per call, on the heap.
   auto owned = std::make_unique<BrowserState>();
   BrowserState& state = *owned;
@@ -182,7 +182,7 @@ BrowseEnd BrowseFile(const BrowseRequest& request, ShortString& fileName, Browse
 
   platform::FileClose(state.file);
   FreeLineIndex(state.index);
-  UnderlineCursor();
+  toolkit::UnderlineCursor();
   return BrowseEnd::Browsed;
 }
 

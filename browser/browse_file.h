@@ -17,7 +17,7 @@ struct BrowseRequest {
   bool allowPicker = false;
   CursorStyle cursorStyle = CursorStyle::Hardware;
   bool enterSelects = false;
-  ShortString title;
+  toolkit::ShortString title;
   ColourCodes colourCodes = ColourCodes::Interpreted;
   bool callerKeys = false;
 };
@@ -33,7 +33,7 @@ struct BrowsePosition {
   std::uint8_t cursorColumn = 1;
   std::uint8_t cursorRow = 1;
   std::int64_t cursorLinePos = 0;
-  ShortString selectedLine;
+  toolkit::ShortString selectedLine;
   std::uint8_t exitKey = platform::KeyCode::Esc;
 };
 
@@ -44,6 +44,6 @@ struct BrowsePosition {
 enum class BrowseEnd { Browsed, NotShown, Failed };
 
 // fileName is the file to browse; the directory picker may replace it.
-BrowseEnd BrowseFile(const BrowseRequest& request, ShortString& fileName, BrowsePosition& position);
+BrowseEnd BrowseFile(const BrowseRequest& request, toolkit::ShortString& fileName, BrowsePosition& position);
 
 }  // namespace browser

@@ -23,7 +23,7 @@ static int Run(int argc, char** argv) {
   platform::InitVideoAdapter(options.adapter, options.videoMode);
   if (!platform::StartTerminal()) return 1;
   browser::SetBrowserVariant(browser::BrowseVariant);
-  SetEditorVariant({false});
+  toolkit::SetEditorVariant({false});
   return browser::BrowseMain(options.params);
 }
 

@@ -12,21 +12,21 @@
 namespace browser {
 
 std::string CommandLineFileName(const std::string& name) {
-  if (name.size() <= ShortString::MaxLength) return name;
+  if (name.size() <= toolkit::ShortString::MaxLength) return name;
   const std::string here = platform::GetCurrentDir();
   const std::string prefix = here == "/" ? here : here + "/";
-  if (name.compare(0, prefix.size(), prefix) == 0 && name.size() - prefix.size() <= ShortString::MaxLength)
+  if (name.compare(0, prefix.size(), prefix) == 0 && name.size() - prefix.size() <= toolkit::ShortString::MaxLength)
     return name.substr(prefix.size());
   return {};
 }
 
 int BrowseMain(const std::vector<std::string>& params) {
   platform::InitConsole();
-  InitWindowStack(1, 1, 80, 25);
-  ShortString fileName;
+  toolkit::InitWindowStack(1, 1, 80, 25);
+  toolkit::ShortString fileName;
   if (params.empty()) {
     platform::ConsoleWrite("Give Filename : ");
-    fileName = ShortString(platform::ConsoleReadLine());
+    fileName = toolkit::ShortString(platform::ConsoleReadLine());
   } else {
     // Shown on the screen as code page 437, like every text the programs hold.
     const std::string parameter = platform::Utf8ToDosText(params[0]);
@@ -36,7 +36,7 @@ int BrowseMain(const std::vector<std::string>& params) {
       platform::ClrScr();
       return 1;
     }
-    fileName = ShortString(name);
+    fileName = toolkit::ShortString(name);
   }
   BrowseRequest request;
   request.allowPicker = true;

@@ -47,7 +47,7 @@ struct BrowserState {
   std::uint8_t digitsOfLines = 1;
 
   // Search.
-  ShortString searchString;
+  toolkit::ShortString searchString;
   bool exactCase = true;
   bool forward = true;
   std::int64_t searchStart = 0;
@@ -59,14 +59,14 @@ struct BrowserState {
   std::int64_t markFirst = 0, markLast = 0;
 
   // Caller's choices.
-  ShortString title;
+  toolkit::ShortString title;
   CursorStyle cursorStyle = CursorStyle::Hardware;
   ColourCodes colourCodes = ColourCodes::Interpreted;
   bool enterSelects = false;
   bool callerKeys = false;
   bool running = false;
   std::uint8_t lastKey = platform::KeyCode::Esc;
-  ShortString selectedLine;  // what an ending key hands back
+  toolkit::ShortString selectedLine;  // what an ending key hands back
 
   std::int32_t DataRows() const { return bottom - top + 1; }  // R
   std::int32_t Width() const { return right - left + 1; }     // W

@@ -151,7 +151,7 @@ void Render(BrowserState& state, std::int64_t base, bool coded) {
       // a split line cuts in two still colours what follows, on the next row.
       if (i + 2 >= state.readCount) break;
       char digits[2] = {static_cast<char>(state.readBuffer[i + 1]), static_cast<char>(state.readBuffer[i + 2])};
-      attr = Hex2ToByte(ShortString(std::string_view(digits, 2)));
+      attr = toolkit::Hex2ToByte(toolkit::ShortString(std::string_view(digits, 2)));
       i += 2;
     } else {
       if (column <= VirtualColumns) {
@@ -165,7 +165,7 @@ void Render(BrowserState& state, std::int64_t base, bool coded) {
 }
 
 void ShowLineNumber(BrowserState& state) {
-  ShortString number = DecimalText(state.lineNumber);
+  toolkit::ShortString number = toolkit::DecimalText(state.lineNumber);
   std::string field(state.digitsOfLines, ' ');
   if (number.size() >= field.size()) field = number.str();
   else field.replace(field.size() - number.size(), number.size(), number.view());
@@ -194,7 +194,7 @@ void WriteLineCounts(BrowserState& state) {
     const bool inWindow = column >= state.left && column <= state.right;
     Cell(state, state.headerRow, column) = {' ', inWindow ? state.highlightAttr : state.textAttr};
   }
-  ShortString lines = DecimalText(state.Lines());
+  toolkit::ShortString lines = toolkit::DecimalText(state.Lines());
   state.digitsOfLines = static_cast<std::uint8_t>(lines.size());
   WriteHeaderText(state, 1, std::string("# Lines = ") + lines.str());
   std::string lineNumber = "Line # = " + std::string(state.digitsOfLines > 1 ? state.digitsOfLines - 1 : 0, ' ') + "1";
@@ -243,15 +243,15 @@ void ShowStatus(BrowserState& state) {
 
 void ShowCursor(BrowserState& state) {
   if (state.cursorStyle == CursorStyle::None) {
-    HideCursor();
+    toolkit::HideCursor();
   } else if (state.cursorStyle == CursorStyle::Hardware) {
     // A cursor column outside the window (a match far right) is shown at the window's edge.
     int column = state.left + std::clamp(state.cursorColumn, 1, state.Width()) - 1;
     int row = state.top + std::clamp(state.y, 1, std::max(1, state.DataRows())) - 1;
     platform::BiosSetCursorPos(0, static_cast<std::uint8_t>(row - 1), static_cast<std::uint8_t>(column - 1));
-    UnderlineCursor();
+    toolkit::UnderlineCursor();
   } else if (state.cursorStyle == CursorStyle::Bar) {
-    HideCursor();
+    toolkit::HideCursor();
     int row = state.top + state.y - 1;
     if (row >= state.top && row <= state.bottom)
       for (int column = state.left; column <= VirtualColumns; ++column) Cell(state, row, column).attr = state.barAttr;
@@ -274,14 +274,14 @@ void Redraw(BrowserState& state) {
   CopyRowsToScreen(state, state.offset, state.top, state.bottom);
 }
 
-ShortString GetCursorLineText(const BrowserState& state) {
+toolkit::ShortString GetCursorLineText(const BrowserState& state) {
   std::string text;
   int row = state.top + state.y - 1;
   if (row >= 1 && row <= VirtualRows)
     for (int column = state.left; column <= std::min<int>(state.right, VirtualColumns); ++column)
       text += static_cast<char>(state.virtualScreen[row - 1][column - 1].ch);
-  ShortString line(text);
-  TrimSpaces(line);
+  toolkit::ShortString line(text);
+  toolkit::TrimSpaces(line);
   return line;
 }
 

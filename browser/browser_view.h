@@ -12,7 +12,7 @@ void Redraw(BrowserState& state);
 void ShowStatus(BrowserState& state);
 void ShowCursor(BrowserState& state);
 bool IsHighlighted(const BrowserState& state, std::int64_t offset);
-ShortString GetCursorLineText(const BrowserState& state);
+toolkit::ShortString GetCursorLineText(const BrowserState& state);
 // The window before the file is open: blank rows, the header and status bars, the title.
 void DrawFrame(BrowserState& state);
 // The header row's counts, left of the title: "# Lines = " N and "Line # = " 1.

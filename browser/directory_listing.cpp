@@ -55,12 +55,12 @@ std::string ListingLine(std::string_view name, const std::string& rest) {
 std::string SizeText(std::int64_t size) {
   if (size < 0) size = 0;
   if (size > LargestEightDigitSize) return std::to_string(size);
-  return LeadingZerosToBlanks(LongToDecimal8(static_cast<std::int32_t>(size)), false).str();
+  return toolkit::LeadingZerosToBlanks(toolkit::LongToDecimal8(static_cast<std::int32_t>(size)), false).str();
 }
 
 // The last digits of the five-digit form.
 std::string DigitsOf(std::uint16_t value, std::size_t digits) {
-  return WordToDecimal5(value).Copy(6 - digits, digits).str();
+  return toolkit::WordToDecimal5(value).Copy(6 - digits, digits).str();
 }
 
 std::string FlagsText(std::uint8_t attr) {

@@ -31,10 +31,10 @@ constexpr std::uint8_t FileAttributes = platform::AttrAnyFile & ~platform::AttrD
 // The chosen file as the caller's name can hold it: absolute, or relative to the current
 // directory when only that fits. Empty when neither fits.
 std::string NameThatFits(const std::string& path, const std::string& currentDir) {
-  if (path.size() <= ShortString::MaxLength) return path;
+  if (path.size() <= toolkit::ShortString::MaxLength) return path;
   if (path.compare(0, currentDir.size(), currentDir) == 0) {
     std::string relative = path.substr(currentDir.size());
-    if (relative.size() <= ShortString::MaxLength) return relative;
+    if (relative.size() <= toolkit::ShortString::MaxLength) return relative;
   }
   return {};
 }
@@ -64,11 +64,11 @@ PickOutcome WalkListings(PickerPlace place, const std::string& listingName, cons
       continue;
     }
 
-    ShortString listingFile(listingName);
+    toolkit::ShortString listingFile(listingName);
     BrowseRequest request;
     request.cursorStyle = CursorStyle::Bar;
     request.enterSelects = true;
-    request.title = ShortString("Directory : ") + place.mask;
+    request.title = toolkit::ShortString("Directory : ") + place.mask;
     request.colourCodes = ColourCodes::Plain;
     BrowsePosition position;  // its selected line stays empty when the nested browser returns early
     position.cursorLinePos = -1;
@@ -97,7 +97,7 @@ PickOutcome WalkListings(PickerPlace place, const std::string& listingName, cons
 
 }  // namespace
 
-PickerPlace FirstPlace(const ShortString& fileName, const std::string& currentDir) {
+PickerPlace FirstPlace(const toolkit::ShortString& fileName, const std::string& currentDir) {
   PickerPlace place{currentDir, std::string(AllFiles), currentDir + std::string(AllFiles)};
   if (fileName.empty()) return place;
 
@@ -119,14 +119,14 @@ PickerPlace FirstPlace(const ShortString& fileName, const std::string& currentDi
   return place;
 }
 
-PickResult PickFile(BrowserState& caller, ShortString& fileName) {
+PickResult PickFile(BrowserState& caller, toolkit::ShortString& fileName) {
   const std::string currentDir = DirectoryWithSlash(platform::GetCurrentDir());
 
   // The listing lives in a directory of its own that no one else can write to.
   const std::string scratch = platform::CreatePrivateTempDir();
   const std::string listingName = scratch + "/Browse.$$$";
   PickOutcome outcome;
-  if (scratch.empty() || listingName.size() > ShortString::MaxLength) {
+  if (scratch.empty() || listingName.size() > toolkit::ShortString::MaxLength) {
     outcome.listingBuilt = false;
   } else {
     outcome = WalkListings(FirstPlace(fileName, currentDir), listingName, currentDir);
@@ -141,7 +141,7 @@ PickResult PickFile(BrowserState& caller, ShortString& fileName) {
   if (!outcome.listingBuilt) {
     platform::ConsoleWriteLn(CannotBuild);
   } else if (outcome.listingShown) {
-    fileName = ShortString(outcome.chosen);
+    fileName = toolkit::ShortString(outcome.chosen);
     result = outcome.chosen.empty() ? PickResult::GaveUp : PickResult::Chosen;
   }
   ShowCursor(caller);

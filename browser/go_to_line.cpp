@@ -41,22 +41,22 @@ void GoToLine(BrowserState& state, std::int64_t line) {
 }
 
 void GoToLineDialog(BrowserState& state) {
-  OpenWindow(25, 1, 54, 5, 10, 1, 10, 1, "Go to line.", true);
+  toolkit::OpenWindow(25, 1, 54, 5, 10, 1, 10, 1, "Go to line.", true);
   platform::ConsoleWriteLn();
   platform::ConsoleWrite(" Line number : ");
-  ShortString text;
+  toolkit::ShortString text;
   for (;;) {
-    const std::uint8_t result = EditField(text, FieldWidth, FieldWidth, 16, 2);
+    const std::uint8_t result = toolkit::EditField(text, FieldWidth, FieldWidth, 16, 2);
     if (result == platform::KeyCode::Esc) break;
     if (result != platform::KeyCode::Enter) continue;
     if (const auto line = ParseLineNumber(text.view(), state.Lines())) {
-      CloseWindow();
+      toolkit::CloseWindow();
       GoToLine(state, *line);
       return;
     }
     platform::Bell();
   }
-  CloseWindow();
+  toolkit::CloseWindow();
 }
 
 }  // namespace browser

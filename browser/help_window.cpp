@@ -49,8 +49,8 @@ constexpr std::string_view KeyLinesAfterF9[] = {
 void ShowHelp() {
   const BrowserVariant& variant = CurrentBrowserVariant();
   // The window ends above the browser's status row, on 24 rows too (one blank row less).
-  OpenWindow(1, 1, 80, 24, White, Blue, White, Blue, "Help screen. Press esc to leave.", true,
-             WindowFit::EndAboveLastRow);
+  toolkit::OpenWindow(1, 1, 80, 24, White, Blue, White, Blue, "Help screen. Press esc to leave.", true,
+             toolkit::WindowFit::EndAboveLastRow);
 
   for (std::string_view line : KeyLinesBeforeF9) platform::ConsoleWriteLn(line);
   platform::ConsoleWriteLn(variant.helpListsWordByte ? F9WithWordByte : F9Alone);
@@ -70,7 +70,7 @@ void ShowHelp() {
     }
     if (key == platform::KeyCode::Esc) break;
   }
-  CloseWindow();
+  toolkit::CloseWindow();
 }
 
 }  // namespace browser

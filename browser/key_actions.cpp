@@ -58,7 +58,7 @@ void SearchAnyCase(BrowserState& state) {
 }
 
 void HandBackCursorLine(BrowserState& state) { state.selectedLine = GetCursorLineText(state); }
-void HandBackNothing(BrowserState& state) { state.selectedLine = ShortString(); }
+void HandBackNothing(BrowserState& state) { state.selectedLine = toolkit::ShortString(); }
 
 }  // namespace Action
 

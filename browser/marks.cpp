@@ -37,7 +37,7 @@ constexpr std::uint8_t ColourCodeLimit = 7;
 constexpr std::int64_t ColourCodeLength = 3;
 
 void Open(const DialogWindow& w) {
-  OpenWindow(w.left, w.top, w.right, w.bottom, w.textForeground, w.textBackground, w.frameForeground,
+  toolkit::OpenWindow(w.left, w.top, w.right, w.bottom, w.textForeground, w.textBackground, w.frameForeground,
              w.frameBackground, w.title, true);
 }
 
@@ -64,7 +64,7 @@ void WaitForKey() {
   }
 }
 
-void ShowOpenError(std::string_view what, const ShortString& name) {
+void ShowOpenError(std::string_view what, const toolkit::ShortString& name) {
   Open(OpenErrorWindow);
   platform::ConsoleWriteLn();
   platform::Bell();
@@ -72,7 +72,7 @@ void ShowOpenError(std::string_view what, const ShortString& name) {
   platform::ConsoleWriteLn(name.view());
   platform::ConsoleWrite(" Press any key.");
   WaitForKey();
-  CloseWindow();
+  toolkit::CloseWindow();
 }
 
 void ShowWriteError(int e) {
@@ -83,7 +83,7 @@ void ShowWriteError(int e) {
   platform::ConsoleWriteLn(" occured. Please correct and try again.");
   platform::ConsoleWrite(" Press any key.");
   WaitForKey();
-  CloseWindow();
+  toolkit::CloseWindow();
 }
 
 // After a failure: what was written stays, except in a fresh file that was to replace an old one.
@@ -106,21 +106,21 @@ void FinishOutput(DumpOutput& output) {
 }
 
 // Leaves the name empty when the user cancels.
-ShortString AskName(bool toFile) {
-  ShortString name = toFile ? ShortString() : ShortString("PRN");
+toolkit::ShortString AskName(bool toFile) {
+  toolkit::ShortString name = toFile ? toolkit::ShortString() : toolkit::ShortString("PRN");
   Open(toFile ? DumpNameWindow : PrinterNameWindow);
   platform::ConsoleWriteLn();
   platform::ConsoleWriteLn(toFile ? " Enter file name    : " : " Enter Printer name : ");
   std::uint8_t result;
   do {
-    result = EditField(name, 56, 58, 23, 2);
+    result = toolkit::EditField(name, 56, 58, 23, 2);
   } while (result != platform::KeyCode::Enter && result != platform::KeyCode::Esc);
-  CloseWindow();
+  toolkit::CloseWindow();
   if (result == platform::KeyCode::Esc) return {};
   return name;
 }
 
-bool OpenOutputAppend(DumpOutput& output, const ShortString& name) {
+bool OpenOutputAppend(DumpOutput& output, const toolkit::ShortString& name) {
   output.file = platform::DosFile{};
   if (!platform::FileOpenReadWrite(output.file, name.view(), platform::IoErrors::Returned)) {
     platform::ClearIoResult();
@@ -200,7 +200,7 @@ void ClearMarks(BrowserState& state) {
   Redraw(state);
 }
 
-bool OpenOutputNew(DumpOutput& output, const ShortString& name, bool replace) {
+bool OpenOutputNew(DumpOutput& output, const toolkit::ShortString& name, bool replace) {
   output.file = platform::DosFile{};
   output.replacing = replace;
   if (replace ? !platform::BeginReplace(output.replacement, output.file, name.view())
@@ -230,14 +230,14 @@ bool WriteOutputBlock(DumpOutput& output, const void* buffer, std::size_t count)
     platform::ConsoleWriteLn();
     platform::ConsoleWriteLn(" Disk full!  Press any key.");
     WaitForKey();
-    CloseWindow();
+    toolkit::CloseWindow();
     return false;
   }
   return true;
 }
 
 void DumpOrPrint(BrowserState& state, bool toFile) {
-  ShortString name = AskName(toFile);
+  toolkit::ShortString name = AskName(toFile);
   if (name.empty()) return;
 
   std::int64_t first = state.markFirst;
@@ -248,7 +248,7 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
     platform::ConsoleWriteLn(" No lines were marked !");
     platform::ConsoleWrite(" Do you wish to dump the complete file ( Y/N ) ? ");
     char answer = AskUntil("YN");
-    CloseWindow();
+    toolkit::CloseWindow();
     if (answer == 'N') return;
     first = 0;
     last = platform::FileSize(state.file) - 1;
@@ -261,7 +261,7 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
     platform::ConsoleWriteLn(" File already exists !");
     platform::ConsoleWrite(" Do you wish to Overwrite/Cancel/Append ( O/C/A ) ? ");
     char answer = AskUntil("OCA");
-    CloseWindow();
+    toolkit::CloseWindow();
     if (answer == 'C') return;
     if (answer == 'O' ? !OpenOutputNew(output, name, true) : !OpenOutputAppend(output, name)) return;
   } else if (toFile) {

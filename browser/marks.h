@@ -26,7 +26,7 @@ constexpr std::size_t CopyBufferSize = 2048;
 
 // Creates the named file (replace: the fresh file that takes the old one's place); shows the
 // open error window on failure.
-bool OpenOutputNew(DumpOutput& output, const ShortString& name, bool replace = false);
+bool OpenOutputNew(DumpOutput& output, const toolkit::ShortString& name, bool replace = false);
 // Writes one block; on a write error or a short write it shows the window, closes the output
 // and gives false.
 bool WriteOutputBlock(DumpOutput& output, const void* buffer, std::size_t count);

@@ -46,9 +46,9 @@ ShownBrowser::ShownBrowser(BrowserState& state) {
 ShownBrowser::~ShownBrowser() { ShownBrowsers().pop_back(); }
 
 void RelayScreen() {
-  LiftWindows();
+  toolkit::LiftWindows();
   for (BrowserState* state : ShownBrowsers()) RelayBrowser(*state);
-  PutBackWindows();
+  toolkit::PutBackWindows();
 }
 
 }  // namespace browser

@@ -517,25 +517,25 @@ static void SearchCurrentMode(BrowserState& state, bool forward) {
 }
 
 void SearchDialog(BrowserState& state) {
-  OpenWindow(17, 1, 76, 5, 10, 1, 10, 1, "Search string info.", true);
+  toolkit::OpenWindow(17, 1, 76, 5, 10, 1, 10, 1, "Search string info.", true);
   platform::ConsoleWriteLn();
   platform::ConsoleWriteLn(" Search string : ");
-  ShortString copy = state.searchString;
+  toolkit::ShortString copy = state.searchString;
   for (;;) {
-    const std::uint8_t result = EditField(copy, SearchStringMax, SearchStringMax, 18, 2);
+    const std::uint8_t result = toolkit::EditField(copy, SearchStringMax, SearchStringMax, 18, 2);
     if (result == platform::KeyCode::Enter) {
       copy.CutTo(SearchStringMax);
       state.searchString = copy;
       break;
     }
     if (result == platform::Scan::F1) {
-      copy = ShortString();
+      copy = toolkit::ShortString();
     } else if (result == platform::KeyCode::Esc) {
-      CloseWindow();
+      toolkit::CloseWindow();
       return;
     }
   }
-  CloseWindow();
+  toolkit::CloseWindow();
   if (state.searchString.empty()) return;
   state.searchStart = LinePosition(state.index, state.y - 1).position;
   state.statusMode = StatusSearching;

@@ -42,9 +42,9 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
     std::size_t eq = s.line.view().find('=');
     if (eq != std::string_view::npos) s.line.CutTo(eq);
     WriteWorkLine(s.c, s.line);
-    s.line = ShortString();
+    s.line = toolkit::ShortString();
   }
-  ShortString text = s.indentText;
+  toolkit::ShortString text = s.indentText;
   bool structured = false;
   std::uint32_t end = limit;
   if (counted) {
@@ -64,7 +64,7 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
           structured = true;
           auto length = static_cast<std::uint16_t>(counted ? count : end - at.Byte);
           element = DecodeNestedMode(s, a.Reference, at, length, counted, text, order);
-          text = ShortString();
+          text = toolkit::ShortString();
         }
         break;
       case KindBoolean: text.Append(ExtractBits(s.c.message, at.Byte, at.Bit, 1, order) ? "T " : "F "); break;

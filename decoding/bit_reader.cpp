@@ -33,7 +33,7 @@ std::uint16_t BigEndianBits(const TraceMessage& m, std::uint32_t byte, std::uint
   return static_cast<std::uint16_t>((v >> (24 - skip - kept)) & Mask(width));
 }
 
-void Wrap(Conversion& c, ShortString& text, std::uint8_t continuationIndent) {
+void Wrap(Conversion& c, toolkit::ShortString& text, std::uint8_t continuationIndent) {
   if (text.size() + 3 <= OutputWidth) return;
   WriteWorkLine(c, text);
   text.Assign(std::string(continuationIndent, ' '));
@@ -47,33 +47,33 @@ std::uint16_t ExtractBits(const TraceMessage& m, std::uint16_t bytePosition, std
                     : LittleEndianBits(m, bytePosition, bitOffset, width);
 }
 
-void NumberText(Conversion& c, BitPosition position, std::int32_t width, ByteOrder order, ShortString& line,
+void NumberText(Conversion& c, BitPosition position, std::int32_t width, ByteOrder order, toolkit::ShortString& line,
                 std::uint8_t continuationIndent) {
   const auto low16 = static_cast<std::uint16_t>(width);
   if (width <= 8) {
-    line.Append(ByteToHex2(static_cast<std::uint8_t>(ExtractBits(c.message, position.Byte, position.Bit, low16, order))));
+    line.Append(toolkit::ByteToHex2(static_cast<std::uint8_t>(ExtractBits(c.message, position.Byte, position.Bit, low16, order))));
     line.Append(' ');
     return;
   }
   if (width <= 16 && order != ByteOrder::Big) {
-    line.Append(WordToHex4(ExtractBits(c.message, position.Byte, position.Bit, low16, order)));
+    line.Append(toolkit::WordToHex4(ExtractBits(c.message, position.Byte, position.Bit, low16, order)));
     line.Append(' ');
     return;
   }
   // Byte by byte in buffer order; the buffer's end ends the field, whatever its width says.
-  ShortString text = line;
+  toolkit::ShortString text = line;
   std::int32_t remaining = width;
   std::uint32_t byte = position.Byte;
   while (remaining > 0 && byte < DataBufferSize && !ConversionCut(c)) {
     std::uint16_t w = remaining > 8 ? 8 : static_cast<std::uint16_t>(remaining);
-    text.Append(ByteToHex2(static_cast<std::uint8_t>(ExtractBits(c.message, static_cast<std::uint16_t>(byte), position.Bit, w, order))));
+    text.Append(toolkit::ByteToHex2(static_cast<std::uint8_t>(ExtractBits(c.message, static_cast<std::uint16_t>(byte), position.Bit, w, order))));
     text.Append(' ');
     Wrap(c, text, continuationIndent);
     remaining -= 8;
     ++byte;
   }
   if (text.size() > continuationIndent) WriteWorkLine(c, text);
-  line = ShortString();
+  line = toolkit::ShortString();
 }
 
 }  // namespace decoding

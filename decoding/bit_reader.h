@@ -31,7 +31,7 @@ std::uint16_t ExtractBits(const TraceMessage& message, std::uint16_t bytePositio
                           ByteOrder order);
 
 // Appends the field's text to line, or writes wrapped lines itself and empties line.
-void NumberText(Conversion& conversion, BitPosition position, std::int32_t width, ByteOrder order, ShortString& line,
+void NumberText(Conversion& conversion, BitPosition position, std::int32_t width, ByteOrder order, toolkit::ShortString& line,
                 std::uint8_t continuationIndent);
 
 }  // namespace decoding

@@ -36,7 +36,7 @@ class LineSink {
 // decoding writes a line on standard error.
 class WarningSink {
  public:
-  virtual void Warning(int messageNumber, std::uint16_t code, const ShortString& text) = 0;
+  virtual void Warning(int messageNumber, std::uint16_t code, const toolkit::ShortString& text) = 0;
 
  protected:
   ~WarningSink() = default;

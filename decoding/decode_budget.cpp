@@ -33,7 +33,7 @@ void ChargeDecodeStep(Conversion& c) {
 
 bool ConversionCut(const Conversion& c) { return c.budget.cut; }
 
-void WriteWorkLine(Conversion& c, const ShortString& text) {
+void WriteWorkLine(Conversion& c, const toolkit::ShortString& text) {
   if (c.budget.cut) return;
   if (++c.budget.linesWritten > LineBudget) {
     Cut(c);

@@ -12,7 +12,7 @@ void ResetConversionBudget(Conversion& conversion);   // at the start of each co
 void ChargeDecodeStep(Conversion& conversion);        // one unit of decoding work
 bool ConversionCut(const Conversion& conversion);     // true once the line or step budget is spent
 // Hands the line to the conversion's line sink, charged against the budget.
-void WriteWorkLine(Conversion& conversion, const ShortString& text);
+void WriteWorkLine(Conversion& conversion, const toolkit::ShortString& text);
 
 // What that last line says, between three stars on either side.
 constexpr std::string_view ConversionCutReason =

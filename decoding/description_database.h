@@ -20,9 +20,9 @@ struct Conversion;
 
 // The names of the files, as the configuration gives them.
 struct DescriptionNames {
-  ShortString ModeFileName;  // base name of the database
-  ShortString VmiFileName;   // the VMI names; empty: none
-  ShortString BidFileName;   // the MBID names; empty: none
+  toolkit::ShortString ModeFileName;  // base name of the database
+  toolkit::ShortString VmiFileName;   // the VMI names; empty: none
+  toolkit::ShortString BidFileName;   // the MBID names; empty: none
 };
 
 // The blocks read of one description file while it stays open.
@@ -77,8 +77,8 @@ void CloseNameFiles(DescriptionDatabase& database);
 int ReadMessageIndexEntry(DescriptionDatabase& database, IndexKind kind, std::uint16_t number, MessageIndexEntry& entry);
 int ReadMbidIndexEntry(DescriptionDatabase& database, std::uint16_t mbid, MbidIndexEntry& entry);
 // A name counts only when all 25 bytes were read and its file is open.
-bool ReadVmiName(DescriptionDatabase& database, std::uint16_t vmi, ShortString& name);
-bool ReadBidName(DescriptionDatabase& database, std::uint16_t mbid, ShortString& name);
+bool ReadVmiName(DescriptionDatabase& database, std::uint16_t vmi, toolkit::ShortString& name);
+bool ReadBidName(DescriptionDatabase& database, std::uint16_t mbid, toolkit::ShortString& name);
 
 // Takes a version line apart: VERSION, "=", VERSION and a number whose major part comes before
 // the first "." (decimal, or hexadecimal with a trailing H). False when the line is no version

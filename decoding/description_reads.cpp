@@ -81,7 +81,7 @@ int ReadDescriptionBytes(DescriptionDatabase& database, DescriptionFile file, st
   return 0;
 }
 
-void ShowDescriptionWarning(Conversion& conversion, int messageNumber, std::uint16_t code, const ShortString& text) {
+void ShowDescriptionWarning(Conversion& conversion, int messageNumber, std::uint16_t code, const toolkit::ShortString& text) {
   DescriptionDatabase& d = conversion.database;
   if (d.warningsSerial != d.ModFile.openSerial) {
     d.warningsSerial = d.ModFile.openSerial;

@@ -12,11 +12,11 @@ struct Conversion;
 void DecodeDss1(Conversion& conversion);
 
 // "Remote Operations Protocol" for 11h, "CMIP Protocol" for 12h, else the octet in hex.
-ShortString ProfileName(std::uint8_t octet);
+toolkit::ShortString ProfileName(std::uint8_t octet);
 // "False" or "True " (both five characters).
-ShortString BooleanText(bool value);
+toolkit::ShortString BooleanText(bool value);
 // Lines of 16 bytes: prefix, " DATA = ", then each byte in hex and a blank. Bytes past the data
 // buffer are not shown.
-void DumpDataLines(Conversion& conversion, const ShortString& prefix, std::uint16_t first, std::uint16_t count);
+void DumpDataLines(Conversion& conversion, const toolkit::ShortString& prefix, std::uint16_t first, std::uint16_t count);
 
 }  // namespace decoding

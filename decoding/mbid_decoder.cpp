@@ -40,30 +40,30 @@ std::uint8_t DrawnLevel(std::uint32_t level) { return static_cast<std::uint8_t>(
 // of it is shown and the walk ends there.
 bool HeaderFits(Conversion& c, std::uint32_t position, std::uint32_t size, std::uint32_t level) {
   if (position + size <= DataBufferSize) return true;
-  DumpDataLines(c, ShortString(Indent(level)), static_cast<std::uint16_t>(position),
+  DumpDataLines(c, toolkit::ShortString(Indent(level)), static_cast<std::uint16_t>(position),
                 static_cast<std::uint16_t>(DataBufferSize - position));
   return false;
 }
 
 // The head, the number, "_" and the name (empty when its record could not be read whole).
-void WriteNameLine(Conversion& c, const std::string& head, const ShortString& number, const ShortString& name) {
-  WriteWorkLine(c, ShortString(head) + number.view() + "_" + name.view());
+void WriteNameLine(Conversion& c, const std::string& head, const toolkit::ShortString& number, const toolkit::ShortString& name) {
+  WriteWorkLine(c, toolkit::ShortString(head) + number.view() + "_" + name.view());
 }
 
 }  // namespace
 
 void WriteVmiName(Conversion& c, std::uint16_t vmi, std::uint8_t level) {
-  ShortString name;
+  toolkit::ShortString name;
   const bool named = ReadVmiName(c.database, vmi, name);
-  WriteNameLine(c, Indent(level) + " VMI_", WordToDecimal5(vmi), named ? name : ShortString());
+  WriteNameLine(c, Indent(level) + " VMI_", toolkit::WordToDecimal5(vmi), named ? name : toolkit::ShortString());
 }
 
 void DecodeMbidElement(Conversion& c, std::uint16_t mbid, std::uint16_t length, std::uint16_t valueStart, std::uint8_t level) {
   ChargeDecodeStep(c);
   if (ConversionCut(c)) return;
-  ShortString name;
+  toolkit::ShortString name;
   const bool named = ReadBidName(c.database, mbid, name);
-  WriteNameLine(c, Indent(level) + "MBID_", WordToHex4(mbid), named ? name : ShortString());
+  WriteNameLine(c, Indent(level) + "MBID_", toolkit::WordToHex4(mbid), named ? name : toolkit::ShortString());
 
   if (mbid == VmiMbid) {
     // The VMI number is the value's first byte even when the length says there is none; past the
@@ -82,14 +82,14 @@ void DecodeMbidElement(Conversion& c, std::uint16_t mbid, std::uint16_t length, 
     return;
   }
   if (entry.Reference == NoDescriptionReference) {
-    DumpDataLines(c, ShortString(Indent(level)), valueStart, shown);
+    DumpDataLines(c, toolkit::ShortString(Indent(level)), valueStart, shown);
   } else if (entry.Kind == 0) {
-    const ShortString element =
+    const toolkit::ShortString element =
         SetElementText(c, entry.Reference, BitPosition{valueStart, 0}, ByteOrder::LittleAligned);
-    WriteWorkLine(c, ShortString(Indent(level)) + element.view());
+    WriteWorkLine(c, toolkit::ShortString(Indent(level)) + element.view());
   } else if (shown > 0) {
     // Indented with its group; its own nesting is what the decoder bounds.
-    DecodeModeAtDepth(c, entry.Reference, BitPosition{valueStart, 0}, shown, false, ShortString(),
+    DecodeModeAtDepth(c, entry.Reference, BitPosition{valueStart, 0}, shown, false, toolkit::ShortString(),
                       static_cast<std::uint16_t>(2 * level), ByteOrder::LittleAligned);
   }
 }
@@ -103,7 +103,7 @@ void DecodeMbidChain(Conversion& c) {
     const std::uint32_t b = DataByte(c.message, position);
     if (b == EndMarker) {
       if (level > 0) --level;
-      WriteWorkLine(c, ShortString(Indent(level) + "MBID_END"));
+      WriteWorkLine(c, toolkit::ShortString(Indent(level) + "MBID_END"));
       position += 1;
     } else if (b <= LastShortMbid) {
       if (!HeaderFits(c, position, 2, level)) return;

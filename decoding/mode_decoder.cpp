@@ -18,38 +18,38 @@ constexpr std::uint16_t DeepestLevel = 10;
 constexpr std::uint32_t LastByte = 0xFFFF;
 
 Extent DecodeModeFrom(Conversion& c, std::uint16_t firstIndent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
-                      bool counted, const ShortString& prefix, std::uint16_t indent, ByteOrder order);
+                      bool counted, const toolkit::ShortString& prefix, std::uint16_t indent, ByteOrder order);
 
 void ReportModeRead(Conversion& c, ModeIndex index, int code) {
   ShowDescriptionWarning(c, WarnReadError, static_cast<std::uint16_t>(code),
-                         ShortString("Unable to read in the mode file. Mode index = ") + LongToHex8(index).view());
+                         toolkit::ShortString("Unable to read in the mode file. Mode index = ") + toolkit::LongToHex8(index).view());
 }
 
 // Cuts a heading line at its first "=".
-void CutAtEquals(ShortString& line) {
+void CutAtEquals(toolkit::ShortString& line) {
   std::size_t eq = line.view().find('=');
   if (eq != std::string_view::npos) line.CutTo(eq);
 }
 
-ShortString Blanks(std::size_t count) {
-  ShortString text;
-  while (text.size() < count && text.size() < ShortString::MaxLength) text.Append(' ');
+toolkit::ShortString Blanks(std::size_t count) {
+  toolkit::ShortString text;
+  while (text.size() < count && text.size() < toolkit::ShortString::MaxLength) text.Append(' ');
   return text;
 }
 
 std::uint16_t Low16(std::int32_t size) { return static_cast<std::uint16_t>(size); }
 
-void AppendBoolean(const TraceMessage& m, ShortString& line, BitPosition at, ByteOrder order, std::string_view yes, std::string_view no) {
+void AppendBoolean(const TraceMessage& m, toolkit::ShortString& line, BitPosition at, ByteOrder order, std::string_view yes, std::string_view no) {
   line.Append(ExtractBits(m, at.Byte, at.Bit, 1, order) ? yes : no);
 }
 
 // Kinds 6 and 7: two words, the second 2 bytes after the first at the same bit offset.
-void AppendWordPair(const TraceMessage& m, ShortString& line, BitPosition at, ByteOrder order, std::string_view last) {
+void AppendWordPair(const TraceMessage& m, toolkit::ShortString& line, BitPosition at, ByteOrder order, std::string_view last) {
   AppendWord(m, line, at, order, " ");
   AppendWord(m, line, PositionAt(at.Byte + 2u, at.Bit), order, last);
 }
 
-void AppendCharacter(const TraceMessage& m, ShortString& line, BitPosition at, std::int32_t size, ByteOrder order) {
+void AppendCharacter(const TraceMessage& m, toolkit::ShortString& line, BitPosition at, std::int32_t size, ByteOrder order) {
   line.Append(CharacterOf(ExtractBits(m, at.Byte, at.Bit, Low16(size), order)));
 }
 
@@ -82,11 +82,11 @@ ArrayOfField FindArrayOfField(Conversion& c, const FieldRecord& f, ModeHeader& a
   return array.Kind == KindArray ? ArrayOfField::Found : ArrayOfField::NotAnArray;
 }
 
-ShortString UndefinedFieldText(const FieldRecord& f) {
-  ShortString text("*** UNDEFINED = ");
+toolkit::ShortString UndefinedFieldText(const FieldRecord& f) {
+  toolkit::ShortString text("*** UNDEFINED = ");
   text.Append(f.TypeName);
   text.Append(" domain_mode_type = ");
-  text.Append(ByteToHex2(f.Kind));
+  text.Append(toolkit::ByteToHex2(f.Kind));
   return text;
 }
 
@@ -126,14 +126,14 @@ void DecodeLengthControlled(DecodeState& s, std::uint16_t v, ByteOrder lengthOrd
     }
   }
   AdvanceBase(s);
-  s.line = ShortString();
+  s.line = toolkit::ShortString();
 }
 
 void DecodeField(DecodeState& s) {
   const FieldRecord& f = s.field;
   const std::uint32_t fieldByte = static_cast<std::uint32_t>(s.base.Byte) + f.ByteOffset;
   if (fieldByte >= s.end) {
-    s.line = ShortString();
+    s.line = toolkit::ShortString();
     return;
   }
   s.itemExtent = Extent{};
@@ -141,7 +141,7 @@ void DecodeField(DecodeState& s) {
     std::uint16_t v = 0;
     ByteOrder controlOrder = ByteOrder::LittleAligned;
     if (!ControlValue(s, v, controlOrder)) {
-      s.line = ShortString();
+      s.line = toolkit::ShortString();
       return;
     }
     if (f.Flags & (FieldLengthFromControl | FieldLengthFromControlAligned)) {
@@ -149,7 +149,7 @@ void DecodeField(DecodeState& s) {
       return;
     }
     if (v != f.Discriminator && !(f.Flags & FieldAlwaysPresent)) {
-      s.line = ShortString();
+      s.line = toolkit::ShortString();
       return;
     }
   }
@@ -159,7 +159,7 @@ void DecodeField(DecodeState& s) {
     // The byte at the field is the distance to a length byte; the contents follow it.
     std::uint32_t q = fieldByte + DataByte(s.c.message, fieldByte);
     DecodeNestedMode(s, f.TypeReference, PositionAt(q + 1, 0), DataByte(s.c.message, q), false, s.line, order);
-    s.line = ShortString();
+    s.line = toolkit::ShortString();
     return;
   }
   if (f.Flags & FieldOptionalPointer) {
@@ -172,7 +172,7 @@ void DecodeField(DecodeState& s) {
       DecodeNestedMode(s, f.TypeReference, PositionAt(q, 0), static_cast<std::uint16_t>(n + 2), false, s.line, order);
       q += n + 2;
     }
-    s.line = ShortString();
+    s.line = toolkit::ShortString();
     return;
   }
 
@@ -184,7 +184,7 @@ void DecodeField(DecodeState& s) {
       s.itemExtent = DecodeNestedMode(s, f.TypeReference, at, static_cast<std::uint16_t>(s.end - fieldByte), false, s.line, order);
       RecordFieldEnd(s);
       AdvanceBase(s);
-      s.line = ShortString();
+      s.line = toolkit::ShortString();
       return;
     case KindArray: {
       ModeHeader array;
@@ -198,7 +198,7 @@ void DecodeField(DecodeState& s) {
           s.line.Append(UndefinedFieldText(f));
           break;
         case ArrayOfField::Unreadable:
-          s.line = ShortString();
+          s.line = toolkit::ShortString();
           return;
       }
       break;
@@ -225,7 +225,7 @@ void DecodeField(DecodeState& s) {
   }
   AdvanceBase(s);
   if (!s.line.empty()) WriteWorkLine(s.c, s.line);
-  s.line = ShortString();
+  s.line = toolkit::ShortString();
 }
 
 void DecodeSimpleMode(DecodeState& s) {
@@ -249,7 +249,7 @@ void DecodeSimpleMode(DecodeState& s) {
       } else {
         s.itemExtent = DecodeNestedMode(s, h.Reference, at, s.length, s.counted, s.line, order);
         RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
-        s.line = ShortString();
+        s.line = toolkit::ShortString();
         return;
       }
       break;
@@ -258,7 +258,7 @@ void DecodeSimpleMode(DecodeState& s) {
       DecodeArray(s, h, s.counted ? s.length : s.end, s.counted, order);
       RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
       if (!s.line.empty()) WriteWorkLine(s.c, s.line);
-      s.line = ShortString();
+      s.line = toolkit::ShortString();
       return;
     case KindNumber:
     case KindNamedNumber:
@@ -275,7 +275,7 @@ void DecodeSimpleMode(DecodeState& s) {
   s.itemExtent = AddBits(Extent{}, h.SizeBits);
   RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
   if (!s.line.empty()) WriteWorkLine(s.c, s.line);
-  s.line = ShortString();
+  s.line = toolkit::ShortString();
 }
 
 }  // namespace
@@ -308,27 +308,27 @@ void RecordEnd(DecodeState& s, std::uint32_t bytes, std::uint32_t bits) {
     s.furthest = Extent{e.Byte, e.Bit};
 }
 
-void AppendWord(const TraceMessage& m, ShortString& line, BitPosition at, ByteOrder order, std::string_view after) {
-  line.Append(WordToHex4(ExtractBits(m, at.Byte, at.Bit, 16, order)));
+void AppendWord(const TraceMessage& m, toolkit::ShortString& line, BitPosition at, ByteOrder order, std::string_view after) {
+  line.Append(toolkit::WordToHex4(ExtractBits(m, at.Byte, at.Bit, 16, order)));
   line.Append(after);
 }
 
 char CharacterOf(std::uint16_t value) { return static_cast<char>(value & 0xFF); }
 
-ShortString UndefinedKindText(std::uint8_t kind) { return ShortString("*** UNDEFINED = ") + ByteToHex2(kind).view(); }
+toolkit::ShortString UndefinedKindText(std::uint8_t kind) { return toolkit::ShortString("*** UNDEFINED = ") + toolkit::ByteToHex2(kind).view(); }
 
 Extent DecodeMode(Conversion& c, ModeIndex modeIndex, BitPosition start, std::uint16_t length, bool counted,
-                  const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
+                  const toolkit::ShortString& prefix, std::uint16_t indent, ByteOrder order) {
   return DecodeModeFrom(c, 0, modeIndex, start, length, counted, prefix, indent, order);
 }
 
 Extent DecodeModeAtDepth(Conversion& c, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
-                         bool counted, const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
+                         bool counted, const toolkit::ShortString& prefix, std::uint16_t indent, ByteOrder order) {
   return DecodeModeFrom(c, indent, modeIndex, start, length, counted, prefix, indent, order);
 }
 
 Extent DecodeNestedMode(const DecodeState& parent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
-                        bool counted, const ShortString& prefix, ByteOrder order) {
+                        bool counted, const toolkit::ShortString& prefix, ByteOrder order) {
   return DecodeModeFrom(parent.c, parent.firstIndent, modeIndex, start, length, counted, prefix,
                         static_cast<std::uint16_t>(parent.indent + 1), order);
 }
@@ -338,7 +338,7 @@ namespace {
 // The bound on nesting is against descriptions that run away, counted from firstIndent, the
 // level the outermost decode started at.
 Extent DecodeModeFrom(Conversion& c, std::uint16_t firstIndent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
-                      bool counted, const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
+                      bool counted, const toolkit::ShortString& prefix, std::uint16_t indent, ByteOrder order) {
   if (indent > std::uint32_t{firstIndent} + DeepestLevel || ConversionCut(c)) return Extent{};
   ChargeDecodeStep(c);
   DecodeState s(c);
@@ -377,10 +377,10 @@ Extent DecodeModeFrom(Conversion& c, std::uint16_t firstIndent, ModeIndex modeIn
   }
   if (!s.line.empty()) {
     CutAtEquals(s.line);
-    ShortString trimmed = s.line;
-    TrimSpaces(trimmed);
+    toolkit::ShortString trimmed = s.line;
+    toolkit::TrimSpaces(trimmed);
     if (!trimmed.empty()) WriteWorkLine(s.c, s.line);
-    s.line = ShortString();
+    s.line = toolkit::ShortString();
   }
   while (fieldThere && s.field.ModeId == s.header.ModeId && s.more && !ConversionCut(s.c)) {
     ChargeDecodeStep(s.c);

@@ -55,11 +55,11 @@ struct ModeHeader {
 
 struct FieldRecord {
   std::uint16_t ModeId = 0;
-  ShortString Name;
+  toolkit::ShortString Name;
   std::int32_t SizeBits = 0;
   std::uint16_t ByteOffset = 0;
   std::uint8_t BitOffset = 0;
-  ShortString TypeName;
+  toolkit::ShortString TypeName;
   std::int32_t TypeReference = -1;
   std::uint8_t Kind = 0;
   std::uint8_t OrderSelector = 0;

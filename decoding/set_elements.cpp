@@ -30,12 +30,12 @@ std::uint16_t BitsForCount(std::uint16_t count) {
 
 }  // namespace
 
-ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset, BitPosition position, ByteOrder order) {
+toolkit::ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset, BitPosition position, ByteOrder order) {
   ChargeDecodeStep(c);
   auto unreadable = [&c, descriptorOffset](int code) {
     ShowDescriptionWarning(c, WarnReadError, static_cast<std::uint16_t>(code),
-                           ShortString("Unable to read in Set element file. File Index = ") + LongToHex8(descriptorOffset).view());
-    return ShortString();
+                           toolkit::ShortString("Unable to read in Set element file. File Index = ") + toolkit::LongToHex8(descriptorOffset).view());
+    return toolkit::ShortString();
   };
   std::uint8_t head[4];
   if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, descriptorOffset, sizeof head, head)) return unreadable(code);
@@ -47,24 +47,24 @@ ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset, BitPosi
   auto* names = static_cast<std::uint8_t*>(platform::DosAllocate(namesSize / 16u + 1u));
   if (!names) {
     ShowDescriptionWarning(c, WarnPlainError, 0, "Not enough memory");
-    return ShortString();
+    return toolkit::ShortString();
   }
   if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, static_cast<std::int64_t>(descriptorOffset) + 4, namesSize, names)) {
     platform::DosFree(names);
     return unreadable(code);
   }
   const std::uint16_t value = ExtractBits(c.message, position.Byte, position.Bit, BitsForCount(count), order);
-  ShortString text = count > 255 ? WordToHex4(value) : ByteToHex2(static_cast<std::uint8_t>(value));
+  toolkit::ShortString text = count > 255 ? toolkit::WordToHex4(value) : toolkit::ByteToHex2(static_cast<std::uint8_t>(value));
   if (value < count) text.Append(' ');
   platform::DosFree(names);
   return text;
 }
 
-ShortString SynonymText(Conversion& c, std::int32_t synonymIndex, std::uint16_t positionOrValue, std::uint8_t bitOffset,
+toolkit::ShortString SynonymText(Conversion& c, std::int32_t synonymIndex, std::uint16_t positionOrValue, std::uint8_t bitOffset,
                         std::int32_t width, ByteOrder order) {
   const std::uint16_t value =
       width != 0 ? ExtractBits(c.message, positionOrValue, bitOffset, static_cast<std::uint16_t>(width), order) : positionOrValue;
-  const ShortString digits = WordToHex4(value);
+  const toolkit::ShortString digits = toolkit::WordToHex4(value);
   const std::int64_t records = DescriptionFileSize(c.database, DescriptionFile::Synonyms) / SynonymRecordSize;
   if (synonymIndex == -1 || synonymIndex >= records) return digits;
   // A chain can visit no more records than the file holds without going round a loop. The walk
@@ -80,8 +80,8 @@ ShortString SynonymText(Conversion& c, std::int32_t synonymIndex, std::uint16_t 
     if (ReadDescriptionBytes(c.database, DescriptionFile::Synonyms, static_cast<std::int64_t>(at) * SynonymRecordSize, sizeof r, r) != 0)
       return digits;
     if (LittleEndian16(r + SynonymValueAt) == value) {
-      ShortString name(std::string_view(reinterpret_cast<const char*>(r), SynonymNameSize));
-      TrimSpaces(name);
+      toolkit::ShortString name(std::string_view(reinterpret_cast<const char*>(r), SynonymNameSize));
+      toolkit::TrimSpaces(name);
       LowerCaseInPlace(name);
       return digits + "_" + name.view();
     }

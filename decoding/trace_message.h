@@ -10,7 +10,7 @@ constexpr std::uint16_t DataBufferSize = 4096;
 
 struct TraceMessage {
   std::uint16_t MessageNumber = 0;   // columns 1-5 of a header line; 0 for an MBID message
-  ShortString Identity;              // columns 1-16 of the header line, trimmed
+  toolkit::ShortString Identity;              // columns 1-16 of the header line, trimmed
   std::int16_t HeaderLength = 0;
   std::uint16_t UserbufferSize = 0;
   std::uint16_t MbidNumber = 0;

@@ -15,24 +15,24 @@ constexpr std::size_t ErrorTextWidth = 33;
 
 }  // namespace
 
-ShortString IoErrorText(std::uint16_t code) {
+toolkit::ShortString IoErrorText(std::uint16_t code) {
   const std::string_view phrase = platform::IoErrorPhrase(code);
-  if (phrase.empty()) return ShortString("Unknown = ") + WordToDecimal5(code).view();
-  ShortString text(phrase);
+  if (phrase.empty()) return toolkit::ShortString("Unknown = ") + toolkit::WordToDecimal5(code).view();
+  toolkit::ShortString text(phrase);
   while (text.size() < ErrorTextWidth) text.Append(' ');
   return text;
 }
 
-std::vector<ShortString> WarningLines(int messageNumber, std::uint16_t code, const ShortString& text) {
-  const ShortString error = ShortString(" Error = ") + IoErrorText(code).view();
+std::vector<toolkit::ShortString> WarningLines(int messageNumber, std::uint16_t code, const toolkit::ShortString& text) {
+  const toolkit::ShortString error = toolkit::ShortString(" Error = ") + IoErrorText(code).view();
   if (messageNumber == WarnReadError)
-    return {ShortString(" Disk error when trying to read in trace file. "), text, error};
+    return {toolkit::ShortString(" Disk error when trying to read in trace file. "), text, error};
   if (messageNumber == WarnOpenError)
-    return {ShortString(" Disk error when trying to open a file. "), ShortString(" The file = ") + text.view(), error};
+    return {toolkit::ShortString(" Disk error when trying to open a file. "), toolkit::ShortString(" The file = ") + text.view(), error};
   return {text};
 }
 
-void Warn(Conversion& conversion, int messageNumber, std::uint16_t code, const ShortString& text) {
+void Warn(Conversion& conversion, int messageNumber, std::uint16_t code, const toolkit::ShortString& text) {
   if (conversion.warnings) conversion.warnings->Warning(messageNumber, code, text);
 }
 

@@ -14,6 +14,8 @@
 #include "fuzz/conversion_input.h"
 #include "fuzz/fuzz_support.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace {

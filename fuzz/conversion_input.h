@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+using namespace toolkit;
+
 namespace conversioninput {
 
 inline constexpr std::string_view Separator = "\n~~QFILE~~\n";

@@ -10,6 +10,8 @@
 #include "quilletdb/database_compile.h"
 #include "quilletdb/database_decompile.h"
 
+using namespace toolkit;
+
 namespace {
 
 bool SameImage(const quilletdb::DatabaseImage& a, const quilletdb::DatabaseImage& b) {

@@ -13,6 +13,8 @@
 #include "debuglog/debug_log_converter.h"
 #include "fuzz/fuzz_support.h"
 
+using namespace toolkit;
+
 namespace {
 
 constexpr std::size_t BitmapBytes = 16384;

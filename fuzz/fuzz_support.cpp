@@ -11,6 +11,8 @@
 #include "platform/headless_backend.h"
 #include "platform/temp_files.h"
 
+using namespace toolkit;
+
 namespace fuzzsupport {
 
 void StartTarget() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+using namespace toolkit;
+
 namespace fuzzsupport {
 
 // For LLVMFuzzerInitialize: the headless machine, and the platform's exit signal handlers

@@ -18,6 +18,8 @@
 #include "platform/dos_files.h"
 #include "platform/memory_blocks.h"
 
+using namespace toolkit;
+
 using namespace browser;
 
 namespace {

@@ -14,6 +14,8 @@
 #include "fuzz/conversion_input.h"
 #include "samples/description_builder.h"
 
+using namespace toolkit;
+
 namespace {
 
 using namespace descbuild;

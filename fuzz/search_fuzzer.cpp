@@ -16,6 +16,8 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_files.h"
 
+using namespace toolkit;
+
 using namespace browser;
 
 namespace {

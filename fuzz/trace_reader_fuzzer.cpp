@@ -17,6 +17,8 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_files.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 using namespace browser;

@@ -67,10 +67,10 @@ std::string StandardErrorText(std::string_view text) {
   return shown;
 }
 
-std::string WarningAsOneLine(int messageNumber, std::uint16_t code, const ShortString& text) {
+std::string WarningAsOneLine(int messageNumber, std::uint16_t code, const toolkit::ShortString& text) {
   std::string joined;
-  for (ShortString line : decoding::WarningLines(messageNumber, code, text)) {
-    TrimSpaces(line);
+  for (toolkit::ShortString line : decoding::WarningLines(messageNumber, code, text)) {
+    toolkit::TrimSpaces(line);
     if (line.empty()) continue;
     if (!joined.empty()) joined += ' ';
     joined += line.str();
@@ -120,7 +120,7 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
     EmitHeading();
     EmitText(text);
   }
-  void Warning(int messageNumber, std::uint16_t code, const ShortString& text) override {
+  void Warning(int messageNumber, std::uint16_t code, const toolkit::ShortString& text) override {
     Tell(WarningAsOneLine(messageNumber, code, text));
   }
 
@@ -153,7 +153,7 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   platform::DosFile standardError_;
   std::string pending_;          // work-file text not yet written
   std::string traceName_;        // as given, to name it in the warnings
-  ShortString traceFile_;        // the name it is opened under
+  toolkit::ShortString traceFile_;        // the name it is opened under
   std::int64_t currentLine_ = 0; // the line of the message being converted
   bool warned_ = false;
   std::string pendingHeading_;   // --all: the line naming the message, before its first line
@@ -248,7 +248,7 @@ void BatchRun::DecodeAllLines(TraceLines& lines) {
     const std::int64_t position = line == 1 ? lines.Start(1) : lines.StartOfNext(line);
     if (position < resume) continue;
     std::int64_t after = position;
-    ShortString text;
+    toolkit::ShortString text;
     const decoding::StartLine kind = decoding::RecognizeStartLine(conversion_, after, text);
     if (TraceBecameShorter()) break;
     if (kind == decoding::StartLine::None) continue;
@@ -283,7 +283,7 @@ int BatchRun::Run(const BatchRequest& request) {
     Tell("File name too long", false);
     return 1;
   }
-  traceFile_ = ShortString(name);
+  traceFile_ = toolkit::ShortString(name);
   conversion_.trace.fileName = traceFile_;
   TraceLines lines;
   if (IndexTrace(lines)) {

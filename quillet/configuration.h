@@ -7,10 +7,10 @@
 #include "toolkit/short_string.h"
 
 struct Configuration {
-  ShortString VmiFileName;   // "VMI FILE", at most 80 characters
-  ShortString BidFileName;   // "BID FILE"
-  ShortString MsgFileName;   // "MSG FILE"
-  ShortString ModeFileName;  // "MODE FILE": base name of the description database
+  toolkit::ShortString VmiFileName;   // "VMI FILE", at most 80 characters
+  toolkit::ShortString BidFileName;   // "BID FILE"
+  toolkit::ShortString MsgFileName;   // "MSG FILE"
+  toolkit::ShortString ModeFileName;  // "MODE FILE": base name of the description database
 };
 
 // The names a conversion opens its description database by.

@@ -10,7 +10,7 @@
 namespace {
 
 void ShowWorkFile() {
-  ShortString fileName(WorkFileName);
+  toolkit::ShortString fileName(WorkFileName);
   browser::BrowseRequest request;
   request.bottom = 24;
   request.title = " Convert mode.";
@@ -22,21 +22,21 @@ void ShowWorkFile() {
 }  // namespace
 
 bool AskModeFileName(Configuration& configuration) {
-  OpenWindow(20, 1, 76, 5, 10, 1, 10, 1, "Trace info file name.", true);
+  toolkit::OpenWindow(20, 1, 76, 5, 10, 1, 10, 1, "Trace info file name.", true);
   platform::ConsoleWriteLn();
   platform::ConsoleWrite(" Filename  : ");
-  ShortString text;
+  toolkit::ShortString text;
   for (;;) {
-    const std::uint8_t key = EditField(text, 28, 78, 14, 2);
+    const std::uint8_t key = toolkit::EditField(text, 28, 78, 14, 2);
     if (key == platform::KeyCode::Enter) {
       text.CutTo(80);
       configuration.ModeFileName = text;
-      CloseWindow();
+      toolkit::CloseWindow();
       return true;
     }
-    if (key == platform::Scan::F1) text = ShortString();
+    if (key == platform::Scan::F1) text = toolkit::ShortString();
     if (key == platform::KeyCode::Esc) {
-      CloseWindow();
+      toolkit::CloseWindow();
       return false;
     }
   }

@@ -90,7 +90,7 @@ static int Run(int argc, char** argv) {
   }
   if (!platform::StartTerminal()) return 1;
   browser::SetBrowserVariant(browser::QuilletVariant);
-  SetEditorVariant({true});
+  toolkit::SetEditorVariant({true});
   return QuilletMain(options.params, command.configFile);
 }
 

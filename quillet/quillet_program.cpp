@@ -17,7 +17,7 @@ namespace {
 bool ConvertKey(std::uint8_t key) { return key == 'M' || key == 'm'; }
 
 // False when the trace could not be shown (its picker's listing, memory).
-bool BrowseAndConvert(InteractiveRun& run, ShortString& traceFileName) {
+bool BrowseAndConvert(InteractiveRun& run, toolkit::ShortString& traceFileName) {
   browser::BrowseRequest request;
   request.allowPicker = true;
   request.enterSelects = true;
@@ -37,11 +37,11 @@ bool BrowseAndConvert(InteractiveRun& run, ShortString& traceFileName) {
 
 int QuilletMain(const std::vector<std::string>& params, std::string_view configFile) {
   platform::InitConsole();
-  InitWindowStack(1, 1, 80, 25);
+  toolkit::InitWindowStack(1, 1, 80, 25);
   // The run's records: a few kilobytes for the message, kept off the stack of the browser's calls.
   auto run = std::make_unique<InteractiveRun>();
   if (!ReadConfiguration(run->configuration, configFile)) return 1;
-  ShortString traceFileName;
+  toolkit::ShortString traceFileName;
   if (!params.empty()) {
     // Shown on the screen as code page 437, like every text the programs hold.
     const std::string parameter = platform::Utf8ToDosText(params[0]);
@@ -50,10 +50,10 @@ int QuilletMain(const std::vector<std::string>& params, std::string_view configF
       platform::ConsoleWriteLn("File name too long");
       return 1;
     }
-    traceFileName = ShortString(name);
+    traceFileName = toolkit::ShortString(name);
   } else {
     platform::ConsoleWrite("Give Filename : ");
-    traceFileName = ShortString(platform::ConsoleReadLine(ShortString::MaxLength));
+    traceFileName = toolkit::ShortString(platform::ConsoleReadLine(toolkit::ShortString::MaxLength));
   }
   const bool browsed = BrowseAndConvert(*run, traceFileName);
   platform::ClrScr();

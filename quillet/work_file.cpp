@@ -48,6 +48,6 @@ bool WorkFile::StartMessage(decoding::Conversion& conversion) {
   // The engineer pressed M: a work file that cannot be made is told, not passed over.
   int code = 0;
   if (Create(code)) return true;
-  decoding::Warn(conversion, decoding::WarnOpenError, static_cast<std::uint16_t>(code), ShortString(WorkFileName));
+  decoding::Warn(conversion, decoding::WarnOpenError, static_cast<std::uint16_t>(code), toolkit::ShortString(WorkFileName));
   return false;
 }

@@ -7,6 +7,8 @@
 #include "platform/video_adapter.h"
 #include "toolkit/cursor_shapes.h"
 
+namespace toolkit {
+
 namespace {
 
 namespace Scan = platform::Scan;
@@ -278,3 +280,5 @@ std::uint8_t EditField(ShortString& text, std::uint8_t width, std::uint8_t maxLe
   platform::SetTextAttr(savedAttr);
   return k.key;
 }
+
+}  // namespace toolkit

@@ -5,6 +5,8 @@
 
 #include "toolkit/short_string.h"
 
+namespace toolkit {
+
 // Which program the editor is built into: quillet beeps when it refuses a key, browse is silent.
 struct EditorVariant {
   bool beepOnRefuse = false;
@@ -31,3 +33,5 @@ std::uint8_t EditCommand(std::uint8_t key, bool extended);
 void WriteFieldText(std::uint8_t column, std::uint8_t row, std::string_view text);
 void PlaceFieldCursor(int x, int y);
 void StripFiller(ShortString& text);
+
+}  // namespace toolkit

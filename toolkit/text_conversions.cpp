@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace toolkit {
+
 namespace {
 
 constexpr char Blank = ' ';
@@ -179,3 +181,5 @@ ShortString DecimalText(std::int64_t value) {
     return LeadingZerosToBlanks(LongToDecimal8(static_cast<std::int32_t>(value)), true);
   return ShortString(std::to_string(value));
 }
+
+}  // namespace toolkit

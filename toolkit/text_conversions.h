@@ -4,6 +4,8 @@
 
 #include "toolkit/short_string.h"
 
+namespace toolkit {
+
 void TrimSpaces(ShortString& text);
 void UpperCaseInPlace(ShortString& text);
 void LowerCaseInPlace(ShortString& text);
@@ -27,3 +29,5 @@ ShortString LongToDecimal8(std::int32_t value);
 ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim);
 // A count as plain decimal digits, without leading zeros ("0" for zero), of any size.
 ShortString DecimalText(std::int64_t value);
+
+}  // namespace toolkit

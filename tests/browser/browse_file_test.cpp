@@ -22,6 +22,8 @@
 #include "toolkit/text_conversions.h"
 #include "toolkit/window_stack.h"
 
+using namespace toolkit;
+
 using namespace browser;
 
 namespace {

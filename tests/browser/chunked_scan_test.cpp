@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+
 using namespace browser;
 
 namespace {

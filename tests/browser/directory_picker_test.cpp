@@ -23,6 +23,8 @@
 #include "support/test_support.h"
 #include "toolkit/window_stack.h"
 
+using namespace toolkit;
+
 using namespace browser;
 
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 #include "support/test_support.h"
 #include "toolkit/window_stack.h"
 
+using namespace toolkit;
+
 using namespace browser;
 
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/memory_blocks.h"
 #include "support/test_support.h"
 
+
 using namespace browser;
 
 namespace {

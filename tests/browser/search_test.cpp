@@ -11,6 +11,8 @@
 #include "platform/headless_backend.h"
 #include "support/test_support.h"
 
+using namespace toolkit;
+
 using namespace browser;
 
 namespace {

@@ -17,6 +17,8 @@
 #include "support/test_support.h"
 #include "toolkit/text_conversions.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "decoding/decode_budget.h"
 #include "decoder_fixture.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace {

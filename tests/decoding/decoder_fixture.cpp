@@ -7,6 +7,8 @@
 #include "test_conversion.h"
 #include "toolkit/text_conversions.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace decodertest {

@@ -15,6 +15,8 @@
 #include "pipeline_fixture.h"
 #include "support/memory_limit.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace {

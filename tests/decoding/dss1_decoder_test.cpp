@@ -11,6 +11,8 @@
 #include "decoding/trace_message.h"
 #include "decoder_fixture.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace {

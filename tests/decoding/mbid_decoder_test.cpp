@@ -12,6 +12,8 @@
 #include "decoding/warnings.h"
 #include "pipeline_fixture.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace {

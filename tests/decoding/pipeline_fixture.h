@@ -15,6 +15,8 @@
 #include "support/test_support.h"
 #include "test_conversion.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace pipelinetest {

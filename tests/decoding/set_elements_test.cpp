@@ -9,6 +9,8 @@
 #include "decoder_fixture.h"
 #include "platform/memory_blocks.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace {

@@ -7,6 +7,8 @@
 #include "decoding/message_decoding.h"
 #include "decoding/trace_reader.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace testconversion {

@@ -8,6 +8,8 @@
 #include "pipeline_fixture.h"
 #include "platform/dos_files.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace {

@@ -7,6 +7,8 @@
 #include "samples/description_builder.h"
 #include "support/test_support.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "decoding/trace_reader.h"
 #include "platform/dos_files.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 using namespace browser;

@@ -11,6 +11,8 @@
 #include "platform/headless_backend.h"
 #include "platform/keyboard.h"
 
+using namespace toolkit;
+
 using namespace decoding;
 
 namespace {

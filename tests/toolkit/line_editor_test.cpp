@@ -14,6 +14,8 @@
 #include "toolkit/cursor_shapes.h"
 #include "toolkit/window_stack.h"
 
+using namespace toolkit;
+
 namespace {
 
 using platform::CellAttr;
