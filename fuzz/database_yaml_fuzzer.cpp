@@ -10,7 +10,6 @@
 #include "quilletdb/database_compile.h"
 #include "quilletdb/database_decompile.h"
 
-using namespace toolkit;
 
 namespace {
 

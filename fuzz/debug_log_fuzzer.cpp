@@ -13,7 +13,6 @@
 #include "debuglog/debug_log_converter.h"
 #include "fuzz/fuzz_support.h"
 
-using namespace toolkit;
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "platform/headless_backend.h"
 #include "platform/temp_files.h"
 
-using namespace toolkit;
 
 namespace fuzzsupport {
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-using namespace toolkit;
 
 namespace fuzzsupport {
 

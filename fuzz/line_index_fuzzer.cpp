@@ -18,7 +18,6 @@
 #include "platform/dos_files.h"
 #include "platform/memory_blocks.h"
 
-using namespace toolkit;
 
 using namespace browser;
 

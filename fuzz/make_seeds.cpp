@@ -14,7 +14,6 @@
 #include "fuzz/conversion_input.h"
 #include "samples/description_builder.h"
 
-using namespace toolkit;
 
 namespace {
 
