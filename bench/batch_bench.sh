@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # quillet --decode --all over a trace of 100,000 messages (the sample's seven kinds of message,
-# repeated) with the sample database, beside merely reading the same trace.
+# repeated) with the sample database, in text and in JSON, beside merely reading the same trace.
 # Usage: bench/batch_bench.sh BINDIR
 set -euo pipefail
 bindir=$(cd "${1:?usage: bench/batch_bench.sh BINDIR}" && pwd)
@@ -46,6 +46,8 @@ wc_s=$(best wc -l trace.txt)
 decode_s=$(best "$bindir/quillet" --decode --all trace.txt)
 cat_cpu=$(best_cpu cat trace.txt)
 decode_cpu=$(best_cpu "$bindir/quillet" --decode --all trace.txt)
+json_bytes=$("$bindir/quillet" --decode --format json --all trace.txt | wc -c)
+json_s=$(best "$bindir/quillet" --decode --format json --all trace.txt)
 echo "batch_trace_bytes $bytes"
 echo "batch_trace_lines $(wc -l <trace.txt)"
 echo "batch_messages $decoded"
@@ -57,3 +59,6 @@ echo "batch_cat_cpu_seconds $cat_cpu"
 echo "batch_decode_all_cpu_seconds $decode_cpu"
 echo "batch_messages_per_second $(awk -v m="$decoded" -v t="$decode_s" 'BEGIN {printf "%.0f", m / t}')"
 echo "batch_messages_per_cpu_second $(awk -v m="$decoded" -v t="$decode_cpu" 'BEGIN {printf "%.0f", m / t}')"
+echo "batch_json_output_bytes $json_bytes"
+echo "batch_json_decode_all_seconds $json_s"
+echo "batch_json_messages_per_second $(awk -v m="$decoded" -v t="$json_s" 'BEGIN {printf "%.0f", m / t}')"

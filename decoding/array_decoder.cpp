@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "decoding/decode_state.h"
+#include "decoding/item_reports.h"
 #include "decoding/set_elements.h"
 #include "decoding/trace_message.h"
 #include "decoding/decode_budget.h"
@@ -56,6 +59,10 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
     const BitPosition at = s.current;
     if (at.Byte >= end) break;
     Extent element;
+    const std::string elementName = CollectsItems(s.c) ? "[" + std::to_string(i) + "]" : std::string();
+    const std::size_t valueFrom = text.size();
+    std::string wideValue;   // a number too wide for the line, as NumberText showed it
+    std::uint32_t group = 0;
     switch (a.BaseKind) {
       case KindAlias:
         if (a.ElementBaseKind == KindSetElement) {
@@ -63,7 +70,9 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
         } else {
           structured = true;
           auto length = static_cast<std::uint16_t>(counted ? count : end - at.Byte);
+          group = OpenGroup(s.c, ItemAt(s.c, elementName, at, 0, order));
           element = DecodeNestedMode(s, a.Reference, at, length, counted, text, order);
+          CloseGroup(s.c, group, std::uint32_t{element.Bytes} * 8 + element.Bits);
           text = toolkit::ShortString();
         }
         break;
@@ -78,10 +87,22 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
       case KindSynonym: text.Append(SynonymText(s.c, a.SynonymIndex, at.Byte, at.Bit, size, order)); break;
       case KindNumber:
       case KindNamedNumber:
-      case KindNumber2: NumberText(s.c, at, size, order, text, static_cast<std::uint8_t>(text.size())); break;
+      case KindNumber2:
+        NumberText(s.c, at, size, order, text, static_cast<std::uint8_t>(text.size()),
+                   CollectsItems(s.c) ? &wideValue : nullptr);
+        break;
       case KindBit: NumberText(s.c, at, 1, order, text, static_cast<std::uint8_t>(text.size())); break;
       case KindCharacter: text.Append(CharacterOf(ExtractBits(s.c.message, at.Byte, at.Bit, static_cast<std::uint16_t>(size), order))); break;
       default: text.Append(UndefinedKindText(a.BaseKind)); break;
+    }
+    if (CollectsItems(s.c) && group == 0 && !(a.BaseKind == KindAlias && a.ElementBaseKind != KindSetElement)) {
+      const std::uint32_t width = a.BaseKind == KindBoolean || a.BaseKind == KindBit ? 1
+                                  : a.BaseKind == KindWord                              ? 16
+                                  : a.BaseKind == KindWordPair || a.BaseKind == KindWordPair2 ? 32
+                                  : size > 0 ? static_cast<std::uint32_t>(size) : 0;
+      DecodedItem item = ItemAt(s.c, elementName, at, width, order);
+      SetShownValue(item, text.size() > valueFrom ? text.view().substr(valueFrom) : std::string_view(wideValue));
+      AddField(s.c, std::move(item));
     }
     s.current = AddBits(at, stride);
     s.itemExtent = structured ? AddExtent(s.itemExtent, element) : AddBits(s.itemExtent, stride);

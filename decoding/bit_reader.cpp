@@ -48,26 +48,31 @@ std::uint16_t ExtractBits(const TraceMessage& m, std::uint16_t bytePosition, std
 }
 
 void NumberText(Conversion& c, BitPosition position, std::int32_t width, ByteOrder order, toolkit::ShortString& line,
-                std::uint8_t continuationIndent) {
+                std::uint8_t continuationIndent, std::string* shown) {
   const auto low16 = static_cast<std::uint16_t>(width);
-  if (width <= 8) {
-    line.Append(toolkit::ByteToHex2(static_cast<std::uint8_t>(ExtractBits(c.message, position.Byte, position.Bit, low16, order))));
+  if (width <= 16 && (width <= 8 || order != ByteOrder::Big)) {
+    const std::uint16_t value = ExtractBits(c.message, position.Byte, position.Bit, low16, order);
+    const toolkit::ShortString digits = width <= 8 ? toolkit::ByteToHex2(static_cast<std::uint8_t>(value)) : toolkit::WordToHex4(value);
+    line.Append(digits);
     line.Append(' ');
-    return;
-  }
-  if (width <= 16 && order != ByteOrder::Big) {
-    line.Append(toolkit::WordToHex4(ExtractBits(c.message, position.Byte, position.Bit, low16, order)));
-    line.Append(' ');
+    if (shown) *shown = digits.str();
     return;
   }
   // Byte by byte in buffer order; the buffer's end ends the field, whatever its width says.
+  if (shown) shown->clear();
   toolkit::ShortString text = line;
   std::int32_t remaining = width;
   std::uint32_t byte = position.Byte;
   while (remaining > 0 && byte < DataBufferSize && !ConversionCut(c)) {
     std::uint16_t w = remaining > 8 ? 8 : static_cast<std::uint16_t>(remaining);
-    text.Append(toolkit::ByteToHex2(static_cast<std::uint8_t>(ExtractBits(c.message, static_cast<std::uint16_t>(byte), position.Bit, w, order))));
+    const toolkit::ShortString digits =
+        toolkit::ByteToHex2(static_cast<std::uint8_t>(ExtractBits(c.message, static_cast<std::uint16_t>(byte), position.Bit, w, order)));
+    text.Append(digits);
     text.Append(' ');
+    if (shown) {
+      if (!shown->empty()) *shown += ' ';
+      *shown += digits.str();
+    }
     Wrap(c, text, continuationIndent);
     remaining -= 8;
     ++byte;

@@ -1,6 +1,7 @@
 #pragma once
 // The one reader of bit fields in the data buffer, and the hexadecimal text of wide fields.
 #include <cstdint>
+#include <string>
 
 #include "decoding/trace_message.h"
 #include "toolkit/short_string.h"
@@ -30,8 +31,9 @@ struct Extent {
 std::uint16_t ExtractBits(const TraceMessage& message, std::uint16_t bytePosition, std::uint8_t bitOffset, std::uint16_t width,
                           ByteOrder order);
 
-// Appends the field's text to line, or writes wrapped lines itself and empties line.
+// Appends the field's text to line, or writes wrapped lines itself and empties line. shown, when
+// given, receives the value's text without the line breaks.
 void NumberText(Conversion& conversion, BitPosition position, std::int32_t width, ByteOrder order, toolkit::ShortString& line,
-                std::uint8_t continuationIndent);
+                std::uint8_t continuationIndent, std::string* shown = nullptr);
 
 }  // namespace decoding

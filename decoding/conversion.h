@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "decoding/decoded_items.h"
 #include "decoding/description_database.h"
 #include "decoding/trace_message.h"
 #include "decoding/trace_reader.h"
@@ -57,6 +58,8 @@ struct Conversion {
   TraceSource trace;
   LineSink* lines = nullptr;        // none: the lines are dropped
   WarningSink* warnings = nullptr;  // none: the warnings are dropped
+  ItemTree* items = nullptr;        // where the decoded items go; none: they are not collected
+  ItemBuffer buffer = ItemBuffer::Data;   // the buffer being decoded
   DecodeBudget budget;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "decoding/description_reads.h"
+#include "decoding/item_reports.h"
 #include "decoding/mode_decoder.h"
 #include "decoding/mode_records.h"
 #include "decoding/set_elements.h"
@@ -94,6 +95,24 @@ Contents FindEntry(Conversion& c, std::uint16_t key, ModeIndex& type) {
 
 void WriteLine(Conversion& c, std::string_view text) { WriteWorkLine(c, MessagePrefix + text); }
 
+// A field of the message, its bits counted from the most significant as the octets number them.
+void AddOctetField(Conversion& c, std::string_view name, std::uint32_t byte, std::uint8_t bit, std::uint32_t widthBits,
+                   std::string_view shown) {
+  if (!CollectsItems(c)) return;
+  DecodedItem item = ItemAt(c, name, BitPosition{static_cast<std::uint16_t>(byte), bit}, widthBits, ByteOrder::Big);
+  SetShownValue(item, shown);
+  AddField(c, std::move(item));
+}
+
+// The name from the head of a line: "      IE_DATA = " names IE_DATA.
+std::string_view HeadName(std::string_view head) {
+  while (!head.empty() && (head.front() == ' ')) head.remove_prefix(1);
+  const std::size_t equals = head.find('=');
+  if (equals != std::string_view::npos) head = head.substr(0, equals);
+  while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
+  return head;
+}
+
 // head and the octets in hex without separators; only octets of the data are shown, and a run
 // too long for one line goes on in further lines with the same head.
 void WriteOctetRun(Conversion& c, const toolkit::ShortString& head, std::uint32_t first, std::uint32_t count) {
@@ -108,6 +127,11 @@ void WriteOctetRun(Conversion& c, const toolkit::ShortString& head, std::uint32_
     line.Append(toolkit::ByteToHex2(DataByte(c.message, at)));
   }
   WriteWorkLine(c, line);
+  if (CollectsItems(c)) {
+    std::string shown;
+    for (std::uint32_t at = first; at < end; ++at) shown += toolkit::ByteToHex2(DataByte(c.message, at)).str();
+    AddOctetField(c, HeadName(head.view()), first, 0, 8 * (end - first), shown);
+  }
 }
 
 const toolkit::ShortString ElementDataHead = "      IE_DATA = ";
@@ -124,6 +148,7 @@ void SingleOctetElement(Conversion& c, Dss1State& state, std::uint8_t octet) {
   switch (FindEntry(c, key, type)) {
     case Contents::Raw:
       WriteWorkLine(c, ElementDataHead + toolkit::ByteToHex2(static_cast<std::uint8_t>(octet & 0x0F)).view());
+      AddOctetField(c, "IE_DATA", state.position, 4, 4, toolkit::ByteToHex2(static_cast<std::uint8_t>(octet & 0x0F)).view());
       break;
     case Contents::Decoded:
       DecodeContents(c, type, state.position, 1);
@@ -162,10 +187,12 @@ void FacilityElement(Conversion& c, Dss1State& state) {
   state.position += 1;
   if (state.position >= dataEnd) return;
   WriteWorkLine(c, innerPrefix + "    Protocol Profile = " + ProfileName(DataByte(c.message, state.position)).view());
+  AddOctetField(c, "Protocol Profile", state.position, 0, 8, ProfileName(DataByte(c.message, state.position)).view());
   state.position += 3;
   if (state.position >= dataEnd) return;
   WriteWorkLine(c, innerPrefix + innerPrefix.view() + "    Protocol Profile = " +
                 ProfileName(DataByte(c.message, state.position)).view());
+  AddOctetField(c, "Protocol Profile", state.position, 0, 8, ProfileName(DataByte(c.message, state.position)).view());
   state.position += 1;
   if (state.position >= dataEnd) return;
   const std::uint8_t count = DataByte(c.message, state.position);
@@ -182,25 +209,32 @@ void Shift(Conversion& c, Dss1State& state, std::uint8_t octet) {
   WriteLine(c, toolkit::ShortString("  IE = ") + ElementName(c, state, ShiftOctet).view());
   WriteLine(c, toolkit::ShortString("    New CodeSet   = ") + toolkit::ByteToHex2(codeset).view());
   WriteLine(c, toolkit::ShortString("    Locking Shift = ") + BooleanText(locking).view());
+  AddOctetField(c, "New CodeSet", state.position, 5, 3, toolkit::ByteToHex2(codeset).view());
+  AddOctetField(c, "Locking Shift", state.position, 4, 1, BooleanText(locking).view());
 }
 
 void WriteHeader(Conversion& c, Dss1State& state) {
   WriteLine(c, "PROT DESCR    = DSS1");
+  AddOctetField(c, "PROT DESCR", 0, 0, 8, "DSS1");
   const std::uint8_t referenceLength = DataByte(c.message, 1) & 0x0F;
   if (referenceLength == 0) {
     // The dummy call reference: no flag and no value octets; the message type follows at once.
     WriteLine(c, "CALL REF      = dummy");
+    AddOctetField(c, "CALL REF", 1, 4, 4, "dummy");
     state.position = 2;
   } else {
     const std::uint8_t first = DataByte(c.message, 2);
     WriteLine(c, (first & 0x80) != 0 ? "CALL REF FLAG = True" : "CALL REF FLAG = False");
+    AddOctetField(c, "CALL REF FLAG", 2, 0, 1, (first & 0x80) != 0 ? "True" : "False");
     toolkit::ShortString reference = toolkit::ByteToHex2(static_cast<std::uint8_t>(first & 0x7F));
     for (std::uint32_t i = 1; i < referenceLength; ++i) reference.Append(toolkit::ByteToHex2(DataByte(c.message, 2 + i)));
     WriteLine(c, toolkit::ShortString("CALL REF      = ") + reference.view());
+    AddOctetField(c, "CALL REF", 2, 1, 8u * referenceLength - 1, reference.view());
     state.position = 2u + referenceLength;
   }
-  WriteLine(c, toolkit::ShortString("MSG TYPE      = ") +
-            MessageTypeName(c, static_cast<std::uint8_t>(DataByte(c.message, state.position) & 0x7F)).view());
+  const toolkit::ShortString type = MessageTypeName(c, static_cast<std::uint8_t>(DataByte(c.message, state.position) & 0x7F));
+  WriteLine(c, toolkit::ShortString("MSG TYPE      = ") + type.view());
+  AddOctetField(c, "MSG TYPE", state.position, 1, 7, type.view());
   state.position += 1;
 }
 
@@ -210,6 +244,16 @@ void WalkElements(Conversion& c, Dss1State& state) {
     const std::uint8_t octet = DataByte(c.message, state.position);
     const bool shift = (octet & 0xF0) == ShiftOctet;
     const bool restoreAfter = state.nonLockingPending && !shift;
+    const std::uint32_t elementStart = state.position;
+    std::uint32_t group = 0;
+    if (CollectsItems(c)) {
+      DecodedItem element = ItemAt(c, "IE", BitPosition{static_cast<std::uint16_t>(elementStart), 0}, 0, ByteOrder::Big);
+      SetShownValue(element, ElementName(c, state, shift ? ShiftOctet : (octet & 0x80) != 0 && (octet & 0xF0) != 0xA0
+                                                                            ? static_cast<std::uint8_t>(octet & 0xF0)
+                                                                            : octet)
+                                 .view());
+      group = OpenGroup(c, std::move(element));
+    }
     if (shift) {
       Shift(c, state, octet);
       state.position += 1;
@@ -227,6 +271,7 @@ void WalkElements(Conversion& c, Dss1State& state) {
       else
         VariableLengthElement(c, state, octet);
     }
+    CloseGroup(c, group, 8 * (std::min<std::uint32_t>(state.position, DataBufferSize) - elementStart));
     if (restoreAfter) {
       state.activeCodeset = state.lockedCodeset;
       state.nonLockingPending = false;
@@ -258,6 +303,12 @@ void DumpDataLines(Conversion& c, const toolkit::ShortString& prefix, std::uint1
     }
   }
   if (inLine > 0) WriteWorkLine(c, prefix + " DATA = " + bytes.view());
+  if (CollectsItems(c) && first < end) {
+    DecodedItem item = ItemAt(c, "DATA", BitPosition{first, 0}, 8 * (end - first));
+    for (std::uint32_t at = first; at < end; ++at)
+      item.value += (at > first ? " " : "") + toolkit::ByteToHex2(DataByte(c.message, at)).str();
+    AddField(c, std::move(item));
+  }
 }
 
 void DecodeDss1(Conversion& c) {

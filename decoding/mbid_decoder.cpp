@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "decoding/description_database.h"
 #include "decoding/dss1_decoder.h"
+#include "decoding/item_reports.h"
 #include "decoding/mode_decoder.h"
 #include "decoding/set_elements.h"
 #include "decoding/conversion.h"
@@ -50,6 +52,36 @@ void WriteNameLine(Conversion& c, const std::string& head, const toolkit::ShortS
   WriteWorkLine(c, toolkit::ShortString(head) + number.view() + "_" + name.view());
 }
 
+// An item named as its line names it: the head's word, the number and the name from its file.
+DecodedItem NamedItem(const Conversion& c, const std::string& word, const toolkit::ShortString& number, const toolkit::ShortString& name,
+                      std::uint32_t at, std::uint32_t widthBits) {
+  DecodedItem item = ItemAt(c, word + number.str(), BitPosition{static_cast<std::uint16_t>(at), 0}, widthBits);
+  toolkit::ShortString meaning = name;
+  toolkit::TrimSpaces(meaning);
+  item.meaning = meaning.str();
+  return item;
+}
+
+void DecodeElementValue(Conversion& c, std::uint16_t mbid, std::uint16_t length, std::uint16_t valueStart,
+                        std::uint8_t level);
+
+// The element's group and its lines; a constructor's group stays open for the elements it holds.
+std::uint32_t DecodeElement(Conversion& c, std::uint16_t mbid, std::uint16_t length, std::uint16_t valueStart,
+                            std::uint8_t level, bool constructor) {
+  ChargeDecodeStep(c);
+  if (ConversionCut(c)) return 0;
+  toolkit::ShortString name;
+  const bool named = ReadBidName(c.database, mbid, name);
+  WriteNameLine(c, Indent(level) + "MBID_", toolkit::WordToHex4(mbid), named ? name : toolkit::ShortString());
+  const std::uint32_t group =
+      CollectsItems(c) ? OpenGroup(c, NamedItem(c, "MBID_", toolkit::WordToHex4(mbid), named ? name : toolkit::ShortString(), valueStart,
+                                                constructor ? 8 : 8u * length))
+                       : 0;
+  DecodeElementValue(c, mbid, length, valueStart, level);
+  if (!constructor) CloseGroup(c, group);
+  return group;
+}
+
 }  // namespace
 
 void WriteVmiName(Conversion& c, std::uint16_t vmi, std::uint8_t level) {
@@ -59,16 +91,27 @@ void WriteVmiName(Conversion& c, std::uint16_t vmi, std::uint8_t level) {
 }
 
 void DecodeMbidElement(Conversion& c, std::uint16_t mbid, std::uint16_t length, std::uint16_t valueStart, std::uint8_t level) {
-  ChargeDecodeStep(c);
-  if (ConversionCut(c)) return;
-  toolkit::ShortString name;
-  const bool named = ReadBidName(c.database, mbid, name);
-  WriteNameLine(c, Indent(level) + "MBID_", toolkit::WordToHex4(mbid), named ? name : toolkit::ShortString());
+  DecodeElement(c, mbid, length, valueStart, level, false);
+}
 
+namespace {
+
+void DecodeElementValue(Conversion& c, std::uint16_t mbid, std::uint16_t length, std::uint16_t valueStart,
+                        std::uint8_t level) {
   if (mbid == VmiMbid) {
     // The VMI number is the value's first byte even when the length says there is none; past the
     // buffer there is no byte to name.
-    if (valueStart < DataBufferSize) WriteVmiName(c, DataByte(c.message, valueStart), level);
+    if (valueStart < DataBufferSize) {
+      const std::uint8_t vmi = DataByte(c.message, valueStart);
+      WriteVmiName(c, vmi, level);
+      if (CollectsItems(c)) {
+        toolkit::ShortString name;
+        const bool named = ReadVmiName(c.database, vmi, name);
+        DecodedItem item = NamedItem(c, "VMI_", toolkit::WordToDecimal5(vmi), named ? name : toolkit::ShortString(), valueStart, 8);
+        item.value = toolkit::WordToDecimal5(vmi).str();
+        AddField(c, std::move(item));
+      }
+    }
     return;
   }
   if (length == 0) return;
@@ -84,9 +127,13 @@ void DecodeMbidElement(Conversion& c, std::uint16_t mbid, std::uint16_t length, 
   if (entry.Reference == NoDescriptionReference) {
     DumpDataLines(c, toolkit::ShortString(Indent(level)), valueStart, shown);
   } else if (entry.Kind == 0) {
-    const toolkit::ShortString element =
-        SetElementText(c, entry.Reference, BitPosition{valueStart, 0}, ByteOrder::LittleAligned);
-    WriteWorkLine(c, toolkit::ShortString(Indent(level)) + element.view());
+    const toolkit::ShortString value = SetElementText(c, entry.Reference, BitPosition{valueStart, 0}, ByteOrder::LittleAligned);
+    WriteWorkLine(c, toolkit::ShortString(Indent(level)) + value.view());
+    if (CollectsItems(c)) {
+      DecodedItem item = ItemAt(c, "", BitPosition{valueStart, 0}, 8u * shown);
+      SetShownValue(item, value.view());
+      AddField(c, std::move(item));
+    }
   } else if (shown > 0) {
     // Indented with its group; its own nesting is what the decoder bounds.
     DecodeModeAtDepth(c, entry.Reference, BitPosition{valueStart, 0}, shown, false, toolkit::ShortString(),
@@ -94,16 +141,24 @@ void DecodeMbidElement(Conversion& c, std::uint16_t mbid, std::uint16_t length, 
   }
 }
 
+}  // namespace
+
 void DecodeMbidChain(Conversion& c) {
   // 32-bit positions: a huge length carries the walk past the data instead of wrapping back.
   std::uint32_t position = 0;
   std::uint32_t level = 0;
+  std::vector<std::uint32_t> constructors;   // the groups of the constructors not yet ended
   while (position < c.message.DataCount && !ConversionCut(c)) {
     ChargeDecodeStep(c);
     const std::uint32_t b = DataByte(c.message, position);
     if (b == EndMarker) {
       if (level > 0) --level;
       WriteWorkLine(c, toolkit::ShortString(Indent(level) + "MBID_END"));
+      if (!constructors.empty()) {
+        const std::uint32_t group = constructors.back();
+        constructors.pop_back();
+        if (CollectsItems(c)) CloseGroup(c, group, 8u * (position + 1 - c.items->At(group).byteOffset));
+      }
       position += 1;
     } else if (b <= LastShortMbid) {
       if (!HeaderFits(c, position, 2, level)) return;
@@ -118,7 +173,8 @@ void DecodeMbidChain(Conversion& c) {
                         static_cast<std::uint16_t>(valueStart), DrawnLevel(level));
       position = valueStart + length;
     } else if (b <= LastConstructor) {
-      DecodeMbidElement(c, static_cast<std::uint16_t>(b), 0, static_cast<std::uint16_t>(position), DrawnLevel(level));
+      constructors.push_back(
+          DecodeElement(c, static_cast<std::uint16_t>(b), 0, static_cast<std::uint16_t>(position), DrawnLevel(level), true));
       position += 1;
       ++level;
     } else if (b < LongMbid) {

@@ -1,8 +1,12 @@
 #include "decoding/message_decoding.h"
 
+#include <string>
+#include <vector>
+
 #include "decoding/decode_budget.h"
 #include "decoding/description_reads.h"
 #include "decoding/dss1_decoder.h"
+#include "decoding/item_reports.h"
 #include "decoding/mbid_decoder.h"
 #include "decoding/mode_decoder.h"
 #include "decoding/trace_message.h"
@@ -52,6 +56,22 @@ void DumpBufferWords(Conversion& c, IndexKind kind) {
     }
   }
   if (!collected.empty()) WriteWorkLine(c, toolkit::ShortString(DumpHead(kind)) + collected.view());
+  if (CollectsItems(c) && c.message.DataCount > 0) {
+    std::string shown;
+    for (std::uint32_t offset = 0; offset < c.message.DataCount; offset += 2) {
+      if (!shown.empty()) shown += ' ';
+      shown += toolkit::WordToHex4(static_cast<std::uint16_t>(DataByte(c.message, offset) | DataByte(c.message, offset + 1) << 8)).str();
+    }
+    DecodedItem item = ItemAt(c, kind == IndexKind::Message ? "DATA" : "UBUF", BitPosition{},
+                              8u * ((c.message.DataCount + 1u) & ~1u));
+    item.value = shown;
+    AddField(c, std::move(item));
+  }
+}
+
+// The buffer as the message holds it, for the item tree's views.
+void KeepBuffer(Conversion& c, std::vector<std::uint8_t>& to) {
+  if (c.items) to.assign(c.message.Data, c.message.Data + c.message.DataCount);
 }
 
 }  // namespace
@@ -89,11 +109,14 @@ MessageOutcome DecodeMessageAt(Conversion& c, std::int64_t linePos, std::int64_t
   // What opening the database does for a single conversion, done for every one.
   ClearTraceMessage(m);
   ForgetDescriptionWarnings(c.database);
+  if (c.items) c.items->Clear();
+  c.buffer = ItemBuffer::Data;
   std::int64_t position = linePos;
   toolkit::ShortString line;
   if (RecognizeStartLine(c, position, line) == StartLine::None) return MessageOutcome::NoMessage;
   if (c.lines && !c.lines->StartMessage(c)) return MessageOutcome::NotWritten;
   std::int64_t end = CollectDataLines(c, position, line);
+  if (c.items) KeepBuffer(c, c.items->dataBytes);
   if (m.MessageNumber != 0) {
     WriteWorkLine(c, m.Identity);
     DecodeBuffer(c, IndexKind::Message);
@@ -105,6 +128,8 @@ MessageOutcome DecodeMessageAt(Conversion& c, std::int64_t linePos, std::int64_t
     end = CollectUserbufferLines(c, position, line, end);
     if (m.DataCount > 0) {
       if (m.UserbufferSize > 0 && m.UserbufferSize < m.DataCount) m.DataCount = m.UserbufferSize;
+      c.buffer = ItemBuffer::User;
+      if (c.items) KeepBuffer(c, c.items->userBytes);
       WriteWorkLine(c, "** Userbuffer **");
       DecodeBuffer(c, IndexKind::Userbuffer);
     }

@@ -1,9 +1,12 @@
 #include "decoding/mode_decoder.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "decoding/decode_state.h"
 #include "decoding/description_reads.h"
+#include "decoding/item_reports.h"
 #include "decoding/set_elements.h"
 #include "decoding/trace_message.h"
 #include "decoding/warnings.h"
@@ -38,6 +41,15 @@ toolkit::ShortString Blanks(std::size_t count) {
 }
 
 std::uint16_t Low16(std::int32_t size) { return static_cast<std::uint16_t>(size); }
+
+std::uint32_t BitsOf(Extent extent) { return std::uint32_t{extent.Bytes} * 8 + extent.Bits; }
+std::uint32_t WidthOf(std::int32_t sizeBits) { return sizeBits > 0 ? static_cast<std::uint32_t>(sizeBits) : 0; }
+
+// The group of a field whose contents are decoded by another mode or as an array.
+std::uint32_t OpenFieldGroup(DecodeState& s, BitPosition at, ByteOrder order) {
+  if (!CollectsItems(s.c)) return 0;
+  return OpenGroup(s.c, ItemAt(s.c, s.field.Name.view(), at, 0, order));
+}
 
 void AppendBoolean(const TraceMessage& m, toolkit::ShortString& line, BitPosition at, ByteOrder order, std::string_view yes, std::string_view no) {
   line.Append(ExtractBits(m, at.Byte, at.Bit, 1, order) ? yes : no);
@@ -111,17 +123,21 @@ void DecodeLengthControlled(DecodeState& s, std::uint16_t v, ByteOrder lengthOrd
   const ByteOrder order = s.order;
   s.current = PositionAt(fieldByte, static_cast<std::uint32_t>(s.base.Bit) + f.BitOffset);
   if (f.Kind == KindAlias) {
+    const std::uint32_t group = OpenFieldGroup(s, s.current, lengthOrder);
     s.itemExtent = DecodeNestedMode(s, f.TypeReference, s.current, v, true, s.line, lengthOrder);
+    CloseGroup(s.c, group, BitsOf(s.itemExtent));
     RecordFieldEnd(s);
   } else if (f.Kind == KindArray) {
     ModeHeader array;
     if (FindArrayOfField(s.c, f, array) == ArrayOfField::Found) {
+      const std::uint32_t group = OpenFieldGroup(s, s.current, order);
       if (f.Flags & FieldLengthFromControlAligned) {
         DecodeArray(s, array, v, true, order);
       } else {
         std::uint32_t limit = static_cast<std::uint32_t>(s.base.Byte) + v;
         DecodeArray(s, array, static_cast<std::uint16_t>(limit < s.end ? limit : s.end), false, order);
       }
+      CloseGroup(s.c, group, BitsOf(s.itemExtent));
       RecordFieldEnd(s);
     }
   }
@@ -158,7 +174,9 @@ void DecodeField(DecodeState& s) {
   if (f.Flags & FieldVariablePointer) {
     // The byte at the field is the distance to a length byte; the contents follow it.
     std::uint32_t q = fieldByte + DataByte(s.c.message, fieldByte);
+    const std::uint32_t group = OpenFieldGroup(s, PositionAt(q + 1, 0), order);
     DecodeNestedMode(s, f.TypeReference, PositionAt(q + 1, 0), DataByte(s.c.message, q), false, s.line, order);
+    CloseGroup(s.c, group, 8u * DataByte(s.c.message, q));
     s.line = toolkit::ShortString();
     return;
   }
@@ -166,12 +184,15 @@ void DecodeField(DecodeState& s) {
     // A list of (type, length, contents) parameters ended by a type byte 0; zeros past the
     // buffer end it there at the latest.
     std::uint32_t q = fieldByte + DataByte(s.c.message, fieldByte);
+    const std::uint32_t group = OpenFieldGroup(s, PositionAt(q, 0), order);
+    const std::uint32_t first = q;
     while (DataByte(s.c.message, q) != 0 && q < s.end && !ConversionCut(s.c)) {
       ChargeDecodeStep(s.c);
       const std::uint32_t n = DataByte(s.c.message, q + 1);
       DecodeNestedMode(s, f.TypeReference, PositionAt(q, 0), static_cast<std::uint16_t>(n + 2), false, s.line, order);
       q += n + 2;
     }
+    CloseGroup(s.c, group, 8u * (q - first));
     s.line = toolkit::ShortString();
     return;
   }
@@ -179,21 +200,29 @@ void DecodeField(DecodeState& s) {
   s.current = PositionAt(fieldByte, static_cast<std::uint32_t>(s.base.Bit) + f.BitOffset);
   const BitPosition at = s.current;
   bool sized = true;   // the field's own size is what it covers
+  const std::size_t valueFrom = s.line.size();
+  std::string wideValue;   // a number too wide for the line, as NumberText showed it
   switch (f.Kind) {
-    case KindAlias:
+    case KindAlias: {
+      const std::uint32_t group = OpenFieldGroup(s, at, order);
       s.itemExtent = DecodeNestedMode(s, f.TypeReference, at, static_cast<std::uint16_t>(s.end - fieldByte), false, s.line, order);
+      CloseGroup(s.c, group, BitsOf(s.itemExtent));
       RecordFieldEnd(s);
       AdvanceBase(s);
       s.line = toolkit::ShortString();
       return;
+    }
     case KindArray: {
       ModeHeader array;
       switch (FindArrayOfField(s.c, f, array)) {
-        case ArrayOfField::Found:
+        case ArrayOfField::Found: {
+          const std::uint32_t group = OpenFieldGroup(s, at, order);
           DecodeArray(s, array, s.end, false, order);
+          CloseGroup(s.c, group, BitsOf(s.itemExtent));
           RecordFieldEnd(s);
           sized = false;
           break;
+        }
         case ArrayOfField::NotAnArray:
           s.line.Append(UndefinedFieldText(f));
           break;
@@ -214,10 +243,18 @@ void DecodeField(DecodeState& s) {
     case KindNumber:
     case KindNamedNumber:
     case KindNumber2:
-    case KindSynonym: NumberText(s.c, at, f.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size())); break;
+    case KindSynonym:
+      NumberText(s.c, at, f.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size()),
+                 CollectsItems(s.c) ? &wideValue : nullptr);
+      break;
     case KindBit: NumberText(s.c, at, 1, order, s.line, static_cast<std::uint8_t>(s.line.size())); break;
     case KindSetElement: s.line.Append(SetElementText(s.c, f.TypeReference, at, order)); break;
     default: s.line.Append(UndefinedFieldText(f)); break;
+  }
+  if (sized && CollectsItems(s.c)) {
+    DecodedItem item = ItemAt(s.c, f.Name.view(), at, f.Kind == KindBit ? 1 : WidthOf(f.SizeBits), order);
+    SetShownValue(item, s.line.empty() ? std::string_view(wideValue) : s.line.view().substr(std::min(valueFrom, s.line.size())));
+    AddField(s.c, std::move(item));
   }
   if (sized) {
     s.itemExtent = AddBits(Extent{}, f.SizeBits);
@@ -238,6 +275,8 @@ void DecodeSimpleMode(DecodeState& s) {
   const ByteOrder order = SelectedOrder(h, s.order);
   s.current = s.base;
   const BitPosition at = s.base;
+  const std::size_t valueFrom = std::max(s.line.size(), s.indentText.size());
+  std::string wideValue;   // a number too wide for the line, as NumberText showed it
   switch (h.Kind) {
     case KindAlias:
       if (h.BaseKind == KindSetElement) {
@@ -262,7 +301,10 @@ void DecodeSimpleMode(DecodeState& s) {
       return;
     case KindNumber:
     case KindNamedNumber:
-    case KindNumber2: NumberText(s.c, at, h.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size())); break;
+    case KindNumber2:
+      NumberText(s.c, at, h.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size()),
+                 CollectsItems(s.c) ? &wideValue : nullptr);
+      break;
     case KindBoolean: AppendBoolean(s.c.message, s.line, at, order, "True", "False"); break;
     case KindWord: AppendWord(s.c.message, s.line, at, order, " "); break;
     case KindWordPair:
@@ -271,6 +313,11 @@ void DecodeSimpleMode(DecodeState& s) {
     case KindCharacter: AppendCharacter(s.c.message, s.line, at, h.SizeBits, order); break;
     case KindSynonym: s.line.Append(SynonymText(s.c, h.SynonymIndex, at.Byte, at.Bit, h.SizeBits, order)); break;
     default: s.line.Append(UndefinedKindText(h.Kind)); break;
+  }
+  if (CollectsItems(s.c)) {
+    DecodedItem item = ItemAt(s.c, "", at, WidthOf(h.SizeBits), order);
+    SetShownValue(item, s.line.empty() ? std::string_view(wideValue) : s.line.view().substr(std::min(valueFrom, s.line.size())));
+    AddField(s.c, std::move(item));
   }
   s.itemExtent = AddBits(Extent{}, h.SizeBits);
   RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);

@@ -1,6 +1,7 @@
 #pragma once
 // The message being converted, filled anew by every conversion.
 #include <cstdint>
+#include <string>
 
 #include "toolkit/short_string.h"
 
@@ -11,6 +12,8 @@ constexpr std::uint16_t DataBufferSize = 4096;
 struct TraceMessage {
   std::uint16_t MessageNumber = 0;   // columns 1-5 of a header line; 0 for an MBID message
   toolkit::ShortString Identity;              // columns 1-16 of the header line, trimmed
+  std::uint16_t LengthByte = 0;      // columns 37-38 of a header line, hexadecimal
+  std::string Path;                  // columns 47-50 of a header line as they are
   std::int16_t HeaderLength = 0;
   std::uint16_t UserbufferSize = 0;
   std::uint16_t MbidNumber = 0;

@@ -163,6 +163,8 @@ StartLine RecognizeStartLine(Conversion& c, std::int64_t& position, toolkit::Sho
   m.Identity = toolkit::ShortString();
   m.MbidNumber = 0;
   m.MbidData = false;
+  m.LengthByte = 0;
+  m.Path.clear();
   if (!ReadTraceLine(c, position, line)) line = toolkit::ShortString();
 
   toolkit::ShortString number = Columns(line, 1, 5);
@@ -174,6 +176,8 @@ StartLine RecognizeStartLine(Conversion& c, std::int64_t& position, toolkit::Sho
     toolkit::TrimSpaces(m.Identity);
     const std::uint16_t lengthByte = toolkit::HexToWord(toolkit::ShortString("00") + Columns(line, 37, 38).view());
     const toolkit::ShortString path = Columns(line, 47, 50);
+    m.LengthByte = lengthByte;
+    m.Path = path.str();
     toolkit::ShortString bufferSize = Columns(line, 62, 65);
     if (bufferSize.view() != "....") {
       m.HeaderLength = static_cast<std::int16_t>(lengthByte - 8);

@@ -33,6 +33,15 @@ std::vector<toolkit::ShortString> WarningLines(int messageNumber, std::uint16_t 
 }
 
 void Warn(Conversion& conversion, int messageNumber, std::uint16_t code, const toolkit::ShortString& text) {
+  if (conversion.items) {
+    DecodedItem warning;
+    warning.kind = ItemKind::Warning;
+    warning.buffer = conversion.buffer;
+    warning.warningNumber = messageNumber;
+    warning.warningCode = code;
+    for (const toolkit::ShortString& line : WarningLines(messageNumber, code, text)) warning.warningLines.push_back(line.str());
+    conversion.items->Add(std::move(warning));
+  }
   if (conversion.warnings) conversion.warnings->Warning(messageNumber, code, text);
 }
 

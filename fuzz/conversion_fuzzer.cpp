@@ -1,7 +1,7 @@
 // A whole conversion, headless: the description database and the trace both come from the
 // input (conversion_input.h), the message at the trace's first line is decoded in a scratch
-// directory. Whatever the files hold, the conversion ends within its budget, and its lines fit
-// the work file's.
+// directory, its items collected. Whatever the files hold, the conversion ends within its
+// budget, its lines fit the work file's, and every item's bytes are the buffer's where it says.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -29,6 +29,21 @@ struct Output : LineSink, WarningSink {
   void Warning(int, std::uint16_t, const ShortString&) override {}
 };
 
+// An item covers the bytes from its offset that its bit offset and width reach, as far as the
+// buffer goes; a group's children are items of the tree.
+void CheckItems(const ItemTree& items, std::uint32_t index) {
+  for (std::uint32_t child : items.At(index).children) {
+    const DecodedItem& item = items.At(child);
+    if (item.kind != ItemKind::Warning) {
+      FUZZ_CHECK(item.bitOffset < 8);
+      const std::uint64_t end = (std::uint64_t{item.byteOffset} * 8 + item.bitOffset + item.widthBits + 7) / 8;
+      const std::uint64_t last = end < DataBufferSize ? end : DataBufferSize;
+      FUZZ_CHECK(item.bytes.size() == (last > item.byteOffset ? last - item.byteOffset : 0));
+    }
+    CheckItems(items, child);
+  }
+}
+
 // A little above the work file's line budget: its cut line comes on top.
 constexpr std::size_t MostLines = 200'001;
 
@@ -52,8 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto conversion = std::make_unique<Conversion>();
   Conversion& c = *conversion;
   Output output;
+  ItemTree items;
   c.lines = &output;
   c.warnings = &output;
+  c.items = &items;
   c.database.names.ModeFileName = "net";
   c.database.names.VmiFileName = "vmi.nam";
   c.database.names.BidFileName = "bid.nam";
@@ -69,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(outcome != MessageOutcome::NotWritten);
     FUZZ_CHECK(output.lines <= MostLines);
     if (outcome == MessageOutcome::NoMessage) FUZZ_CHECK(output.lines == 0);
+    if (outcome == MessageOutcome::Written) CheckItems(items, 0);
     CloseDescriptionDatabase(c.database);
   }
   FUZZ_CHECK(!c.database.Open);

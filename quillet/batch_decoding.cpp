@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "browser/browse_program.h"
 #include "browser/browser_variant.h"
@@ -15,6 +16,7 @@
 #include "decoding/trace_reader.h"
 #include "decoding/warnings.h"
 #include "quillet/configuration.h"
+#include "quillet/json_view.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/cp437.h"
@@ -110,15 +112,25 @@ struct TraceLines {
 // One run of quillet --decode: the conversion record, and where its lines and warnings go.
 class BatchRun : public decoding::LineSink, public decoding::WarningSink {
  public:
-  explicit BatchRun(const BatchRequest& request) : traceName_(request.traceName) {
+  explicit BatchRun(const BatchRequest& request)
+      : traceName_(request.traceName), json_(request.format == OutputFormat::Json) {
     conversion_.lines = this;
     conversion_.warnings = this;
+    if (json_) conversion_.items = &items_;
   }
   int Run(const BatchRequest& request);
 
   void Line(std::string_view text) override {
+    if (json_) {
+      messageLines_.emplace_back(text);
+      return;
+    }
     EmitHeading();
     EmitText(text);
+  }
+  bool StartMessage(decoding::Conversion&) override {
+    messageLines_.clear();
+    return true;
   }
   void Warning(int messageNumber, std::uint16_t code, const toolkit::ShortString& text) override {
     Tell(WarningAsOneLine(messageNumber, code, text));
@@ -133,6 +145,13 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   void EmitText(std::string_view text) {
     pending_.append(text);
     pending_.append("\r\n");
+    if (pending_.size() >= FlushSize) Flush();
+  }
+  // After a message was written: its object, in JSON.
+  void EmitMessage(std::int64_t line) {
+    if (!json_) return;
+    pending_ += MessageJson(line, conversion_.message, items_, messageLines_);
+    pending_ += '\n';
     if (pending_.size() >= FlushSize) Flush();
   }
   void EmitHeading() {
@@ -157,6 +176,9 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   std::int64_t currentLine_ = 0; // the line of the message being converted
   bool warned_ = false;
   std::string pendingHeading_;   // --all: the line naming the message, before its first line
+  bool json_ = false;
+  decoding::ItemTree items_;                          // JSON: the items of the message being converted
+  std::vector<std::string> messageLines_;  // JSON: its work-file lines
 };
 
 // "quillet: TRACE:LINE: text", or without the line when the text is about the whole trace.
@@ -233,6 +255,7 @@ void BatchRun::DecodeOneLine(TraceLines& lines, std::int64_t line) {
   decoding::OpenDescriptionDatabase(conversion_);
   if (!conversion_.database.Open) return;
   const decoding::MessageOutcome outcome = decoding::DecodeMessageAt(conversion_, position);
+  if (outcome == decoding::MessageOutcome::Written) EmitMessage(line);
   decoding::CloseDescriptionDatabase(conversion_.database);
   TellCutOutput();
   if (TraceBecameShorter()) return;
@@ -257,8 +280,11 @@ void BatchRun::DecodeAllLines(TraceLines& lines) {
       decoding::OpenDescriptionDatabase(conversion_);
       if (!conversion_.database.Open) return;  // every further message would meet the same warning
     }
-    pendingHeading_ = "=== line " + std::to_string(line) + " ===";
-    if (decoding::DecodeMessageAt(conversion_, position, &resume) == decoding::MessageOutcome::Written) EmitHeading();
+    if (!json_) pendingHeading_ = "=== line " + std::to_string(line) + " ===";
+    if (decoding::DecodeMessageAt(conversion_, position, &resume) == decoding::MessageOutcome::Written) {
+      EmitHeading();
+      EmitMessage(line);
+    }
     pendingHeading_.clear();
     TellCutOutput();
     if (TraceBecameShorter()) break;

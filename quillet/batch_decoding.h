@@ -1,16 +1,22 @@
 #pragma once
-// quillet --decode: messages of a trace converted without a terminal, their work-file text on
-// standard output and the warnings on standard error.
+// quillet --decode: messages of a trace converted without a terminal, their work-file text (or
+// their JSON objects) on standard output and the warnings on standard error.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "toolkit/short_string.h"
 
+enum class OutputFormat {
+  Text,   // the work-file text, as zep.w## holds it
+  Json,   // JSON Lines: one object per message (docs/decode.schema.json)
+};
+
 struct BatchRequest {
   std::string traceName;
   std::int64_t line = 0;       // the message whose start line is this line; 0: every message
   std::string configFile;      // empty: QUILLET.CFG where the interactive program looks for it
+  OutputFormat format = OutputFormat::Text;
 };
 
 // The exit status: 0 when no warning was told, 1 when one was; a fatal I/O error ends the

@@ -26,6 +26,38 @@ constexpr Key Keys[] = {
 };
 constexpr int KeyCount = sizeof Keys / sizeof Keys[0];
 
+// The folder part of a file name, cut after its last slash or backslash ("" for a bare name).
+std::string_view FolderOf(std::string_view name) {
+  const std::size_t cut = name.find_last_of("/\\");
+  return cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
+}
+
+// A DOS name is absolute when, past a drive prefix, it starts at the root.
+bool IsAbsoluteName(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  return !name.empty() && (name[0] == '/' || name[0] == '\\');
+}
+
+// A configuration given with --config may be kept beside its database anywhere: the names in it
+// that are not absolute are taken from its folder. False when a name would no longer fit.
+bool NamesFromFolder(Configuration& configuration, std::string_view folder) {
+  if (folder.empty()) return true;
+  for (const Key& k : Keys) {
+    toolkit::ShortString& value = configuration.*(k.value);
+    if (value.empty() || IsAbsoluteName(value.view())) continue;
+    if (folder.size() + value.size() > toolkit::ShortString::MaxLength) return false;
+    value = toolkit::ShortString(std::string(folder) + value.str());
+  }
+  return true;
+}
+
+// Said when no configuration was found, so that a user learns where to put one.
+std::string PlacesTried(std::string_view configFile) {
+  if (!configFile.empty()) return "Looked for: " + std::string(configFile) + " (given with --config)";
+  return "Looked for: " + std::string(ConfigFileName) + " in the current directory, then " +
+         ConfigurationBesideProgram(platform::ProgramPath()) + "; --config FILE names another file";
+}
+
 bool OpenConfigurationFile(platform::DosFile& file, std::string_view configFile, std::string& usedName) {
   if (!configFile.empty()) {
     usedName = std::string(configFile);
@@ -77,6 +109,7 @@ bool ReadConfiguration(Configuration& configuration, std::string_view configFile
     else
       platform::ConsoleWriteLn("Couldn't find the Configuration File");
     platform::ConsoleWriteLn("The Configuration File used = " + usedName);
+    if (file.refusal.empty()) platform::ConsoleWriteLn(PlacesTried(configFile));
     return false;
   }
   Configuration read;
@@ -98,6 +131,11 @@ bool ReadConfiguration(Configuration& configuration, std::string_view configFile
     for (int k = 0; k < KeyCount; ++k)
       if (!found[k]) platform::ConsoleWriteLn(std::string(Keys[k].key) + " = ");
     platform::ConsoleWriteLn("Add the above lines with the correct file name.");
+    return false;
+  }
+  if (!NamesFromFolder(read, FolderOf(configFile))) {
+    platform::ConsoleWriteLn("A name in the configuration file is too long once its folder is put before it.");
+    platform::ConsoleWriteLn("The Configuration File used = " + usedName);
     return false;
   }
   configuration = read;

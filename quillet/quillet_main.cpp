@@ -14,19 +14,21 @@
 namespace {
 const char Usage[] =
     "Usage: quillet [options] [TRACE]\n"
-    "       quillet --decode [--line N | --all] [--config FILE] TRACE\n"
+    "       quillet --decode [--format text|json] [--line N | --all] [--config FILE] TRACE\n"
     "Browses a trace file; M on the first line of a message decodes it into zep.w## with the\n"
     "description files named in QUILLET.CFG (current directory, else beside the program) and\n"
     "shows the result. Without TRACE it asks for a name; an empty name lists the directory.\n"
     "Keys: those of browse; M converts the message at the cursor; Esc, Enter or K ends.\n"
     "With --decode it needs no terminal: the work file text goes to standard output, the\n"
-    "warnings to standard error (status 1 when there was one).\n";
+    "warnings to standard error (status 1 when there was one); with --format json, one JSON\n"
+    "object per message instead (JSON Lines).\n";
 
 const platform::ProgramOption OwnOptions[] = {
     {"decode", nullptr, "convert without a terminal (every message unless --line is given)"},
     {"line", "N", "with --decode: the message whose start line is line N of the trace"},
     {"all", nullptr, "with --decode: every message of the trace, each after a line naming its line"},
     {"config", "FILE", "the configuration file instead of QUILLET.CFG"},
+    {"format", "FORMAT", "with --decode: text (the work file text, the default) or json (one object per message)"},
     {nullptr, nullptr, nullptr},
 };
 
@@ -48,6 +50,8 @@ struct QuilletCommand {
   bool all = false;
   std::int64_t line = 0;
   std::string configFile;
+  bool formatGiven = false;
+  OutputFormat format = OutputFormat::Text;
 };
 
 QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
@@ -64,6 +68,12 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
       if (command.line > 0) platform::CommandLineError(Info, "--line is given twice");
       if (!ParseLineNumber(o.value, command.line))
         platform::CommandLineError(Info, "--line needs a line number from 1, not '" + StandardErrorText(o.value) + "'");
+    } else if (o.name == "format") {
+      if (command.formatGiven) platform::CommandLineError(Info, "--format is given twice");
+      command.formatGiven = true;
+      if (o.value == "text") command.format = OutputFormat::Text;
+      else if (o.value == "json") command.format = OutputFormat::Json;
+      else platform::CommandLineError(Info, "--format is text or json, not '" + StandardErrorText(o.value) + "'");
     } else if (o.name == "config") {
       if (configGiven) platform::CommandLineError(Info, "--config is given twice");
       if (o.value.empty()) platform::CommandLineError(Info, "--config needs a file name");
@@ -73,6 +83,7 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
   }
   if ((command.all || command.line > 0) && !command.decode)
     platform::CommandLineError(Info, std::string(command.all ? "--all" : "--line") + " needs --decode");
+  if (command.formatGiven && !command.decode) platform::CommandLineError(Info, "--format needs --decode");
   if (command.decode && options.params.empty()) platform::CommandLineError(Info, "--decode needs a trace file name");
   if (command.decode && options.params.size() > 1) platform::CommandLineError(Info, "--decode takes one trace file name");
   return command;
@@ -86,7 +97,7 @@ static int Run(int argc, char** argv) {
   platform::InitVideoAdapter(options.adapter, options.videoMode);
   if (command.decode) {
     platform::UseNullBackend();
-    return DecodeInBatch({options.params[0], command.line, command.configFile});
+    return DecodeInBatch({options.params[0], command.line, command.configFile, command.format});
   }
   if (!platform::StartTerminal()) return 1;
   browser::SetBrowserVariant(browser::QuilletVariant);

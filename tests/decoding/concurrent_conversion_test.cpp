@@ -1,5 +1,5 @@
 // Conversions on several threads at once, each with its own record, give what one conversion
-// after another gives, byte for byte: the engine shares no state between records.
+// after another gives, byte for byte, lines and items: the engine shares no state between records.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,9 +25,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The lines and warnings of one message, in the order they came.
+// The lines and warnings of one message, in the order they came, then its items.
 struct Transcript : LineSink, WarningSink {
   std::string text;
+  ItemTree items;
+  void EndMessage() override { AppendItems(0, 0); }
+  void AppendItems(std::uint32_t index, int depth) {
+    for (std::uint32_t child : items.At(index).children) {
+      const DecodedItem& i = items.At(child);
+      text += std::string(static_cast<std::size_t>(depth), ' ') + i.name + "=" + i.value + "|" + i.meaning + "@" +
+              std::to_string(i.byteOffset) + "." + std::to_string(i.bitOffset) + "+" + std::to_string(i.widthBits) +
+              " " + std::to_string(i.bytes.size()) + "\n";
+      AppendItems(child, depth + 1);
+    }
+  }
   void Line(std::string_view line) override {
     text.append(line);
     text.append("\r\n");
@@ -42,6 +53,7 @@ std::unique_ptr<Conversion> OpenConversion(Transcript& transcript) {
   auto c = std::make_unique<Conversion>();
   c->lines = &transcript;
   c->warnings = &transcript;
+  c->items = &transcript.items;
   c->database.names = {"SAMPLE", "SAMPLE.VMI", "SAMPLE.BNM"};
   c->trace.fileName = "trace.txt";
   OpenDescriptionDatabase(*c);

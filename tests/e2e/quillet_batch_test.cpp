@@ -122,10 +122,33 @@ TEST(QuilletBatch, LineNumbersAreTheBrowsersAndConfigNamesTheConfiguration) {
   testsupport::WriteFileBytes("odd.txt", std::string(300, 'c') + "\r\none\rtwo\r\n" + sample.substr(0, message2) +
                                              "tail\r" + sample.substr(message2));
   fs::create_directory(fs::path(b.dir.path) / "conf");
-  fs::rename(fs::path(b.dir.path) / "QUILLET.CFG", fs::path(b.dir.path) / "conf" / "mine.cfg");
+  // Names in a configuration given with --config are taken from its folder.
+  testsupport::WriteFileBytes("conf/mine.cfg", "VMI FILE = ../SAMPLE.VMI\r\nBID FILE = ../SAMPLE.BNM\r\n"
+                                               "MSG FILE = ../SAMPLE.msg\r\nMODE FILE = ..\\SAMPLE\r\n");
+  fs::remove(fs::path(b.dir.path) / "QUILLET.CFG");
   InteractiveMatchesBatch(b, "odd.txt", "--config conf/mine.cfg", 27 + 3 + 2 + 1, 7);
   const CommandResult all = b.Run("--decode --config conf/mine.cfg odd.txt");
   EXPECT_EQ(all.out.substr(0, 16), "=== line 8 ===\r\n");  // without --line: every message
+}
+
+// The sample's configuration names its database by bare names: given with --config from
+// another directory, it still finds them beside itself.
+TEST(QuilletBatch, AConfigurationGivenFromAnotherDirectoryFindsItsDatabase) {
+  BatchDir b;
+  const CommandResult here = b.Run("--decode --all trace.txt");
+  ASSERT_EQ(here.status, 0) << here.err;
+  const fs::path site = fs::path(b.dir.path) / "site";
+  fs::create_directory(site);
+  for (const auto& entry : fs::directory_iterator(b.dir.path))
+    if (entry.path() != site) fs::rename(entry.path(), site / entry.path().filename());
+  const CommandResult there = b.Run("--decode --all --config site/QUILLET.CFG site/trace.txt");
+  EXPECT_EQ(there.status, 0) << there.err;
+  EXPECT_EQ(there.err, "");
+  EXPECT_EQ(there.out, here.out);
+  const CommandResult searched = b.Run("--decode --all site/trace.txt");
+  EXPECT_EQ(searched.status, 1);
+  EXPECT_NE(searched.err.find("quillet: Looked for: QUILLET.CFG in the current directory, then "), std::string::npos)
+      << searched.err;
 }
 
 // The converter reads a line as far as the browser's row goes, whatever ends it: no message
@@ -254,7 +277,9 @@ TEST(QuilletBatch, WarningsAreOneLineEachOnStderrWithStatus1) {
        false},
       {"no configuration", [](BatchDir& d) { fs::remove(fs::path(d.dir.path) / "QUILLET.CFG"); },
        "--config none.cfg trace.txt", 1,
-       "quillet: Couldn't find the Configuration File\nquillet: The Configuration File used = none.cfg\n", false},
+       "quillet: Couldn't find the Configuration File\nquillet: The Configuration File used = none.cfg\n"
+       "quillet: Looked for: none.cfg (given with --config)\n",
+       false},
       {"no trace", nullptr, "gone.txt", 1, "quillet: gone.txt: Unable to open file (File not found)\n", false},
       {"a trace name too long to hold", nullptr, "/" + std::string(300, 'x'), 1,
        "quillet: /" + std::string(300, 'x') + ": File name too long\n", false},

@@ -135,16 +135,70 @@ TEST_F(ConfigurationTest, MissingKeysAreListedAndNothingIsTaken) {
 
 TEST_F(ConfigurationTest, AMissingFileNamesThePlaceBesideTheProgram) {
   EXPECT_FALSE(ReadConfiguration(configuration));
+  const std::string beside = ConfigurationBesideProgram(platform::ProgramPath());
   EXPECT_EQ(platform::ConsoleTranscript(), "Couldn't find the Configuration File\n"
-                                           "The Configuration File used = " +
-                                               ConfigurationBesideProgram(platform::ProgramPath()) + "\n");
+                                           "The Configuration File used = " + beside + "\n"
+                                           "Looked for: QUILLET.CFG in the current directory, then " + beside +
+                                               "; --config FILE names another file\n");
 }
 
 TEST_F(ConfigurationTest, AGivenFileIsTheOnlyOneLookedAt) {
   testsupport::WriteFileBytes("QUILLET.CFG", "VMI FILE = a\r\nBID FILE = b\r\nMSG FILE = c\r\nMODE FILE = d\n");
   EXPECT_FALSE(ReadConfiguration(configuration, "other.cfg"));
   EXPECT_EQ(platform::ConsoleTranscript(),
-            "Couldn't find the Configuration File\nThe Configuration File used = other.cfg\n");
+            "Couldn't find the Configuration File\nThe Configuration File used = other.cfg\n"
+            "Looked for: other.cfg (given with --config)\n");
+}
+
+// A configuration named with --config may sit beside its database anywhere: its names that are
+// not absolute are taken from its folder. The searched QUILLET.CFG keeps names as they stand.
+TEST_F(ConfigurationTest, AGivenFilesRelativeNamesAreTakenFromItsFolder) {
+  ASSERT_EQ(mkdir("db", 0755), 0);
+  const std::string lines = "VMI FILE = net.vmi\r\nBID FILE = C:\\DESC\\NET.BID\r\nMSG FILE = /abs/net.msg\r\n"
+                            "MODE FILE = sub\\NET\r\n";
+  testsupport::WriteFileBytes("db/site.cfg", lines);
+  testsupport::WriteFileBytes("QUILLET.CFG", lines);
+  struct Case {
+    const char* what;
+    std::string given;  // --config; empty: the searched QUILLET.CFG
+    std::string vmi, bid, msg, mode;
+  };
+  const Case cases[] = {
+      {"the searched file", "", "net.vmi", "C:\\DESC\\NET.BID", "/abs/net.msg", "sub\\NET"},
+      {"a file in the current directory", "QUILLET.CFG", "net.vmi", "C:\\DESC\\NET.BID", "/abs/net.msg", "sub\\NET"},
+      {"a file in another folder", "db/site.cfg", "db/net.vmi", "C:\\DESC\\NET.BID", "/abs/net.msg", "db/sub\\NET"},
+      {"a DOS spelling of the folder", "db\\site.cfg", "db\\net.vmi", "C:\\DESC\\NET.BID", "/abs/net.msg",
+       "db\\sub\\NET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    configuration = Configuration{};
+    ASSERT_TRUE(ReadConfiguration(configuration, c.given)) << platform::ConsoleTranscript();
+    EXPECT_EQ(configuration.VmiFileName.str(), c.vmi);
+    EXPECT_EQ(configuration.BidFileName.str(), c.bid);
+    EXPECT_EQ(configuration.MsgFileName.str(), c.msg);
+    EXPECT_EQ(configuration.ModeFileName.str(), c.mode);
+  }
+}
+
+TEST_F(ConfigurationTest, AnEmptyNameStaysEmptyAndANameTooLongWithItsFolderIsRefused) {
+  ASSERT_EQ(mkdir("db", 0755), 0);
+  testsupport::WriteFileBytes("db/site.cfg", "VMI FILE = a\r\nBID FILE = b\r\nMSG FILE = c\r\nMODE FILE =\r\n");
+  ASSERT_TRUE(ReadConfiguration(configuration, "db/site.cfg"));
+  EXPECT_TRUE(configuration.ModeFileName.empty());   // asked for at the first conversion, as ever
+  EXPECT_EQ(configuration.VmiFileName.str(), "db/a");
+
+  const std::string folder = std::string(200, 'f') + "/";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  testsupport::WriteFileBytes(folder + "q.cfg", "VMI FILE = " + std::string(70, 'v') + "\r\nBID FILE = b\r\n"
+                                                 "MSG FILE = c\r\nMODE FILE = d\r\n");
+  platform::StartHeadless();
+  configuration = Configuration{};
+  EXPECT_FALSE(ReadConfiguration(configuration, folder + "q.cfg"));
+  EXPECT_EQ(platform::ConsoleTranscript(),
+            "A name in the configuration file is too long once its folder is put before it.\n"
+            "The Configuration File used = " + folder + "q.cfg\n");
+  EXPECT_TRUE(configuration.VmiFileName.empty());
 }
 
 // A file that is there but cannot serve is not called missing: the line says why.
@@ -155,27 +209,31 @@ TEST_F(ConfigurationTest, AFileThatIsThereButRefusedSaysWhy) {
   struct Case {
     const char* name;
     const char* first;  // the first line; the second names the file
+    bool toldWhere = false;  // a third line says where it was looked for
   };
   const Case cases[] = {
       {"pipe.cfg", "Couldn't open the Configuration File (not a regular file)"},
       {"/dev/null", "Couldn't open the Configuration File (not a regular file)"},
       {"loop.cfg", "Couldn't open the Configuration File (Too many levels of symbolic links)"},
-      {"dir.cfg", "Couldn't find the Configuration File"},  // refused as DOS refuses it
+      {"dir.cfg", "Couldn't find the Configuration File", true},  // refused as DOS refuses it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::StartHeadless();
     EXPECT_FALSE(ReadConfiguration(configuration, c.name));
     EXPECT_EQ(platform::ConsoleTranscript(),
-              std::string(c.first) + "\nThe Configuration File used = " + c.name + "\n");
+              std::string(c.first) + "\nThe Configuration File used = " + c.name + "\n" +
+                  (c.toldWhere ? "Looked for: " + std::string(c.name) + " (given with --config)\n" : ""));
   }
   // Of the two places, the one named is the one that tells.
   ASSERT_EQ(mkfifo("QUILLET.CFG", 0644), 0);
   platform::StartHeadless();
   EXPECT_FALSE(ReadConfiguration(configuration));
+  const std::string beside = ConfigurationBesideProgram(platform::ProgramPath());
   EXPECT_EQ(platform::ConsoleTranscript(), "Couldn't find the Configuration File\n"
-                                           "The Configuration File used = " +
-                                               ConfigurationBesideProgram(platform::ProgramPath()) + "\n");
+                                           "The Configuration File used = " + beside + "\n"
+                                           "Looked for: QUILLET.CFG in the current directory, then " + beside +
+                                               "; --config FILE names another file\n");
 }
 
 // A gigabyte without a line end is one long line, cut and skipped, under a limit that holding it

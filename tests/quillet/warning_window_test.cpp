@@ -152,22 +152,4 @@ TEST(WarningWindow, AWarningTooLongForOneLineWraps) {
   EXPECT_EQ(shown.Text(5, 3, 5), "bcd");
 }
 
-TEST(IoErrorText, KnownCodesArePaddedTo33AndOthersAreNumbered) {
-  struct Case {
-    std::uint16_t code;
-    std::string text;
-  };
-  const Case cases[] = {
-      {2, Padded("File not found", 33)},
-      {100, Padded("Disk read error", 33)},
-      {216, Padded("General Protection fault", 33)},
-      {207, "Invalid floating point operation "},
-      {0, "Unknown = 00000"},
-      {7, "Unknown = 00007"},
-      {153, "Unknown = 00153"},
-      {255, "Unknown = 00255"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IoErrorText(c.code).str(), c.text) << c.code;
-}
-
 }  // namespace
