@@ -18,7 +18,7 @@
 #include "decoding/decode_budget.h"
 #include "platform/dos_files.h"
 #include "platform/headless_backend.h"
-#include "samples/description_builder.h"
+#include "descdb/database_builder.h"
 
 using namespace toolkit;
 
@@ -56,7 +56,7 @@ struct Built {
 std::int32_t AddStructure(DescriptionSet& set, std::uint16_t id, std::vector<FieldRecordSpec> fields, std::size_t& count) {
   ModeHeaderSpec h;
   h.modeId = id;
-  h.kind = 10;
+  h.kind = descdb::KindStructure;
   std::int32_t index = set.AddMode(h);
   for (FieldRecordSpec& f : fields) {
     f.modeId = id;
@@ -79,38 +79,38 @@ Built BuildDescription() {
   // An element of 16 bytes: eight fields, one of them a set element, one named by synonyms.
   ModeHeaderSpec named;
   named.modeId = 2;
-  named.kind = 14;
+  named.kind = descdb::KindSynonym;
   named.sizeBits = 8;
   named.synonymIndex = names;
   const std::int32_t namedMode = set.AddMode(named);
   std::vector<FieldRecordSpec> elementFields;
-  for (int i = 0; i < 6; ++i) elementFields.push_back(Field("w" + std::to_string(i), 4, 16, static_cast<std::uint16_t>(2 * i)));
-  FieldRecordSpec cause = Field("cause", 8, 6, 12);
+  for (int i = 0; i < 6; ++i) elementFields.push_back(Field("w" + std::to_string(i), descdb::KindWord, 16, static_cast<std::uint16_t>(2 * i)));
+  FieldRecordSpec cause = Field("cause", descdb::KindSetElement, 6, 12);
   cause.typeReference = causes;
   elementFields.push_back(cause);
-  FieldRecordSpec name = Field("name", 1, 8, 13);
+  FieldRecordSpec name = Field("name", descdb::KindAlias, 8, 13);
   name.typeReference = namedMode;
   elementFields.push_back(name);
   const std::int32_t element = AddStructure(set, 3, elementFields, b.fieldRecords);
 
   ModeHeaderSpec records;
   records.modeId = 4;
-  records.kind = 11;
-  records.baseKind = 1;
+  records.kind = descdb::KindArray;
+  records.baseKind = descdb::KindAlias;
   records.reference = element;
   records.elementSizeBits = 128;
   records.dim1High = 99;   // 100 elements, 1600 bytes
   const std::int32_t recordArray = set.AddMode(records);
   ModeHeaderSpec causeList = records;
   causeList.modeId = 5;
-  causeList.baseKind = 8;
+  causeList.baseKind = descdb::KindSetElement;
   causeList.reference = causes;
   causeList.elementSizeBits = 8;
   causeList.dim1High = 255;   // 256 bytes
   const std::int32_t causeArray = set.AddMode(causeList);
   ModeHeaderSpec words = records;
   words.modeId = 6;
-  words.baseKind = 4;
+  words.baseKind = descdb::KindWord;
   words.elementSizeBits = 16;
   words.dim1High = 511;   // 1024 bytes
   const std::int32_t wordArray = set.AddMode(words);
@@ -118,17 +118,17 @@ Built BuildDescription() {
   // The message: a tag, fields present for one tag value or the other, set elements, synonyms,
   // the three arrays and a wide number.
   std::vector<FieldRecordSpec> fields;
-  fields.push_back(Field("tag", 2, 8, 0));
+  fields.push_back(Field("tag", descdb::KindNumber, 8, 0));
   const std::int32_t tagIndex = static_cast<std::int32_t>(set.modRecords.size()) + 1;
   std::uint16_t at = 1;
   for (int i = 0; i < 240; ++i) {
-    FieldRecordSpec f = Field("f" + std::to_string(i), i % 3 == 0 ? 4 : 2, i % 3 == 0 ? 16 : 8, at);
+    FieldRecordSpec f = Field("f" + std::to_string(i), i % 3 == 0 ? descdb::KindWord : descdb::KindNumber, i % 3 == 0 ? 16 : 8, at);
     if (i % 5 == 0) {
-      f.kind = 8;
+      f.kind = descdb::KindSetElement;
       f.sizeBits = 6;
       f.typeReference = causes;
     } else if (i % 7 == 0) {
-      f.kind = 1;
+      f.kind = descdb::KindAlias;
       f.typeReference = namedMode;
     }
     if (i % 4 == 1) {
@@ -138,19 +138,19 @@ Built BuildDescription() {
     fields.push_back(f);
     at = static_cast<std::uint16_t>(at + (f.sizeBits > 8 ? 2 : 1));
   }
-  FieldRecordSpec recordsField = Field("records", 11, 0, at);
+  FieldRecordSpec recordsField = Field("records", descdb::KindArray, 0, at);
   recordsField.typeReference = recordArray;
   fields.push_back(recordsField);
   at = static_cast<std::uint16_t>(at + 1600);
-  FieldRecordSpec causeField = Field("causes", 11, 0, at);
+  FieldRecordSpec causeField = Field("causes", descdb::KindArray, 0, at);
   causeField.typeReference = causeArray;
   fields.push_back(causeField);
   at = static_cast<std::uint16_t>(at + 256);
-  FieldRecordSpec wordField = Field("words", 11, 0, at);
+  FieldRecordSpec wordField = Field("words", descdb::KindArray, 0, at);
   wordField.typeReference = wordArray;
   fields.push_back(wordField);
   at = static_cast<std::uint16_t>(at + 1024);
-  fields.push_back(Field("tail", 2, (4096 - at) * 8, at));
+  fields.push_back(Field("tail", descdb::KindNumber, (4096 - at) * 8, at));
   b.message = AddStructure(set, 7, fields, b.fieldRecords);
   return b;
 }
@@ -167,8 +167,8 @@ DescriptionSet LoopingSynonymSet(std::int32_t& mode) {
   set.synRecords[FarLoopRecord] = EncodeSynonymRecord({"FAR", 0xFFFF, 0});
   ModeHeaderSpec named;
   named.modeId = 1;
-  named.kind = 11;
-  named.baseKind = 14;
+  named.kind = descdb::KindArray;
+  named.baseKind = descdb::KindSynonym;
   named.elementSizeBits = 8;
   named.synonymIndex = 0;
   named.dim1High = 4095;

@@ -4,6 +4,7 @@
 
 #include "decoding/conversion.h"
 #include "decoding/warnings.h"
+#include "descdb/records.h"
 #include "platform/io_result.h"
 #include "toolkit/text_conversions.h"
 
@@ -155,8 +156,6 @@ bool ReadName(platform::DosFile& file, std::uint16_t number, toolkit::ShortStrin
   return true;
 }
 
-std::uint16_t Word(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
-
 }  // namespace
 
 void OpenDescriptionDatabase(Conversion& c) {
@@ -196,19 +195,22 @@ void CloseNameFiles(DescriptionDatabase& database) {
 
 int ReadMessageIndexEntry(DescriptionDatabase& database, IndexKind kind, std::uint16_t number, MessageIndexEntry& entry) {
   platform::DosFile& file = kind == IndexKind::Message ? database.MsgFile : database.UsbFile;
-  std::uint8_t bytes[4];
-  const int code = ReadRecord(file, std::int64_t{4} * number, bytes, sizeof bytes);
-  if (code == 0) entry = {Word(bytes), Word(bytes + 2)};
+  char bytes[descdb::IndexEntrySize];
+  const int code = ReadRecord(file, std::int64_t{sizeof bytes} * number, bytes, sizeof bytes);
+  if (code == 0) {
+    const std::uint32_t e = descdb::DecodeIndexEntry(std::string_view(bytes, sizeof bytes));
+    entry = {static_cast<std::uint16_t>(e), static_cast<std::uint16_t>(e >> 16)};
+  }
   return code;
 }
 
 int ReadMbidIndexEntry(DescriptionDatabase& database, std::uint16_t mbid, MbidIndexEntry& entry) {
-  std::uint8_t bytes[5];
-  const int code = ReadRecord(database.BidFile, std::int64_t{5} * mbid, bytes, sizeof bytes);
+  char bytes[descdb::MbidEntrySize];
+  const int code = ReadRecord(database.BidFile, std::int64_t{sizeof bytes} * mbid, bytes, sizeof bytes);
   if (code == 0) {
-    entry.Kind = bytes[0];
-    entry.Reference = static_cast<std::int32_t>(static_cast<std::uint32_t>(Word(bytes + 1)) |
-                                                static_cast<std::uint32_t>(Word(bytes + 3)) << 16);
+    const descdb::MbidIndexEntry e = descdb::DecodeMbidIndexEntry(std::string_view(bytes, sizeof bytes));
+    entry.Kind = e.kind;
+    entry.Reference = e.reference;
   }
   return code;
 }

@@ -7,14 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "descdb/record_layout.h"
 #include "platform/dos_files.h"
 #include "toolkit/short_string.h"
 
 namespace decoding {
 
-constexpr int ModeRecordSize = 109;
-constexpr int SynonymRecordSize = 87;
-constexpr int NameRecordSize = 25;
+constexpr int ModeRecordSize = static_cast<int>(descdb::ModeRecordSize);
+constexpr int SynonymRecordSize = static_cast<int>(descdb::SynonymRecordSize);
+constexpr int NameRecordSize = static_cast<int>(descdb::NameRecordSize);
 
 struct Conversion;
 

@@ -19,12 +19,6 @@ enum class DescriptionFile { Mode, SetElements, Synonyms };
 // the file is not open. A read error of the system itself gives IoDiskReadError as well: the
 // description files are opened with their read errors as values.
 int ReadDescriptionBytes(DescriptionDatabase& database, DescriptionFile file, std::int64_t offset, std::size_t count, void* out);
-// Numbers in description records are little-endian.
-inline std::uint16_t LittleEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline std::int32_t LittleEndian32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(LittleEndian16(p)) |
-                                   static_cast<std::uint32_t>(LittleEndian16(p + 2)) << 16);
-}
 
 // 0 when the file is not open.
 std::int64_t DescriptionFileSize(DescriptionDatabase& database, DescriptionFile file);

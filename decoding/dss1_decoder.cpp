@@ -10,6 +10,7 @@
 #include "decoding/conversion.h"
 #include "decoding/warnings.h"
 #include "decoding/decode_budget.h"
+#include "descdb/record_layout.h"
 #include "toolkit/text_conversions.h"
 
 namespace decoding {
@@ -24,9 +25,8 @@ constexpr std::uint8_t ShiftOctet = 0x90;
 constexpr ModeIndex NoTable = -1;
 
 // Fixed records of the .mod file.
-constexpr ModeIndex MessageTypeTable = 0;
-constexpr ModeIndex CodesetZeroTable = 1;
-constexpr ModeIndex ElementTableRecord = 2;
+constexpr ModeIndex MessageTypeTable = descdb::Dss1MessageTypeNames;
+constexpr ModeIndex ElementTableRecord = descdb::Dss1ElementTable;
 
 struct Dss1State {
   std::uint32_t position = 0;
@@ -64,8 +64,7 @@ toolkit::ShortString NameThrough(Conversion& c, ModeIndex record, std::uint8_t v
 toolkit::ShortString MessageTypeName(Conversion& c, std::uint8_t type) { return NameThrough(c, MessageTypeTable, type); }
 
 toolkit::ShortString ElementName(Conversion& c, const Dss1State& state, std::uint8_t identifier) {
-  return NameThrough(c, state.activeCodeset == 0 ? CodesetZeroTable : ElementTableRecord + state.activeCodeset,
-                     identifier);
+  return NameThrough(c, descdb::Dss1CodesetElementNames(state.activeCodeset), identifier);
 }
 
 enum class Contents { Raw, Decoded, None };

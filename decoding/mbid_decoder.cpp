@@ -12,6 +12,7 @@
 #include "decoding/conversion.h"
 #include "decoding/warnings.h"
 #include "decoding/decode_budget.h"
+#include "descdb/record_layout.h"
 #include "toolkit/text_conversions.h"
 
 namespace decoding {
@@ -24,7 +25,7 @@ constexpr std::uint32_t LastConstructor = 0xDF;
 constexpr std::uint32_t LongMbid = 0xFF;
 constexpr std::uint8_t LongLength = 0xFF;
 constexpr std::uint16_t VmiMbid = 0x72;
-constexpr std::int32_t NoDescriptionReference = -1;
+constexpr std::int32_t NoDescriptionReference = descdb::NoReference;
 
 // Four blanks per level, for at most 49 levels: the longest line, 16 dumped bytes, then still fits
 // in 255 characters. Deeper groups are drawn at that depth, so no line loses its text to blanks.
@@ -126,7 +127,7 @@ void DecodeElementValue(Conversion& c, std::uint16_t mbid, std::uint16_t length,
   }
   if (entry.Reference == NoDescriptionReference) {
     DumpDataLines(c, toolkit::ShortString(Indent(level)), valueStart, shown);
-  } else if (entry.Kind == 0) {
+  } else if (entry.Kind == descdb::MbidSetElement) {
     const toolkit::ShortString value = SetElementText(c, entry.Reference, BitPosition{valueStart, 0}, ByteOrder::LittleAligned);
     WriteWorkLine(c, toolkit::ShortString(Indent(level)) + value.view());
     if (CollectsItems(c)) {

@@ -12,17 +12,19 @@
 #include "decoding/trace_message.h"
 #include "decoding/trace_reader.h"
 #include "decoding/warnings.h"
+#include "descdb/record_layout.h"
 #include "toolkit/text_conversions.h"
 
 namespace decoding {
 
 namespace {
 
-constexpr std::uint16_t NoDescription = 0xFFFF;
-constexpr std::uint16_t MbidChain = 0xFFFE;
-constexpr std::uint16_t Dss1 = 0xFFFD;
-constexpr std::uint16_t NotShown = 0xFFFC;
-constexpr std::uint16_t NotShownToo = 0xFFFB;
+// The low words of the special entries, whose high word is FFFFh.
+constexpr auto NoDescription = static_cast<std::uint16_t>(descdb::NoDescription);
+constexpr auto MbidChain = static_cast<std::uint16_t>(descdb::MbidChainEntry);
+constexpr auto Dss1 = static_cast<std::uint16_t>(descdb::Dss1Entry);
+constexpr auto NotShown = static_cast<std::uint16_t>(descdb::NotShownEntry);
+constexpr auto NotShownToo = static_cast<std::uint16_t>(descdb::NotShownEntry2);
 
 constexpr std::size_t WordsPerDumpLine = 8;
 std::string_view DumpHead(IndexKind kind) {
@@ -86,14 +88,14 @@ void DecodeBuffer(Conversion& c, IndexKind kind) {
     m.DataCount = 0;
     return;
   }
-  if (entry.High == 0xFFFF && entry.Low == NoDescription) {
+  if (entry.High == descdb::SpecialEntryHighWord && entry.Low == NoDescription) {
     DumpBufferWords(c, kind);
   } else if (m.DataCount > 0) {
-    if (entry.High == 0xFFFF && entry.Low == MbidChain) {
+    if (entry.High == descdb::SpecialEntryHighWord && entry.Low == MbidChain) {
       DecodeMbidChain(c);
-    } else if (entry.High == 0xFFFF && entry.Low == Dss1) {
+    } else if (entry.High == descdb::SpecialEntryHighWord && entry.Low == Dss1) {
       DecodeDss1(c);
-    } else if (entry.High == 0xFFFF && (entry.Low == NotShown || entry.Low == NotShownToo)) {
+    } else if (entry.High == descdb::SpecialEntryHighWord && (entry.Low == NotShown || entry.Low == NotShownToo)) {
       // shown nowhere
     } else {
       const auto modeIndex = static_cast<ModeIndex>(static_cast<std::uint32_t>(entry.High) << 16 | entry.Low);

@@ -5,38 +5,16 @@
 #include "decoding/bit_reader.h"
 #include "decoding/description_database.h"
 #include "decoding/mode_decoder.h"
+#include "descdb/record_layout.h"
 #include "toolkit/short_string.h"
 
 namespace decoding {
 
-enum ModeKind : std::uint8_t {
-  KindAlias = 1,
-  KindNumber = 2,
-  KindBoolean = 3,
-  KindWord = 4,
-  KindWordPair = 6,
-  KindWordPair2 = 7,
-  KindSetElement = 8,
-  KindNamedNumber = 9,
-  KindStructure = 10,
-  KindArray = 11,
-  KindNumber2 = 12,
-  KindCharacter = 13,
-  KindSynonym = 14,
-  KindBit = 15,
-};
-
-// Field flags (bytes 107-108 of a field record).
-constexpr std::uint16_t FieldAlwaysPresent = 0x01;
-constexpr std::uint16_t FieldLittleEndian = 0x02;
-constexpr std::uint16_t FieldOptionalPointer = 0x04;
-constexpr std::uint16_t FieldVariablePointer = 0x08;
-constexpr std::uint16_t FieldLengthFromControl = 0x10;
-constexpr std::uint16_t FieldLengthFromControlAligned = 0x20;
-constexpr std::uint16_t FieldVariableSize = 0x40;
-// Mode header flags (bytes 91-92).
-constexpr std::uint16_t ModeShownBySynonyms = 0x08;
-constexpr std::uint16_t ModeLittleEndian = 0x10;
+// The kinds and flags of the format, under the names the decoders use.
+using ModeKind = descdb::Kind;
+using enum descdb::Kind;
+using enum descdb::FieldFlag;
+using enum descdb::ModeFlag;
 
 struct ModeHeader {
   std::uint16_t ModeId = 0;

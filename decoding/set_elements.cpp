@@ -6,16 +6,13 @@
 #include "decoding/decode_budget.h"
 #include "decoding/description_reads.h"
 #include "decoding/warnings.h"
+#include "descdb/records.h"
 #include "platform/memory_blocks.h"
 #include "toolkit/text_conversions.h"
 
 namespace decoding {
 
 namespace {
-
-constexpr std::size_t SynonymNameSize = 40;
-constexpr std::size_t SynonymValueAt = 81;
-constexpr std::size_t SynonymNextAt = 83;
 
 // Bits needed to write count - 1, at least one; a count of 0 takes 16.
 std::uint16_t BitsForCount(std::uint16_t count) {
@@ -37,10 +34,11 @@ toolkit::ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset
                            toolkit::ShortString("Unable to read in Set element file. File Index = ") + toolkit::LongToHex8(descriptorOffset).view());
     return toolkit::ShortString();
   };
-  std::uint8_t head[4];
+  char head[descdb::SetDescriptorHeaderSize];
   if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, descriptorOffset, sizeof head, head)) return unreadable(code);
-  const std::uint16_t count = LittleEndian16(head);
-  const std::uint16_t namesSize = LittleEndian16(head + 2);
+  const descdb::SetDescriptorHeader descriptor = descdb::DecodeSetDescriptorHeader(std::string_view(head, sizeof head));
+  const std::uint16_t count = descriptor.count;
+  const std::uint16_t namesSize = descriptor.blockLength;
 
   // The text shows only the number, yet the names are read: a descriptor whose names cannot be
   // read, or find no memory, is a broken description, and gets its warning and an empty text.
@@ -49,7 +47,7 @@ toolkit::ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset
     ShowDescriptionWarning(c, WarnPlainError, 0, "Not enough memory");
     return toolkit::ShortString();
   }
-  if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, static_cast<std::int64_t>(descriptorOffset) + 4, namesSize, names)) {
+  if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, static_cast<std::int64_t>(descriptorOffset) + std::int64_t{sizeof head}, namesSize, names)) {
     platform::DosFree(names);
     return unreadable(code);
   }
@@ -76,16 +74,18 @@ toolkit::ShortString SynonymText(Conversion& c, std::int32_t synonymIndex, std::
   std::int64_t visited = 0;
   for (; visited < records && !ConversionCut(c); ++visited) {
     ChargeDecodeStep(c);
-    std::uint8_t r[SynonymRecordSize];
+    char r[SynonymRecordSize];
     if (ReadDescriptionBytes(c.database, DescriptionFile::Synonyms, static_cast<std::int64_t>(at) * SynonymRecordSize, sizeof r, r) != 0)
       return digits;
-    if (LittleEndian16(r + SynonymValueAt) == value) {
-      toolkit::ShortString name(std::string_view(reinterpret_cast<const char*>(r), SynonymNameSize));
+    // Only the value and the link are read at every step; the name when the value matches.
+    const std::string_view record(r, sizeof r);
+    if (descdb::Get16(record, descdb::synonym_at::Value) == value) {
+      toolkit::ShortString name(record.substr(descdb::synonym_at::Name, descdb::SynonymNameSize));
       toolkit::TrimSpaces(name);
       LowerCaseInPlace(name);
       return digits + "_" + name.view();
     }
-    at = LittleEndian32(r + SynonymNextAt);
+    at = static_cast<std::int32_t>(descdb::Get32(record, descdb::synonym_at::Next));
     if (at == -1) return digits;
     if (at == kept) {
       ++visited;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/conversion_input.h"
-#include "samples/description_builder.h"
+#include "descdb/database_builder.h"
 
 
 namespace {
@@ -51,31 +51,31 @@ std::string ConversionInput(const DescriptionSet& set, const std::string& trace)
 // The ten records the DSS1 tables take, then a structure of one field of each common kind.
 DescriptionSet StructureSet() {
   DescriptionSet set;
-  for (int i = 0; i < 10; ++i) set.AddMode({.modeId = std::uint16_t(1 + i), .sizeBits = 8, .name = "TABLE", .kind = 2});
+  for (int i = 0; i < 10; ++i) set.AddMode({.modeId = std::uint16_t(1 + i), .sizeBits = 8, .name = "TABLE", .kind = descdb::KindNumber});
   const std::int32_t colours = set.AddSetElements({"RED", "GREEN", "BLUE"});
   const std::int32_t synonyms = set.AddSynonymChain({{1, "ONE"}, {2, "TWO"}, {0x10, "SIXTEEN"}});
-  const std::int32_t named = set.AddMode({.modeId = 50, .sizeBits = 8, .name = "NAMED", .kind = 14, .synonymIndex = synonyms});
-  const std::int32_t octet = set.AddMode({.modeId = 52, .sizeBits = 8, .name = "OCTET", .kind = 2});
-  const std::int32_t bytes = set.AddMode({.modeId = 51, .sizeBits = 32, .name = "BYTES", .reference = octet, .kind = 11, .baseKind = 2,
+  const std::int32_t named = set.AddMode({.modeId = 50, .sizeBits = 8, .name = "NAMED", .kind = descdb::KindSynonym, .synonymIndex = synonyms});
+  const std::int32_t octet = set.AddMode({.modeId = 52, .sizeBits = 8, .name = "OCTET", .kind = descdb::KindNumber});
+  const std::int32_t bytes = set.AddMode({.modeId = 51, .sizeBits = 32, .name = "BYTES", .reference = octet, .kind = descdb::KindArray, .baseKind = descdb::KindNumber,
                                           .dim1Low = 1, .dim1High = 4, .elementSizeBits = 8});
-  const std::int32_t top = set.AddMode({.modeId = 60, .sizeBits = 96, .name = "MESSAGE", .kind = 10});
-  set.AddField({.modeId = 60, .name = "count", .sizeBits = 8, .byteOffset = 0, .kind = 2, .flags = FieldAlwaysPresent});
-  set.AddField({.modeId = 60, .name = "word", .sizeBits = 16, .byteOffset = 1, .kind = 4, .flags = FieldAlwaysPresent});
-  set.AddField({.modeId = 60, .name = "flag", .sizeBits = 1, .byteOffset = 3, .kind = 3, .flags = FieldAlwaysPresent});
-  set.AddField({.modeId = 60, .name = "colour", .sizeBits = 8, .byteOffset = 4, .typeReference = colours, .kind = 8,
+  const std::int32_t top = set.AddMode({.modeId = 60, .sizeBits = 96, .name = "MESSAGE", .kind = descdb::KindStructure});
+  set.AddField({.modeId = 60, .name = "count", .sizeBits = 8, .byteOffset = 0, .kind = descdb::KindNumber, .flags = FieldAlwaysPresent});
+  set.AddField({.modeId = 60, .name = "word", .sizeBits = 16, .byteOffset = 1, .kind = descdb::KindWord, .flags = FieldAlwaysPresent});
+  set.AddField({.modeId = 60, .name = "flag", .sizeBits = 1, .byteOffset = 3, .kind = descdb::KindBoolean, .flags = FieldAlwaysPresent});
+  set.AddField({.modeId = 60, .name = "colour", .sizeBits = 8, .byteOffset = 4, .typeReference = colours, .kind = descdb::KindSetElement,
                 .flags = FieldAlwaysPresent});
-  set.AddField({.modeId = 60, .name = "named", .sizeBits = 8, .byteOffset = 5, .typeReference = named, .kind = 1,
+  set.AddField({.modeId = 60, .name = "named", .sizeBits = 8, .byteOffset = 5, .typeReference = named, .kind = descdb::KindAlias,
                 .flags = FieldAlwaysPresent});
-  set.AddField({.modeId = 60, .name = "bytes", .sizeBits = 32, .byteOffset = 6, .typeReference = bytes, .kind = 1,
+  set.AddField({.modeId = 60, .name = "bytes", .sizeBits = 32, .byteOffset = 6, .typeReference = bytes, .kind = descdb::KindAlias,
                 .flags = FieldAlwaysPresent});
-  set.AddField({.modeId = 60, .name = "char", .sizeBits = 8, .byteOffset = 10, .kind = 13, .flags = FieldAlwaysPresent});
+  set.AddField({.modeId = 60, .name = "char", .sizeBits = 8, .byteOffset = 10, .kind = descdb::KindCharacter, .flags = FieldAlwaysPresent});
   set.SetMessageEntry(1, std::uint32_t(top));
   set.SetUserbufferEntry(1, std::uint32_t(top));
   set.SetMessageEntry(2, NoDescription);
   set.SetMessageEntry(3, Dss1Entry);
   set.SetMessageEntry(4, MbidChainEntry);
-  set.SetMbidEntry(5, {.kind = 1, .reference = top});
-  set.SetMbidEntry(6, {.kind = 0, .reference = colours});
+  set.SetMbidEntry(5, {.kind = descdb::MbidMode, .reference = top});
+  set.SetMbidEntry(6, {.kind = descdb::MbidSetElement, .reference = colours});
   set.SetVmiName(1, "VMI ONE");
   set.SetBidName(5, "BID FIVE");
   return set;

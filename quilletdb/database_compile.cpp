@@ -5,15 +5,18 @@
 #include <charconv>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <set>
 
+#include "descdb/database_check.h"
 #include "quilletdb/alias_expansion.h"
+#include "quilletdb/yaml_indentation.h"
 
 namespace quilletdb {
 namespace {
 
-using descbuild::FieldRecordSpec;
-using descbuild::ModeHeaderSpec;
+using descdb::FieldRecord;
+using descdb::ModeHeader;
 
 constexpr std::int64_t Int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
@@ -190,14 +193,14 @@ struct ModItem {
   bool topLevel = true;
   YAML::Node node;
   std::string path;
-  ModeHeaderSpec header;
-  FieldRecordSpec field;
+  ModeHeader header;
+  FieldRecord field;
   std::string bytes;   // the record as it is written
 };
 
 std::string ReadRawRecord(const YAML::Node& map, const std::string& path) {
   std::string bytes = ReadHex(map["raw"], Join(path, "raw"));
-  if (bytes.size() != ModeRecordBytes)
+  if (bytes.size() != descdb::ModeRecordSize)
     Refuse(map["raw"], Join(path, "raw"), "a record has 109 bytes, this one " + std::to_string(bytes.size()));
   return bytes;
 }
@@ -215,7 +218,7 @@ ModItem ReadHeader(const YAML::Node& map, const std::string& path) {
             {"record", "mode-id", "name", "kind", "size", "reference", "base-kind", "element-base-kind", "byte-order",
              "synonyms", "dimensions", "element-size", "flags", "unused", "fields"});
   item.layout = Layout::Header;
-  ModeHeaderSpec& s = item.header;
+  ModeHeader& s = item.header;
   s.modeId = ReadAs<std::uint16_t>(Required(map, "mode-id", path), Join(path, "mode-id"));
   s.kind = ReadKind(Required(map, "kind", path), Join(path, "kind"));
   if (map["name"]) s.name = ReadText(map["name"], Join(path, "name"), 40);
@@ -239,7 +242,7 @@ ModItem ReadHeader(const YAML::Node& map, const std::string& path) {
   }
   if (map["element-size"]) s.elementSizeBits = ReadAs<std::int32_t>(map["element-size"], Join(path, "element-size"));
   if (map["flags"]) s.flags = ReadFlags(map["flags"], Join(path, "flags"), ModeFlagNames());
-  item.bytes = descbuild::EncodeModeHeader(s);
+  item.bytes = descdb::EncodeModeHeader(s);
   ApplyUnused(map, path, ModeHeaderUnused(s), item.bytes);
   return item;
 }
@@ -252,9 +255,9 @@ ModItem ReadField(const YAML::Node& map, const std::string& path, std::uint16_t 
   if (map["raw"]) {
     CheckKeys(map, path, {"record", "raw"});
     item.bytes = ReadRawRecord(map, path);
-    if (Get16(item.bytes, 0) != modeId)
+    if (Get16(item.bytes, descdb::field_at::ModeId) != modeId)
       Refuse(map["raw"], Join(path, "raw"),
-             "its mode id " + Hex16(Get16(item.bytes, 0)) + " is not the structure's " + Hex16(modeId) +
+             "its mode id " + Hex16(Get16(item.bytes, descdb::field_at::ModeId)) + " is not the structure's " + Hex16(modeId) +
                  ", so it would end the structure");
     return item;
   }
@@ -262,7 +265,7 @@ ModItem ReadField(const YAML::Node& map, const std::string& path, std::uint16_t 
             {"record", "name", "kind", "size", "offset", "bit", "type", "type-reference", "byte-order", "control",
              "discriminator", "flags", "unused"});
   item.layout = Layout::Field;
-  FieldRecordSpec& s = item.field;
+  FieldRecord& s = item.field;
   s.modeId = modeId;
   s.kind = ReadKind(Required(map, "kind", path), Join(path, "kind"));
   if (map["name"]) s.name = ReadText(map["name"], Join(path, "name"), 40);
@@ -275,7 +278,7 @@ ModItem ReadField(const YAML::Node& map, const std::string& path, std::uint16_t 
   s.controlReference = ReadReference(map, "control", path);
   if (map["discriminator"]) s.discriminator = ReadAs<std::uint16_t>(map["discriminator"], Join(path, "discriminator"));
   if (map["flags"]) s.flags = ReadFlags(map["flags"], Join(path, "flags"), FieldFlagNames());
-  item.bytes = descbuild::EncodeFieldRecord(s);
+  item.bytes = descdb::EncodeFieldRecord(s);
   ApplyUnused(map, path, FieldRecordUnused(s), item.bytes);
   return item;
 }
@@ -290,12 +293,12 @@ std::vector<ModItem> ReadModes(const YAML::Node& modes) {
     const std::string path = Item("modes", i);
     ModItem head = ReadHeader(modes[i], path);
     CheckRecordNumber(head.node, path, items.size());
-    auto id = static_cast<std::uint16_t>(Get16(head.bytes, 0));
-    if (structureAt != NoStructure && id == Get16(items[structureAt].bytes, 0))
+    auto id = static_cast<std::uint16_t>(Get16(head.bytes, descdb::header_at::ModeId));
+    if (structureAt != NoStructure && id == Get16(items[structureAt].bytes, descdb::header_at::ModeId))
       Refuse(head.node["mode-id"] ? head.node["mode-id"] : head.node, Join(path, "mode-id"),
              "the mode id " + Hex16(id) + " is that of the structure at record " + std::to_string(structureAt) +
                  ", so this record would be read as one of its fields");
-    bool isStructure = static_cast<std::uint8_t>(head.bytes[51]) == StructureKind;
+    bool isStructure = static_cast<std::uint8_t>(head.bytes[descdb::header_at::Kind]) == descdb::KindStructure;
     const YAML::Node fields = head.node["fields"];
     items.push_back(head);
     structureAt = isStructure ? items.size() - 1 : NoStructure;
@@ -313,8 +316,12 @@ std::vector<ModItem> ReadModes(const YAML::Node& modes) {
   return items;
 }
 
+// Entries written from their fields, by number: the check's findings about them are refused.
+using NamedEntries = std::map<std::size_t, std::pair<YAML::Node, std::string>>;
+
 struct IndexRead {
   std::vector<std::uint32_t> entries;
+  NamedEntries named;
   std::vector<std::pair<YAML::Node, std::string>> modeRefs;   // checked once the records are known
   std::string tail;
 };
@@ -358,6 +365,7 @@ IndexRead ReadIndex(const YAML::Node& section, const std::string& path) {
       if (v["mode"]) {
         entry = static_cast<std::uint32_t>(ReadInteger(v["mode"], Join(at, "mode"), 0, Int32Max));
         r.modeRefs.emplace_back(v["mode"], Join(at, "mode"));
+        r.named[n] = {v["mode"], Join(at, "mode")};
       } else {
         entry = static_cast<std::uint32_t>(ReadInteger(v["raw"], Join(at, "raw"), 0, 0xFFFFFFFF));
       }
@@ -367,14 +375,15 @@ IndexRead ReadIndex(const YAML::Node& section, const std::string& path) {
     }
     set.emplace_back(n, entry);
   });
-  r.entries.assign(count, descbuild::NoDescription);
+  r.entries.assign(count, descdb::NoDescription);
   for (auto [n, e] : set) r.entries[n] = e;
-  if (section["tail"]) r.tail = ReadTail(section["tail"], Join(path, "tail"), IndexEntryBytes);
+  if (section["tail"]) r.tail = ReadTail(section["tail"], Join(path, "tail"), descdb::IndexEntrySize);
   return r;
 }
 
 struct MbidRead {
-  std::vector<descbuild::MbidIndexSpec> entries;
+  std::vector<descdb::MbidIndexEntry> entries;
+  NamedEntries named;
   std::vector<std::pair<YAML::Node, std::string>> modeRefs, setRefs;
   std::string tail;
 };
@@ -385,9 +394,9 @@ MbidRead ReadMbids(const YAML::Node& section) {
   const std::string path = "mbids";
   CheckKeys(section, path, {"count", "entries", "tail"});
   std::size_t count = ReadCount(section, path, 65536);
-  std::vector<std::pair<std::size_t, descbuild::MbidIndexSpec>> set;
+  std::vector<std::pair<std::size_t, descdb::MbidIndexEntry>> set;
   ForEachNumbered(section, "entries", path, count, 65536, [&](std::size_t n, const YAML::Node& v, const std::string& at) {
-    descbuild::MbidIndexSpec given;
+    descdb::MbidIndexEntry given;
     if (!v.IsMap() && ScalarText(v, at) == "none") {
       set.emplace_back(n, given);
       return;
@@ -396,26 +405,27 @@ MbidRead ReadMbids(const YAML::Node& section) {
     if (v["raw"]) {
       CheckKeys(v, at, {"raw"});
       std::string bytes = ReadHex(v["raw"], Join(at, "raw"));
-      if (bytes.size() != MbidEntryBytes) Refuse(v["raw"], Join(at, "raw"), "an MBID entry has 5 bytes");
-      given.kind = static_cast<std::uint8_t>(bytes[0]);
-      given.reference = static_cast<std::int32_t>(Get32(bytes, 1));
+      if (bytes.size() != descdb::MbidEntrySize) Refuse(v["raw"], Join(at, "raw"), "an MBID entry has 5 bytes");
+      given = descdb::DecodeMbidIndexEntry(bytes);
     } else if (v["set"]) {
       CheckKeys(v, at, {"set"});
       given.reference = ReadReference(v, "set", at);
       r.setRefs.emplace_back(v["set"], Join(at, "set"));
+      r.named[n] = {v["set"], Join(at, "set")};
     } else if (v["mode"]) {
-      given.kind = 1;
+      given.kind = descdb::MbidMode;
       if (v["kind"]) given.kind = static_cast<std::uint8_t>(ReadInteger(v["kind"], Join(at, "kind"), 1, 255));
       given.reference = ReadReference(v, "mode", at);
       r.modeRefs.emplace_back(v["mode"], Join(at, "mode"));
+      r.named[n] = {v["mode"], Join(at, "mode")};
     } else {
       Refuse(v, at, "an MBID entry is none, {set: OFFSET}, {mode: RECORD} or {raw: BYTES}");
     }
     set.emplace_back(n, given);
   });
-  r.entries.assign(count, descbuild::MbidIndexSpec{});
+  r.entries.assign(count, descdb::MbidIndexEntry{});
   for (auto& [n, e] : set) r.entries[n] = e;
-  if (section["tail"]) r.tail = ReadTail(section["tail"], Join(path, "tail"), MbidEntryBytes);
+  if (section["tail"]) r.tail = ReadTail(section["tail"], Join(path, "tail"), descdb::MbidEntrySize);
   return r;
 }
 
@@ -440,11 +450,11 @@ NamesRead ReadNames(const YAML::Node& section, const std::string& path) {
   std::size_t count = ReadCount(section, path, 65536);
   std::vector<std::pair<std::size_t, std::string>> set;
   ForEachNumbered(section, "names", path, count, 65536, [&](std::size_t n, const YAML::Node& v, const std::string& at) {
-    set.emplace_back(n, ReadText(v, at, NameRecordBytes));
+    set.emplace_back(n, ReadText(v, at, descdb::NameRecordSize));
   });
   r.names.assign(count, std::string());
   for (auto& [n, name] : set) r.names[n] = name;
-  if (section["tail"]) r.tail = ReadTail(section["tail"], Join(path, "tail"), NameRecordBytes);
+  if (section["tail"]) r.tail = ReadTail(section["tail"], Join(path, "tail"), descdb::NameRecordSize);
   return r;
 }
 
@@ -490,7 +500,7 @@ std::vector<SetItem> ReadSets(const YAML::Node& sets) {
       }
       if (block > 0xFFFF)
         Refuse(elements, field, "the names take " + std::to_string(block) + " bytes, more than the 65535 a set can hold");
-      item.bytes = descbuild::EncodeSetElementDescriptor(names);
+      item.bytes = descdb::EncodeSetElementDescriptor(names);
     }
     offset += static_cast<std::int64_t>(item.bytes.size());
     if (offset > Int32Max) Refuse(map, path, "the set element file grows beyond the reach of a reference");
@@ -503,7 +513,7 @@ struct SynItem {
   YAML::Node node;
   std::string path;
   bool raw = false;
-  descbuild::SynonymSpec given;
+  descdb::SynonymRecord given;
   std::string bytes;
 };
 
@@ -520,14 +530,14 @@ std::vector<SynItem> ReadSynonyms(const YAML::Node& synonyms) {
       CheckKeys(map, item.path, {"record", "raw"});
       item.raw = true;
       item.bytes = ReadHex(map["raw"], Join(item.path, "raw"));
-      if (item.bytes.size() != SynonymRecordBytes)
+      if (item.bytes.size() != descdb::SynonymRecordSize)
         Refuse(map["raw"], Join(item.path, "raw"), "a synonym record has 87 bytes, this one " + std::to_string(item.bytes.size()));
     } else {
       CheckKeys(map, item.path, {"record", "value", "name", "next", "unused"});
       item.given.value = ReadAs<std::uint16_t>(Required(map, "value", item.path), Join(item.path, "value"));
       if (map["name"]) item.given.name = ReadText(map["name"], Join(item.path, "name"), 40);
       item.given.next = ReadReference(map, "next", item.path);
-      item.bytes = descbuild::EncodeSynonymRecord(item.given);
+      item.bytes = descdb::EncodeSynonymRecord(item.given);
       ApplyUnused(map, item.path, SynonymRecordUnused(), item.bytes);
     }
     CheckRecordNumber(map, item.path, i);
@@ -540,6 +550,38 @@ void CheckReferences(const std::vector<std::pair<YAML::Node, std::string>>& refs
                      std::optional<std::string> (*check)(std::int64_t, const ReferenceTargets&)) {
   for (const auto& [node, field] : refs) {
     if (auto p = check(ReadInteger(node, field, Int32Min, Int32Max, true), t)) Refuse(node, field, *p);
+  }
+}
+
+// What the check finds in the files about to be written, refused at the document's place for
+// it. Records and entries given as raw bytes, and tails, are written as they stand.
+void RefuseFindings(const descbuild::DescriptionFiles& files, const std::vector<ModItem>& modes,
+                    const std::vector<SynItem>& synonyms, const NamedEntries& messages, const NamedEntries& userbuffers,
+                    const NamedEntries& mbids) {
+  for (const descdb::Finding& f : descdb::CheckDatabase(files)) {
+    if (f.tail) continue;
+    const auto n = static_cast<std::size_t>(f.number);
+    const NamedEntries* entries = nullptr;
+    switch (f.file) {
+      case descdb::DatabaseFile::Mod:
+        if (n < modes.size() && modes[n].layout != Layout::Raw) {
+          const ModItem& m = modes[n];
+          Refuse(m.node[f.field] ? m.node[f.field] : m.node, Join(m.path, f.field), f.message);
+        }
+        continue;
+      case descdb::DatabaseFile::Syn:
+        if (n < synonyms.size() && !synonyms[n].raw) {
+          const SynItem& s = synonyms[n];
+          Refuse(s.node[f.field] ? s.node[f.field] : s.node, Join(s.path, f.field), f.message);
+        }
+        continue;
+      case descdb::DatabaseFile::Msg: entries = &messages; break;
+      case descdb::DatabaseFile::Usb: entries = &userbuffers; break;
+      case descdb::DatabaseFile::Bid: entries = &mbids; break;
+      case descdb::DatabaseFile::Sem: continue;
+    }
+    auto e = entries->find(n);
+    if (e != entries->end()) Refuse(e->second.first, e->second.second, f.message);
   }
 }
 
@@ -598,10 +640,11 @@ void Compile(const YAML::Node& doc, DatabaseImage& image) {
   result.files.msg += messages.tail;
   result.files.usb += userbuffers.tail;
   result.files.bid += mbids.tail;
-  if (YAML::Node tail = doc["modes-tail"]) result.files.mod += ReadTail(tail, "modes-tail", ModeRecordBytes);
-  if (YAML::Node tail = doc["synonyms-tail"]) result.files.syn += ReadTail(tail, "synonyms-tail", SynonymRecordBytes);
+  if (YAML::Node tail = doc["modes-tail"]) result.files.mod += ReadTail(tail, "modes-tail", descdb::ModeRecordSize);
+  if (YAML::Node tail = doc["synonyms-tail"]) result.files.syn += ReadTail(tail, "synonyms-tail", descdb::SynonymRecordSize);
   result.files.vmiNames += vmi.tail;
   result.files.bidNames += bidNames.tail;
+  RefuseFindings(result.files, modes, synonyms, messages.named, userbuffers.named, mbids.named);
   result.hasVmiNames = vmi.present;
   result.vmiFile = vmi.file;
   result.hasBidNames = bidNames.present;
@@ -635,7 +678,9 @@ bool CompileDatabase(const std::string& document, DatabaseImage& image, CompileP
   } catch (const Refused& r) {
     problem = {r.line, r.field, r.message};
   } catch (const YAML::Exception& e) {
-    problem = {e.mark.is_null() ? 0 : e.mark.line + 1, "", e.msg};
+    const int line = e.mark.is_null() ? 0 : e.mark.line + 1;
+    std::string told = line ? IndentationProblem(document, line, e.msg) : std::string();
+    problem = {line, "", told.empty() ? e.msg : told};
   }
   return false;
 }

@@ -4,21 +4,27 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+
+#include "descdb/database_check.h"
 
 namespace quilletdb {
 namespace {
 
-using descbuild::FieldRecordSpec;
-using descbuild::ModeHeaderSpec;
+using descdb::FieldRecord;
+using descdb::ModeHeader;
 
 enum class Layout { Header, Field, Raw };
+
+// The records and entries with findings of the check, by file.
+using Flagged = std::map<int, std::set<std::int64_t>>;
 
 struct ModRecord {
   std::string_view bytes;
   bool topLevel = true;      // false: a field of the structure before it
   Layout layout = Layout::Raw;
-  ModeHeaderSpec header;
-  FieldRecordSpec field;
+  ModeHeader header;
+  FieldRecord field;
 };
 
 struct SetEntry {
@@ -31,7 +37,7 @@ struct SetEntry {
 struct SynRecord {
   std::string_view bytes;
   bool clean = false;
-  descbuild::SynonymSpec given;
+  descdb::SynonymRecord given;
 };
 
 // What a reference points at, told in a comment beside it: a mode's or field's name, a set's or
@@ -60,13 +66,13 @@ std::string Preview(const std::vector<std::string>& names) {
 // Splits the .mod file by layout: a structure's fields are the records after it with its
 // mode id, whatever else they hold.
 std::vector<ModRecord> SplitModeRecords(std::string_view mod) {
-  std::vector<ModRecord> records(mod.size() / ModeRecordBytes);
-  for (std::size_t i = 0; i < records.size(); ++i) records[i].bytes = mod.substr(i * ModeRecordBytes, ModeRecordBytes);
+  std::vector<ModRecord> records(mod.size() / descdb::ModeRecordSize);
+  for (std::size_t i = 0; i < records.size(); ++i) records[i].bytes = mod.substr(i * descdb::ModeRecordSize, descdb::ModeRecordSize);
   for (std::size_t i = 0; i < records.size();) {
     std::string_view head = records[i].bytes;
     std::size_t j = i + 1;
-    if (static_cast<std::uint8_t>(head[51]) == StructureKind) {
-      while (j < records.size() && Get16(records[j].bytes, 0) == Get16(head, 0)) records[j++].topLevel = false;
+    if (static_cast<std::uint8_t>(head[descdb::header_at::Kind]) == descdb::KindStructure) {
+      while (j < records.size() && Get16(records[j].bytes, descdb::field_at::ModeId) == Get16(head, descdb::header_at::ModeId)) records[j++].topLevel = false;
     }
     i = j;
   }
@@ -87,11 +93,12 @@ std::vector<SetEntry> SplitSetEntries(std::string_view sem, const std::set<std::
   while (p < size) {
     SetEntry e;
     e.offset = p;
-    if (p + 4 <= size) {
-      std::uint32_t count = Get16(sem, static_cast<std::size_t>(p));
-      std::int64_t end = p + 4 + Get16(sem, static_cast<std::size_t>(p) + 2);
+    if (p + static_cast<std::int64_t>(descdb::SetDescriptorHeaderSize) <= size) {
+      const descdb::SetDescriptorHeader head = descdb::DecodeSetDescriptorHeader(sem.substr(static_cast<std::size_t>(p)));
+      std::uint32_t count = head.count;
+      std::int64_t end = p + static_cast<std::int64_t>(descdb::SetDescriptorHeaderSize) + head.blockLength;
       if (end <= size) {
-        std::int64_t q = p + 4;
+        std::int64_t q = p + static_cast<std::int64_t>(descdb::SetDescriptorHeaderSize);
         std::uint32_t k = 0;
         for (; k < count && q < end; ++k) {
           std::int64_t len = static_cast<std::uint8_t>(sem[static_cast<std::size_t>(q)]);
@@ -194,7 +201,7 @@ void EmitRaw(YAML::Emitter& out, std::string_view bytes) {
 }
 
 void EmitHeader(YAML::Emitter& out, const ModRecord& r, const Annotations& a) {
-  const ModeHeaderSpec& s = r.header;
+  const ModeHeader& s = r.header;
   out << YAML::Key << "mode-id" << YAML::Value << Hex16(s.modeId);
   if (!s.name.empty()) EmitText(out, "name", s.name);
   EmitKind(out, "kind", s.kind);
@@ -222,7 +229,7 @@ void EmitHeader(YAML::Emitter& out, const ModRecord& r, const Annotations& a) {
 }
 
 void EmitField(YAML::Emitter& out, const ModRecord& r, const Annotations& a) {
-  const FieldRecordSpec& s = r.field;
+  const FieldRecord& s = r.field;
   if (!s.name.empty()) EmitText(out, "name", s.name);
   EmitKind(out, "kind", s.kind);
   EmitNumber(out, "size", s.sizeBits, 0);
@@ -265,54 +272,57 @@ void EmitModes(YAML::Emitter& out, const std::vector<ModRecord>& records, const 
 }
 
 void EmitIndex(YAML::Emitter& out, const char* key, std::string_view file, const ReferenceTargets& targets,
-               const Annotations& a) {
+               const Annotations& a, const std::set<std::int64_t>& flagged) {
   out << YAML::Key << key << YAML::Value << YAML::BeginMap;
-  std::size_t count = file.size() / IndexEntryBytes;
+  std::size_t count = file.size() / descdb::IndexEntrySize;
   out << YAML::Key << "count" << YAML::Value << count;
   bool open = false;
   for (std::size_t n = 0; n < count; ++n) {
-    std::uint32_t entry = Get32(file, n * IndexEntryBytes);
-    if (entry == descbuild::NoDescription) continue;
+    std::uint32_t entry = descdb::DecodeIndexEntry(file.substr(n * descdb::IndexEntrySize));
+    if (entry == descdb::NoDescription) continue;
     if (!open) out << YAML::Key << "entries" << YAML::Value << YAML::BeginMap;
     open = true;
     out << YAML::Key << n << YAML::Value;
     std::string special = SpecialEntryName(entry);
     auto ref = static_cast<std::int32_t>(entry);
     if (!special.empty()) out << special;
-    else if (!CheckModeReference(ref, targets)) {
+    else if (!CheckModeReference(ref, targets) && !flagged.count(static_cast<std::int64_t>(n))) {
       out << YAML::Flow << YAML::BeginMap << YAML::Key << "mode" << YAML::Value << ref << YAML::EndMap;
       EmitComment(out, Lookup(a.recordNames, ref));
     }
     else out << YAML::Flow << YAML::BeginMap << YAML::Key << "raw" << YAML::Value << Hex32(entry) << YAML::EndMap;
   }
   if (open) out << YAML::EndMap;
-  if (file.size() % IndexEntryBytes) out << YAML::Key << "tail" << YAML::Value << BytesToHex(file.substr(count * IndexEntryBytes));
+  if (file.size() % descdb::IndexEntrySize) out << YAML::Key << "tail" << YAML::Value << BytesToHex(file.substr(count * descdb::IndexEntrySize));
   out << YAML::EndMap;
 }
 
-void EmitMbids(YAML::Emitter& out, std::string_view file, const ReferenceTargets& targets, const Annotations& a) {
+void EmitMbids(YAML::Emitter& out, std::string_view file, const ReferenceTargets& targets, const Annotations& a,
+               const std::set<std::int64_t>& flagged) {
   out << YAML::Key << "mbids" << YAML::Value << YAML::BeginMap;
-  std::size_t count = file.size() / MbidEntryBytes;
+  std::size_t count = file.size() / descdb::MbidEntrySize;
   out << YAML::Key << "count" << YAML::Value << count;
   bool open = false;
   for (std::size_t n = 0; n < count; ++n) {
-    std::string_view bytes = file.substr(n * MbidEntryBytes, MbidEntryBytes);
-    auto kind = static_cast<std::uint8_t>(bytes[0]);
-    auto ref = static_cast<std::int32_t>(Get32(bytes, 1));
-    if (kind == 0 && ref == -1) continue;
+    std::string_view bytes = file.substr(n * descdb::MbidEntrySize, descdb::MbidEntrySize);
+    const descdb::MbidIndexEntry entry = descdb::DecodeMbidIndexEntry(bytes);
+    const std::uint8_t kind = entry.kind;
+    const std::int32_t ref = entry.reference;
+    if (kind == descdb::MbidSetElement && ref == descdb::NoReference) continue;
     if (!open) out << YAML::Key << "entries" << YAML::Value << YAML::BeginMap;
     open = true;
     // MBIDs by their hexadecimal number, as the traces and the name lines show them.
     out << YAML::Key << Hex16(static_cast<std::uint32_t>(n)) << YAML::Value << YAML::Flow << YAML::BeginMap;
     std::string about;
-    if (kind == 0 && !CheckSetReference(ref, targets)) {
+    const bool sound = !flagged.count(static_cast<std::int64_t>(n));
+    if (kind == descdb::MbidSetElement && sound && !CheckSetReference(ref, targets)) {
       out << YAML::Key << "set" << YAML::Value << ref;
       about = SetComment(a, ref);
-    } else if (kind != 0 && !CheckModeReference(ref, targets)) {
+    } else if (kind != descdb::MbidSetElement && sound && !CheckModeReference(ref, targets)) {
       out << YAML::Key << "mode" << YAML::Value;
       if (ref == -1) out << "none";
       else out << ref;
-      if (kind != 1) out << YAML::Key << "kind" << YAML::Value << static_cast<int>(kind);
+      if (kind != descdb::MbidMode) out << YAML::Key << "kind" << YAML::Value << static_cast<int>(kind);
       about = Lookup(a.recordNames, ref);
     } else {
       EmitRaw(out, bytes);
@@ -321,7 +331,7 @@ void EmitMbids(YAML::Emitter& out, std::string_view file, const ReferenceTargets
     EmitComment(out, about);
   }
   if (open) out << YAML::EndMap;
-  if (file.size() % MbidEntryBytes) out << YAML::Key << "tail" << YAML::Value << BytesToHex(file.substr(count * MbidEntryBytes));
+  if (file.size() % descdb::MbidEntrySize) out << YAML::Key << "tail" << YAML::Value << BytesToHex(file.substr(count * descdb::MbidEntrySize));
   out << YAML::EndMap;
 }
 
@@ -362,12 +372,12 @@ void EmitSynonyms(YAML::Emitter& out, const std::vector<SynRecord>& records) {
 void EmitNames(YAML::Emitter& out, const char* key, const std::string& fileName, std::string_view file, bool hexNumbers) {
   out << YAML::Key << key << YAML::Value << YAML::BeginMap;
   if (!fileName.empty()) EmitText(out, "file", fileName);
-  std::size_t count = file.size() / NameRecordBytes;
+  std::size_t count = file.size() / descdb::NameRecordSize;
   out << YAML::Key << "count" << YAML::Value << count;
   bool open = false;
-  const std::string blank(NameRecordBytes, ' ');
+  const std::string blank(descdb::NameRecordSize, ' ');
   for (std::size_t n = 0; n < count; ++n) {
-    std::string_view name = file.substr(n * NameRecordBytes, NameRecordBytes);
+    std::string_view name = file.substr(n * descdb::NameRecordSize, descdb::NameRecordSize);
     if (name == blank) continue;
     if (!open) out << YAML::Key << "names" << YAML::Value << YAML::BeginMap;
     open = true;
@@ -378,7 +388,7 @@ void EmitNames(YAML::Emitter& out, const char* key, const std::string& fileName,
     out << YAML::Value << YAML::DoubleQuoted << BytesToText(name);
   }
   if (open) out << YAML::EndMap;
-  if (file.size() % NameRecordBytes) out << YAML::Key << "tail" << YAML::Value << BytesToHex(file.substr(count * NameRecordBytes));
+  if (file.size() % descdb::NameRecordSize) out << YAML::Key << "tail" << YAML::Value << BytesToHex(file.substr(count * descdb::NameRecordSize));
   out << YAML::EndMap;
 }
 
@@ -417,30 +427,38 @@ std::string DecompileDatabase(const DatabaseImage& db) {
     if (r.layout == Layout::Field) ref = FieldSetReference(r.field);
     if (ref && *ref >= 0) referenced.insert(*ref);
   }
-  for (std::size_t at = 0; at + MbidEntryBytes <= f.bid.size(); at += MbidEntryBytes) {
-    auto ref = static_cast<std::int32_t>(Get32(f.bid, at + 1));
-    if (f.bid[at] == 0 && ref >= 0) referenced.insert(ref);
+  for (std::size_t at = 0; at + descdb::MbidEntrySize <= f.bid.size(); at += descdb::MbidEntrySize) {
+    const descdb::MbidIndexEntry entry = descdb::DecodeMbidIndexEntry(std::string_view(f.bid).substr(at));
+    if (entry.kind == descdb::MbidSetElement && entry.reference >= 0) referenced.insert(entry.reference);
   }
   std::vector<SetEntry> sets = SplitSetEntries(f.sem, referenced);
 
   ReferenceTargets targets;
   for (const ModRecord& r : records) targets.modeRecord.push_back(r.topLevel);
   for (const SetEntry& e : sets) targets.setStarts.insert(e.offset);
-  targets.synonymCount = static_cast<std::int64_t>(f.syn.size() / SynonymRecordBytes);
+  targets.synonymCount = static_cast<std::int64_t>(f.syn.size() / descdb::SynonymRecordSize);
   targets.recordCount = static_cast<std::int64_t>(records.size());
 
-  // A record whose references lead nowhere cannot be written back from its fields: it stays bytes.
-  for (ModRecord& r : records) {
+  // A record whose references lead nowhere, or that the check finds wrong otherwise, cannot be
+  // written back from its fields (compile would refuse them): it stays bytes.
+  Flagged flagged;
+  for (const descdb::Finding& finding : descdb::CheckDatabase(f))
+    if (!finding.tail) flagged[static_cast<int>(finding.file)].insert(finding.number);
+  const auto& flaggedModes = flagged[static_cast<int>(descdb::DatabaseFile::Mod)];
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ModRecord& r = records[i];
     if ((r.layout == Layout::Header && CheckModeHeader(r.header, targets)) ||
-        (r.layout == Layout::Field && CheckFieldRecord(r.field, targets)))
+        (r.layout == Layout::Field && CheckFieldRecord(r.field, targets)) ||
+        flaggedModes.count(static_cast<std::int64_t>(i)))
       r.layout = Layout::Raw;
   }
-  std::vector<SynRecord> synonyms(f.syn.size() / SynonymRecordBytes);
+  std::vector<SynRecord> synonyms(f.syn.size() / descdb::SynonymRecordSize);
   for (std::size_t i = 0; i < synonyms.size(); ++i) {
     SynRecord& s = synonyms[i];
-    s.bytes = std::string_view(f.syn).substr(i * SynonymRecordBytes, SynonymRecordBytes);
+    s.bytes = std::string_view(f.syn).substr(i * descdb::SynonymRecordSize, descdb::SynonymRecordSize);
     s.given = DecodeSynonymRecord(s.bytes);
-    s.clean = !CheckSynonymReference(s.given.next, targets);
+    s.clean = !CheckSynonymReference(s.given.next, targets) &&
+              !flagged[static_cast<int>(descdb::DatabaseFile::Syn)].count(static_cast<std::int64_t>(i));
   }
 
   Annotations notes;
@@ -466,17 +484,17 @@ std::string DecompileDatabase(const DatabaseImage& db) {
   out << YAML::Comment("Description database in readable form; 'quilletdb compile' writes its files back.");
   out << YAML::Newline << YAML::BeginMap;
   EmitVersion(out, f.ver);
-  EmitIndex(out, "messages", f.msg, targets, notes);
-  EmitIndex(out, "userbuffers", f.usb, targets, notes);
-  EmitMbids(out, f.bid, targets, notes);
+  EmitIndex(out, "messages", f.msg, targets, notes, flagged[static_cast<int>(descdb::DatabaseFile::Msg)]);
+  EmitIndex(out, "userbuffers", f.usb, targets, notes, flagged[static_cast<int>(descdb::DatabaseFile::Usb)]);
+  EmitMbids(out, f.bid, targets, notes, flagged[static_cast<int>(descdb::DatabaseFile::Bid)]);
   EmitModes(out, records, notes);
-  if (f.mod.size() % ModeRecordBytes)
-    out << YAML::Key << "modes-tail" << YAML::Value << BytesToHex(std::string_view(f.mod).substr(records.size() * ModeRecordBytes));
+  if (f.mod.size() % descdb::ModeRecordSize)
+    out << YAML::Key << "modes-tail" << YAML::Value << BytesToHex(std::string_view(f.mod).substr(records.size() * descdb::ModeRecordSize));
   EmitSets(out, sets);
   EmitSynonyms(out, synonyms);
-  if (f.syn.size() % SynonymRecordBytes)
+  if (f.syn.size() % descdb::SynonymRecordSize)
     out << YAML::Key << "synonyms-tail" << YAML::Value
-        << BytesToHex(std::string_view(f.syn).substr(synonyms.size() * SynonymRecordBytes));
+        << BytesToHex(std::string_view(f.syn).substr(synonyms.size() * descdb::SynonymRecordSize));
   if (db.hasVmiNames) EmitNames(out, "vmi-names", db.vmiFile, f.vmiNames, false);
   if (db.hasBidNames) EmitNames(out, "bid-names", db.bidFile, f.bidNames, true);
   out << YAML::EndMap;

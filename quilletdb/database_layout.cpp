@@ -7,94 +7,60 @@
 
 namespace quilletdb {
 
-std::uint32_t Get16(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8;
-}
-std::uint32_t Get32(std::string_view bytes, std::size_t at) { return Get16(bytes, at) | Get16(bytes, at + 2) << 16; }
-
 namespace {
 
-std::uint8_t Get8(std::string_view bytes, std::size_t at) { return static_cast<std::uint8_t>(bytes[at]); }
-std::int32_t GetSigned(std::string_view bytes, std::size_t at) { return static_cast<std::int32_t>(Get32(bytes, at)); }
-std::uint16_t GetWord(std::string_view bytes, std::size_t at) { return static_cast<std::uint16_t>(Get16(bytes, at)); }
-
 void AddPadding(ByteRanges& r, std::size_t nameAt, std::size_t nameLength) {
-  if (nameLength < 40) r.emplace_back(nameAt + 1 + nameLength, nameAt + 41);
+  if (nameLength < descdb::NameCapacity) r.emplace_back(nameAt + 1 + nameLength, nameAt + descdb::NameFieldSize);
 }
 
-constexpr std::array<const char*, 16> KindNames = {
-    nullptr,       "alias",        "number",    "boolean", "word",     nullptr,     "word-pair", "word-pair-2",
-    "set-element", "named-number", "structure", "array",   "number-2", "character", "synonym",   "bit"};
+template <std::size_t N>
+void AddUnused(ByteRanges& r, const std::size_t (&unused)[N][2]) {
+  for (const auto& u : unused) r.emplace_back(u[0], u[0] + u[1]);
+}
+
+constexpr std::array<const char*, descdb::KindCount> MakeKindNames() {
+  using namespace descdb;
+  std::array<const char*, KindCount> n{};
+  n[KindAlias] = "alias";
+  n[KindNumber] = "number";
+  n[KindBoolean] = "boolean";
+  n[KindWord] = "word";
+  n[KindWordPair] = "word-pair";
+  n[KindWordPair2] = "word-pair-2";
+  n[KindSetElement] = "set-element";
+  n[KindNamedNumber] = "named-number";
+  n[KindStructure] = "structure";
+  n[KindArray] = "array";
+  n[KindNumber2] = "number-2";
+  n[KindCharacter] = "character";
+  n[KindSynonym] = "synonym";
+  n[KindBit] = "bit";
+  return n;
+}
+constexpr std::array<const char*, descdb::KindCount> KindNames = MakeKindNames();
 
 }  // namespace
 
-bool ReadRecordName(std::string_view record, std::size_t at, std::string& name) {
-  std::uint8_t n = Get8(record, at);
-  if (n > 40) return false;
-  name.assign(record.substr(at + 1, n));
-  return true;
-}
-
-bool DecodeModeHeader(std::string_view r, descbuild::ModeHeaderSpec& s) {
-  s.modeId = GetWord(r, 0);
-  s.sizeBits = GetSigned(r, 2);
-  s.reference = GetSigned(r, 47);
-  s.kind = Get8(r, 51);
-  s.baseKind = Get8(r, 52);
-  s.elementBaseKind = Get8(r, 53);
-  s.orderSelector = Get8(r, 54);
-  s.synonymIndex = GetSigned(r, 59);
-  s.dim1Low = GetWord(r, 63);
-  s.dim1High = GetWord(r, 65);
-  s.dim2Low = GetWord(r, 71);
-  s.dim2High = GetWord(r, 73);
-  s.dim3Low = GetWord(r, 79);
-  s.dim3High = GetWord(r, 81);
-  s.elementSizeBits = GetSigned(r, 87);
-  s.flags = GetWord(r, 91);
-  return ReadRecordName(r, 6, s.name);
-}
-
-bool DecodeFieldRecord(std::string_view r, descbuild::FieldRecordSpec& s) {
-  s.modeId = GetWord(r, 0);
-  s.sizeBits = GetSigned(r, 47);
-  s.byteOffset = GetWord(r, 51);
-  s.bitOffset = Get8(r, 53);
-  s.typeReference = GetSigned(r, 95);
-  s.kind = Get8(r, 99);
-  s.orderSelector = Get8(r, 100);
-  s.controlReference = GetSigned(r, 101);
-  s.discriminator = GetWord(r, 105);
-  s.flags = GetWord(r, 107);
-  return ReadRecordName(r, 6, s.name) && ReadRecordName(r, 54, s.typeName);
-}
-
-descbuild::SynonymSpec DecodeSynonymRecord(std::string_view r) {
-  descbuild::SynonymSpec s;
-  std::string_view name = r.substr(0, 40);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  s.name.assign(name);
-  s.value = GetWord(r, 81);
-  s.next = GetSigned(r, 83);
-  return s;
-}
-
-ByteRanges ModeHeaderUnused(const descbuild::ModeHeaderSpec& given) {
+ByteRanges ModeHeaderUnused(const descdb::ModeHeader& given) {
   ByteRanges r;
-  AddPadding(r, 6, given.name.size());
-  for (std::size_t at : {55u, 67u, 75u, 83u}) r.emplace_back(at, at + 4);
-  r.emplace_back(93, 109);
+  AddPadding(r, descdb::header_at::Name, given.name.size());
+  AddUnused(r, descdb::header_at::Unused);
   return r;
 }
 
-ByteRanges FieldRecordUnused(const descbuild::FieldRecordSpec& given) {
-  ByteRanges r{{2, 6}};
-  AddPadding(r, 6, given.name.size());
-  AddPadding(r, 54, given.typeName.size());
+ByteRanges FieldRecordUnused(const descdb::FieldRecord& given) {
+  ByteRanges r;
+  AddUnused(r, descdb::field_at::Unused);
+  AddPadding(r, descdb::field_at::Name, given.name.size());
+  AddPadding(r, descdb::field_at::TypeName, given.typeName.size());
   return r;
 }
 
-ByteRanges SynonymRecordUnused() { return {{40, 81}}; }
+ByteRanges SynonymRecordUnused() {
+  ByteRanges r;
+  AddUnused(r, descdb::synonym_at::Unused);
+  return r;
+}
 
 std::string KindName(std::uint8_t kind) {
   if (kind < KindNames.size() && KindNames[kind]) return KindNames[kind];
@@ -111,22 +77,31 @@ bool KindFromName(std::string_view name, std::uint8_t& kind) {
   return false;
 }
 
+namespace {
+unsigned BitOf(std::uint16_t flag) {
+  unsigned bit = 0;
+  while (!(flag & (1u << bit))) ++bit;
+  return bit;
+}
+}  // namespace
+
 std::vector<std::string> ModeFlagNames() {
   std::vector<std::string> names(16);
-  names[3] = "shown-by-synonyms";
-  names[4] = "little-endian";
+  names[BitOf(descdb::ModeShownBySynonyms)] = "shown-by-synonyms";
+  names[BitOf(descdb::ModeLittleEndian)] = "little-endian";
   return names;
 }
 
 std::vector<std::string> FieldFlagNames() {
+  using namespace descdb;
   std::vector<std::string> names(16);
-  names[0] = "always-present";
-  names[1] = "little-endian";
-  names[2] = "optional-part-pointer";
-  names[3] = "variable-parameter-pointer";
-  names[4] = "length-from-control";
-  names[5] = "length-from-control-aligned";
-  names[6] = "variable-size";
+  names[BitOf(FieldAlwaysPresent)] = "always-present";
+  names[BitOf(FieldLittleEndian)] = "little-endian";
+  names[BitOf(FieldOptionalPointer)] = "optional-part-pointer";
+  names[BitOf(FieldVariablePointer)] = "variable-parameter-pointer";
+  names[BitOf(FieldLengthFromControl)] = "length-from-control";
+  names[BitOf(FieldLengthFromControlAligned)] = "length-from-control-aligned";
+  names[BitOf(FieldVariableSize)] = "variable-size";
   return names;
 }
 
@@ -135,11 +110,11 @@ struct SpecialEntry {
   std::uint32_t entry;
   const char* name;
 };
-constexpr std::array<SpecialEntry, 5> SpecialEntries = {{{descbuild::NoDescription, "none"},
-                                                         {descbuild::MbidChainEntry, "mbid-chain"},
-                                                         {descbuild::Dss1Entry, "dss1"},
-                                                         {descbuild::NotShownEntry, "not-shown"},
-                                                         {descbuild::NotShownEntry2, "not-shown-fffb"}}};
+constexpr std::array<SpecialEntry, 5> SpecialEntries = {{{descdb::NoDescription, "none"},
+                                                         {descdb::MbidChainEntry, "mbid-chain"},
+                                                         {descdb::Dss1Entry, "dss1"},
+                                                         {descdb::NotShownEntry, "not-shown"},
+                                                         {descdb::NotShownEntry2, "not-shown-fffb"}}};
 }  // namespace
 
 std::string SpecialEntryName(std::uint32_t entry) {
@@ -158,16 +133,13 @@ bool SpecialEntryFromName(std::string_view name, std::uint32_t& entry) {
   return false;
 }
 
-std::optional<std::int32_t> HeaderSetReference(const descbuild::ModeHeaderSpec& s) {
-  bool set = s.kind == 8 || (s.kind == 1 && s.baseKind == 8) ||
-             (s.kind == 11 && (s.baseKind == 8 || (s.baseKind == 1 && s.elementBaseKind == 8)));
-  if (set) return s.reference;
+std::optional<std::int32_t> HeaderSetReference(const descdb::ModeHeader& s) {
+  if (descdb::HeaderReferencesSet(s)) return s.reference;
   return std::nullopt;
 }
 
-std::optional<std::int32_t> FieldSetReference(const descbuild::FieldRecordSpec& s) {
-  bool pointer = (s.flags & (descbuild::FieldOptionalPointer | descbuild::FieldVariablePointer)) != 0;
-  if (s.kind == 8 && !pointer) return s.typeReference;
+std::optional<std::int32_t> FieldSetReference(const descdb::FieldRecord& s) {
+  if (descdb::FieldReferencesSet(s)) return s.typeReference;
   return std::nullopt;
 }
 
@@ -190,25 +162,22 @@ std::optional<std::string> CheckSynonymReference(std::int64_t ref, const Referen
   return "synonym record " + std::to_string(ref) + " does not exist";
 }
 
-std::optional<ReferenceProblem> CheckModeHeader(const descbuild::ModeHeaderSpec& s, const ReferenceTargets& t) {
+std::optional<ReferenceProblem> CheckModeHeader(const descdb::ModeHeader& s, const ReferenceTargets& t) {
   if (auto set = HeaderSetReference(s)) {
     if (auto p = CheckSetReference(*set, t)) return ReferenceProblem{"reference", *p};
-  } else if (s.kind == 1 || s.kind == 11) {
+  } else if (s.kind == descdb::KindAlias || s.kind == descdb::KindArray) {
     if (auto p = CheckModeReference(s.reference, t)) return ReferenceProblem{"reference", *p};
   }
-  bool synonyms = s.kind == 14 || (s.kind == 11 && s.baseKind == 14) ||
-                  (s.kind == 1 && s.baseKind == 9 && (s.flags & descbuild::ModeShownBySynonyms));
-  if (synonyms) {
+  if (descdb::HeaderUsesSynonyms(s)) {
     if (auto p = CheckSynonymReference(s.synonymIndex, t)) return ReferenceProblem{"synonyms", *p};
   }
   return std::nullopt;
 }
 
-std::optional<ReferenceProblem> CheckFieldRecord(const descbuild::FieldRecordSpec& s, const ReferenceTargets& t) {
-  bool pointer = (s.flags & (descbuild::FieldOptionalPointer | descbuild::FieldVariablePointer)) != 0;
+std::optional<ReferenceProblem> CheckFieldRecord(const descdb::FieldRecord& s, const ReferenceTargets& t) {
   if (auto set = FieldSetReference(s)) {
     if (auto p = CheckSetReference(*set, t)) return ReferenceProblem{"type-reference", *p};
-  } else if (s.kind == 1 || pointer) {
+  } else if (s.kind == descdb::KindAlias || descdb::FieldIsPointer(s)) {
     if (auto p = CheckModeReference(s.typeReference, t)) return ReferenceProblem{"type-reference", *p};
   }
   if (s.controlReference != -1 && (s.controlReference < 0 || s.controlReference >= t.recordCount))

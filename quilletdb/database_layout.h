@@ -1,6 +1,5 @@
 #pragma once
-// What the readable form of a description database shares between its two directions: record
-// decoding into the builder's named fields, the bytes no field covers, the names of kinds and
+// What the readable form of a description database shares between its two directions: the bytes no field covers, the names of kinds and
 // flags, the reference rules, and the text and hexadecimal forms of bytes.
 #include <cstdint>
 #include <optional>
@@ -10,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "samples/description_builder.h"
+#include "descdb/database_builder.h"
 
 namespace quilletdb {
 
@@ -24,31 +23,17 @@ struct DatabaseImage {
   std::string bidFile;
 };
 
-constexpr std::size_t ModeRecordBytes = 109;
-constexpr std::size_t SynonymRecordBytes = 87;
-constexpr std::size_t NameRecordBytes = 25;
-constexpr std::size_t IndexEntryBytes = 4;
-constexpr std::size_t MbidEntryBytes = 5;
-constexpr std::uint8_t StructureKind = 10;
-
-std::uint32_t Get16(std::string_view bytes, std::size_t at);
-std::uint32_t Get32(std::string_view bytes, std::size_t at);
-
-// A name of a record: a length byte and up to 40 characters in 41 bytes. False when the length
-// byte says more than 40.
-bool ReadRecordName(std::string_view record, std::size_t at, std::string& name);
-
-// Decoded records; false when a name's length byte is beyond 40, so the record cannot be told
-// in its layout.
-bool DecodeModeHeader(std::string_view record, descbuild::ModeHeaderSpec& given);
-bool DecodeFieldRecord(std::string_view record, descbuild::FieldRecordSpec& given);
-descbuild::SynonymSpec DecodeSynonymRecord(std::string_view record);  // name with trailing blanks dropped
+using descdb::Get16;
+using descdb::Get32;
+using descdb::DecodeModeHeader;
+using descdb::DecodeFieldRecord;
+using descdb::DecodeSynonymRecord;
 
 // Byte ranges [first, end) of a record that no named field holds (unused bytes and the padding
 // after a name's characters); they depend on the names' lengths.
 using ByteRanges = std::vector<std::pair<std::size_t, std::size_t>>;
-ByteRanges ModeHeaderUnused(const descbuild::ModeHeaderSpec& given);
-ByteRanges FieldRecordUnused(const descbuild::FieldRecordSpec& given);
+ByteRanges ModeHeaderUnused(const descdb::ModeHeader& given);
+ByteRanges FieldRecordUnused(const descdb::FieldRecord& given);
 ByteRanges SynonymRecordUnused();
 
 // Kinds and flags by name; values without a name are written as numbers.
@@ -71,16 +56,16 @@ struct ReferenceTargets {
 };
 
 // The set descriptor a record's kind makes its reference (or type reference) point at.
-std::optional<std::int32_t> HeaderSetReference(const descbuild::ModeHeaderSpec& given);
-std::optional<std::int32_t> FieldSetReference(const descbuild::FieldRecordSpec& given);
+std::optional<std::int32_t> HeaderSetReference(const descdb::ModeHeader& given);
+std::optional<std::int32_t> FieldSetReference(const descdb::FieldRecord& given);
 
 // A reference that does not resolve: the document field that holds it and the problem.
 struct ReferenceProblem {
   std::string field;
   std::string message;
 };
-std::optional<ReferenceProblem> CheckModeHeader(const descbuild::ModeHeaderSpec& given, const ReferenceTargets& t);
-std::optional<ReferenceProblem> CheckFieldRecord(const descbuild::FieldRecordSpec& given, const ReferenceTargets& t);
+std::optional<ReferenceProblem> CheckModeHeader(const descdb::ModeHeader& given, const ReferenceTargets& t);
+std::optional<ReferenceProblem> CheckFieldRecord(const descdb::FieldRecord& given, const ReferenceTargets& t);
 std::optional<std::string> CheckModeReference(std::int64_t ref, const ReferenceTargets& t);
 std::optional<std::string> CheckSetReference(std::int64_t ref, const ReferenceTargets& t);
 std::optional<std::string> CheckSynonymReference(std::int64_t ref, const ReferenceTargets& t);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "descdb/database_check.h"
 #include "platform/backend.h"
+#include "platform/program_options.h"
 #include "platform/out_of_memory.h"
 #include "quilletdb/database_compile.h"
 #include "quilletdb/database_decompile.h"
@@ -15,39 +17,31 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: quilletdb decompile BASE OUT.yaml [--vmi FILE] [--bid FILE]\n"
-    "       quilletdb compile IN.yaml BASE [--vmi FILE] [--bid FILE]\n"
+    "Usage: quilletdb [--vmi FILE] [--bid FILE] decompile BASE OUT.yaml\n"
+    "       quilletdb [--vmi FILE] [--bid FILE] compile IN.yaml BASE\n"
+    "       quilletdb check BASE\n"
     "decompile writes the description database BASE (BASE.ver, .msg, .usb, .bid, .mod, .sem,\n"
     "and .syn, with the VMI and BID name files when given) as one YAML document (OUT.yaml, or -\n"
     "for standard output). compile writes the files back from such a document; the name files\n"
     "go to --vmi and --bid or, without them, beside BASE under the names the document records.\n"
     "A refused document is named by line and field, and then nothing is written; existing files\n"
-    "are replaced only when all new ones are complete.\n"
-    "\nOptions (before or after the names):\n"
-    "  --vmi FILE           the VMI name file\n"
-    "  --bid FILE           the BID name file\n"
-    "  --help               show this help and exit\n"
-    "  --version            show the version and exit\n";
+    "are replaced only when all new ones are complete. check reports, one line each, what in\n"
+    "BASE would make a decode go wrong or leave something out; its status is 0 when there is\n"
+    "nothing, 1 when there is.\n";
 
-int BadCommandLine(const std::string& message) {
-  std::cerr << "quilletdb: " << message << "\nTry 'quilletdb --help' for more information.\n";
-  return 2;
-}
+constexpr platform::ProgramOption OwnOptions[] = {
+    {"vmi", "FILE", "the VMI name file"},
+    {"bid", "FILE", "the BID name file"},
+    {nullptr, nullptr, nullptr},
+};
+
+constexpr platform::ProgramInfo Info{"quilletdb", "1.0.0", Usage, false, 3, OwnOptions};
+
+[[noreturn]] void BadCommandLine(const std::string& message) { platform::CommandLineError(Info, message); }
 
 int Failure(const std::string& message) {
   std::cerr << "quilletdb: " << message << "\n";
   return 1;
-}
-
-// Help or version text that never arrived (a full device, a closed pipe) is a failure.
-int PrintText(const char* text) {
-  errno = 0;
-  std::fputs(text, stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    const int error = errno;
-    return Failure(std::string("cannot write to standard output: ") + (error != 0 ? std::strerror(error) : "write error"));
-  }
-  return 0;
 }
 
 // BASE is the files' name without their extensions: without a name of its own ("", "dir/",
@@ -101,46 +95,39 @@ int Compile(const std::string& in, const std::string& base, std::string vmi, std
   return 0;
 }
 
+int Check(const std::string& base) {
+  quilletdb::DatabaseImage image;
+  std::string error;
+  if (!quilletdb::ReadDatabase(base, "", "", image, error)) return Failure(error);
+  const std::vector<descdb::Finding> findings = descdb::CheckDatabase(image.files);
+  for (const descdb::Finding& f : findings) std::cout << descdb::FindingText(base, f) << '\n';
+  std::cout << std::flush;
+  if (!std::cout) return Failure("cannot write the standard output");
+  return findings.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 static int Run(int argc, char** argv) {
   platform::UseNullBackend();
-  std::vector<std::string> params;
+  const platform::PlatformOptions options = platform::ParseProgramOptions(argc, argv, Info);
   std::string vmi, bid;
-  bool optionsEnded = false;
-  // The options may stand before or after the command and its names, as --vmi FILE or --vmi=FILE.
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      params.push_back(arg);
-      continue;
-    }
-    std::string value;
-    std::size_t equals = arg.find('=');
-    bool inlineValue = arg.compare(0, 2, "--") == 0 && equals != std::string::npos;
-    if (inlineValue) {
-      value = arg.substr(equals + 1);
-      arg.resize(equals);
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-    } else if ((arg == "--help" || arg == "--version") && !inlineValue) {
-      return PrintText(arg == "--help" ? Usage : "quilletdb 1.0.0\n");
-    } else if (arg == "--vmi" || arg == "--bid") {
-      if (!inlineValue && i + 1 < argc) value = argv[++i];
-      if (value.empty()) return BadCommandLine("option '" + arg + "' needs a file name");
-      (arg == "--vmi" ? vmi : bid) = value;
-    } else {
-      return BadCommandLine("unknown option '" + arg + "'");
-    }
+  for (const platform::GivenOption& o : options.own) {
+    if (o.value.empty()) BadCommandLine("option '--" + o.name + "' needs a file name");
+    (o.name == "vmi" ? vmi : bid) = o.value;
   }
-  if (params.empty()) return BadCommandLine("a command is missing: decompile or compile");
+  const std::vector<std::string>& params = options.params;
+  if (params.empty()) BadCommandLine("a command is missing: decompile, compile or check");
   const std::string& command = params[0];
-  if (command != "decompile" && command != "compile") return BadCommandLine("unknown command '" + command + "'");
-  if (params.size() != 3) return BadCommandLine(command + " takes two names");
-  const std::string& base = params[command == "decompile" ? 1 : 2];
+  if (command != "decompile" && command != "compile" && command != "check")
+    BadCommandLine("unknown command '" + command + "'");
+  const std::size_t names = command == "check" ? 1 : 2;
+  if (params.size() != names + 1) BadCommandLine(command + (names == 1 ? " takes one name" : " takes two names"));
+  if (command == "check" && (!vmi.empty() || !bid.empty())) BadCommandLine("check reads no name files: --vmi and --bid do not apply");
+  const std::string& base = params[command == "compile" ? 2 : 1];
   if (!NamesAFile(base))
-    return BadCommandLine("the database name '" + base + "' names no file: BASE is its files' name without the extension");
+    BadCommandLine("the database name '" + base + "' names no file: BASE is its files' name without the extension");
+  if (command == "check") return Check(base);
   if (command == "decompile") return Decompile(params[1], params[2], vmi, bid);
   return Compile(params[1], params[2], vmi, bid);
 }

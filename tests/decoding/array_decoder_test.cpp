@@ -19,7 +19,7 @@ using Lines = std::vector<std::string>;
 
 ModeHeaderSpec Array(std::uint8_t elementKind, std::int32_t elementBits, std::uint16_t high1, std::uint16_t low1 = 0) {
   ModeHeaderSpec h;
-  h.kind = 11;
+  h.kind = descdb::KindArray;
   h.baseKind = elementKind;
   h.elementSizeBits = elementBits;
   h.dim1Low = low1;
@@ -28,7 +28,7 @@ ModeHeaderSpec Array(std::uint8_t elementKind, std::int32_t elementBits, std::ui
 }
 
 ModeHeaderSpec Packed(ModeHeaderSpec h) {
-  h.orderSelector = 1;
+  h.orderSelector = descdb::OrderFixed;
   h.flags = descbuild::ModeLittleEndian;
   return h;
 }
@@ -48,31 +48,31 @@ TEST_F(ArrayDecoderTest, ElementsOfEveryKind) {
     std::vector<std::uint8_t> data;
     Lines expected;
   };
-  ModeHeaderSpec threeDims = Array(2, 8, 2);
+  ModeHeaderSpec threeDims = Array(descdb::KindNumber, 8, 2);
   threeDims.dim2Low = 1;
   threeDims.dim2High = 2;
   threeDims.dim3Low = threeDims.dim3High = 5;
-  ModeHeaderSpec empty = Array(2, 8, 2, 3);
+  ModeHeaderSpec empty = Array(descdb::KindNumber, 8, 2, 3);
   const Case cases[] = {
-      {"bytes, heading of two blanks", Array(2, 8, 3), {1, 2, 3, 4}, {"  ", "  01 02 03 04 "}},
+      {"bytes, heading of two blanks", Array(descdb::KindNumber, 8, 3), {1, 2, 3, 4}, {"  ", "  01 02 03 04 "}},
       {"bounds 0-2, 1-2 and 5-5 give six", threeDims, Counting(8), {"  ", "  01 02 03 04 05 06 "}},
       {"bounds 3-2 give none", empty, Counting(8), {"  "}},
-      {"booleans take a byte each when aligned", Array(3, 1, 3), {1, 0, 1, 1}, {"  ", "  T F T T "}},
-      {"booleans take a bit each when packed", Packed(Array(3, 1, 7)), {0x0D}, {"  ", "  T F T T F F F F "}},
-      {"12-bit numbers take a word when aligned", Array(2, 12, 1), {0x34, 0x12, 0x78, 0x56}, {"  ", "  0234 0678 "}},
-      {"word pairs", Array(6, 32, 1), Counting(8), {"  ", "  0201 0403  0605 0807  "}},
-      {"characters", Array(13, 8, 2), {'a', 'b', 'c'}, {"  ", "  abc"}},
-      {"undefined element kind", Array(10, 8, 0), {1}, {"  ", "  *** UNDEFINED = 0A"}},
-      {"arrays of arrays are undefined", Array(11, 8, 0), {1}, {"  ", "  *** UNDEFINED = 0B"}},
-      {"single bits shown as bytes", Array(15, 4, 2), {0x03, 0x02, 0x01}, {"  ", "  01 00 01 "}},
-      {"synonyms take the element size, not the stride", Array(14, 4, 1), {0x21, 0x43}, {"  ", "  00010003"}},
-      {"12-bit numbers packed", Packed(Array(12, 12, 1)), {0x34, 0x12, 0x78}, {"  ", "  0234 0781 "}},
+      {"booleans take a byte each when aligned", Array(descdb::KindBoolean, 1, 3), {1, 0, 1, 1}, {"  ", "  T F T T "}},
+      {"booleans take a bit each when packed", Packed(Array(descdb::KindBoolean, 1, 7)), {0x0D}, {"  ", "  T F T T F F F F "}},
+      {"12-bit numbers take a word when aligned", Array(descdb::KindNumber, 12, 1), {0x34, 0x12, 0x78, 0x56}, {"  ", "  0234 0678 "}},
+      {"word pairs", Array(descdb::KindWordPair, 32, 1), Counting(8), {"  ", "  0201 0403  0605 0807  "}},
+      {"characters", Array(descdb::KindCharacter, 8, 2), {'a', 'b', 'c'}, {"  ", "  abc"}},
+      {"undefined element kind", Array(descdb::KindStructure, 8, 0), {1}, {"  ", "  *** UNDEFINED = 0A"}},
+      {"arrays of arrays are undefined", Array(descdb::KindArray, 8, 0), {1}, {"  ", "  *** UNDEFINED = 0B"}},
+      {"single bits shown as bytes", Array(descdb::KindBit, 4, 2), {0x03, 0x02, 0x01}, {"  ", "  01 00 01 "}},
+      {"synonyms take the element size, not the stride", Array(descdb::KindSynonym, 4, 1), {0x21, 0x43}, {"  ", "  00010003"}},
+      {"12-bit numbers packed", Packed(Array(descdb::KindNumber2, 12, 1)), {0x34, 0x12, 0x78}, {"  ", "  0234 0781 "}},
       {"big-endian words", [] {
-         ModeHeaderSpec h = Array(4, 16, 1);
-         h.orderSelector = 1;
+         ModeHeaderSpec h = Array(descdb::KindWord, 16, 1);
+         h.orderSelector = descdb::OrderFixed;
          return h;
        }(), {0x12, 0x34, 0x56, 0x78}, {"  ", "  1234 5678 "}},
-      {"eleven words to a line", Array(4, 16, 11), Counting(24),
+      {"eleven words to a line", Array(descdb::KindWord, 16, 11), Counting(24),
        {"  ", "  0201 0403 0605 0807 0A09 0C0B 0E0D 100F 1211 1413 1615 ", "  1817 "}},
   };
   for (const Case& c : cases) {
@@ -86,7 +86,7 @@ TEST_F(ArrayDecoderTest, ElementsOfEveryKind) {
 }
 
 TEST_F(ArrayDecoderTest, AnArrayStopsAtTheEndOfItsData) {
-  std::int32_t mode = AddMode(Array(2, 8, 9));
+  std::int32_t mode = AddMode(Array(descdb::KindNumber, 8, 9));
   OpenDatabase();
   SetData(Counting(4));
   EXPECT_EQ(Decode(mode), (Lines{"  ", "  01 02 03 04 "}));
@@ -94,7 +94,7 @@ TEST_F(ArrayDecoderTest, AnArrayStopsAtTheEndOfItsData) {
 }
 
 TEST_F(ArrayDecoderTest, WideElementsStartTheNextValueOnAFreshLine) {
-  std::int32_t mode = AddMode(Array(2, 24, 1));
+  std::int32_t mode = AddMode(Array(descdb::KindNumber, 24, 1));
   OpenDatabase();
   SetData(Counting(8));
   // Aligned, a 24-bit element takes 32 bits; its text is written by the number text itself.
@@ -102,18 +102,18 @@ TEST_F(ArrayDecoderTest, WideElementsStartTheNextValueOnAFreshLine) {
 }
 
 TEST_F(ArrayDecoderTest, CountedArraysTakeTheirCountFromALengthField) {
-  std::int32_t bytes = AddMode(Array(2, 8, 99));
+  std::int32_t bytes = AddMode(Array(descdb::KindNumber, 8, 99));
   ModeHeaderSpec alias;
-  alias.kind = 1;
+  alias.kind = descdb::KindAlias;
   alias.reference = bytes;
   std::int32_t aliasIndex = AddMode(alias);
   FieldRecordSpec count;
   count.name = "n";
-  count.kind = 2;
+  count.kind = descdb::KindNumber;
   count.sizeBits = 8;
   FieldRecordSpec items;
   items.name = "items";
-  items.kind = 1;
+  items.kind = descdb::KindAlias;
   items.byteOffset = 1;
   items.typeReference = aliasIndex;
   items.controlReference = aliasIndex + 2;
@@ -130,13 +130,13 @@ TEST_F(ArrayDecoderTest, CountedArraysTakeTheirCountFromALengthField) {
 TEST_F(ArrayDecoderTest, StructuredElementsAreDecodedOneAfterTheOther) {
   FieldRecordSpec a;
   a.name = "a";
-  a.kind = 2;
+  a.kind = descdb::KindNumber;
   a.sizeBits = 8;
   FieldRecordSpec b = a;
   b.name = "b";
   b.byteOffset = 1;
   std::int32_t pair = AddStructure({a, b});
-  ModeHeaderSpec array = Array(1, 16, 1);
+  ModeHeaderSpec array = Array(descdb::KindAlias, 16, 1);
   array.reference = pair;
   std::int32_t mode = AddMode(array);
   OpenDatabase();
@@ -146,15 +146,15 @@ TEST_F(ArrayDecoderTest, StructuredElementsAreDecodedOneAfterTheOther) {
 }
 
 TEST_F(ArrayDecoderTest, AnArrayFieldUsesTheArrayModeItsTypeNames) {
-  std::int32_t words = AddMode(Array(4, 16, 1));
+  std::int32_t words = AddMode(Array(descdb::KindWord, 16, 1));
   FieldRecordSpec f;
   f.name = "list";
-  f.kind = 11;
+  f.kind = descdb::KindArray;
   f.typeName = "LIST";
   f.typeReference = words;
   FieldRecordSpec after;
   after.name = "after";
-  after.kind = 2;
+  after.kind = descdb::KindNumber;
   after.sizeBits = 8;
   after.byteOffset = 4;
   FieldRecordSpec unnamed = f;
@@ -171,9 +171,9 @@ TEST_F(ArrayDecoderTest, AnArrayFieldUsesTheArrayModeItsTypeNames) {
 
 TEST_F(ArrayDecoderTest, ExtremeBoundsEndQuickly) {
   // 0 to FFFFh is 65536 elements, which in 16 bits is none at all.
-  std::int32_t none = AddMode(Array(2, 8, 0xFFFF));
+  std::int32_t none = AddMode(Array(descdb::KindNumber, 8, 0xFFFF));
   // 0 to FFFEh elements of no size all stand at the same place: bounded by the count alone.
-  std::int32_t flat = AddMode(Packed(Array(3, 0, 0xFFFE)));
+  std::int32_t flat = AddMode(Packed(Array(descdb::KindBoolean, 0, 0xFFFE)));
   OpenDatabase();
   SetData({1});
   EXPECT_EQ(Decode(none), Lines{"  "});

@@ -26,7 +26,7 @@ constexpr std::string_view CutMarker = "*** Output cut";
 FieldRecordSpec SelfField(const std::string& name, std::int32_t self, std::uint16_t offset) {
   FieldRecordSpec f;
   f.name = name;
-  f.kind = 1;
+  f.kind = descdb::KindAlias;
   f.typeReference = self;
   f.byteOffset = offset;
   return f;
@@ -66,7 +66,7 @@ TEST_F(DecodeBudgetTest, AStructureWhoseManyFieldsReferToItIsCut) {
 
 TEST_F(DecodeBudgetTest, AnAliasThatStandsForItselfEndsAtTheDeepestLevel) {
   ModeHeaderSpec alias;
-  alias.kind = 1;
+  alias.kind = descdb::KindAlias;
   alias.reference = 0;
   std::int32_t mode = AddMode(alias);
   OpenDatabase();
@@ -79,20 +79,20 @@ TEST_F(DecodeBudgetTest, ArraysOfStructuresOfArraysAreCut) {
   // An array of 65535 structures, each a field that is an array of 65535 words, in a packed order
   // where the elements have no size: every one of them stands at the start of the data.
   ModeHeaderSpec outer;
-  outer.kind = 11;
-  outer.baseKind = 1;
+  outer.kind = descdb::KindArray;
+  outer.baseKind = descdb::KindAlias;
   outer.reference = 1;
   outer.dim1High = 0xFFFE;
-  outer.orderSelector = 1;
+  outer.orderSelector = descdb::OrderFixed;
   outer.flags = descbuild::ModeLittleEndian;
   std::int32_t mode = AddMode(outer);
   FieldRecordSpec inner;
   inner.name = "words";
-  inner.kind = 11;
+  inner.kind = descdb::KindArray;
   inner.typeReference = 3;
   AddStructure({inner});
   ModeHeaderSpec words = outer;
-  words.baseKind = 4;
+  words.baseKind = descdb::KindWord;
   AddMode(words);
   OpenDatabase();
   FullData();
@@ -102,7 +102,7 @@ TEST_F(DecodeBudgetTest, ArraysOfStructuresOfArraysAreCut) {
 
 TEST_F(DecodeBudgetTest, ReferencesPastTheEndOfTheModeFile) {
   ModeHeaderSpec alias;
-  alias.kind = 1;
+  alias.kind = descdb::KindAlias;
   alias.reference = 0x7FFFFFFF;
   std::int32_t mode = AddMode(alias);
   std::int32_t s = AddStructure({SelfField("far", 12345, 0), SelfField("alias", mode, 1)});
@@ -117,8 +117,8 @@ TEST_F(DecodeBudgetTest, ALoopingSynonymChainOnEveryElementIsCut) {
   // 20000 records in one loop, none with the value: every element walks all of them.
   for (int i = 0; i < 20000; ++i) set.synRecords.push_back(descbuild::EncodeSynonymRecord({"X", 0xFFFF, (i + 1) % 20000}));
   ModeHeaderSpec array;
-  array.kind = 11;
-  array.baseKind = 14;
+  array.kind = descdb::KindArray;
+  array.baseKind = descdb::KindSynonym;
   array.elementSizeBits = 8;
   array.synonymIndex = 0;
   array.dim1High = 4095;
@@ -151,8 +151,8 @@ TEST_F(DecodeBudgetTest, ALoopingSynonymChainCostsWhatTheWalkThroughTheFileCosts
       set.synRecords.push_back(descbuild::EncodeSynonymRecord({"X", 0xFFFF, chain.links.empty() && i + 1 < Records ? i + 1 : -1}));
     for (const auto& [record, next] : chain.links) set.synRecords[static_cast<std::size_t>(record)] = descbuild::EncodeSynonymRecord({"X", 0xFFFF, next});
     ModeHeaderSpec array;
-    array.kind = 11;
-    array.baseKind = 14;
+    array.kind = descdb::KindArray;
+    array.baseKind = descdb::KindSynonym;
     array.elementSizeBits = 8;
     array.synonymIndex = 0;
     array.dim1High = 4095;

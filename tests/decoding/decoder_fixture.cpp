@@ -60,7 +60,7 @@ std::int32_t DecoderTest::AddMode(descbuild::ModeHeaderSpec header) {
 std::int32_t DecoderTest::AddStructure(std::vector<descbuild::FieldRecordSpec> fields, std::uint8_t orderSelector,
                                        std::uint16_t flags) {
   descbuild::ModeHeaderSpec header;
-  header.kind = 10;
+  header.kind = descdb::KindStructure;
   header.name = "S" + std::to_string(nextModeId);
   header.orderSelector = orderSelector;
   header.flags = flags;

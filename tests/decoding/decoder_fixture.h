@@ -10,7 +10,7 @@
 
 #include "decoding/bit_reader.h"
 #include "decoding/mode_decoder.h"
-#include "samples/description_builder.h"
+#include "descdb/database_builder.h"
 #include "support/test_support.h"
 #include "test_conversion.h"
 

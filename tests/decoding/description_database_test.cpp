@@ -190,7 +190,7 @@ TEST_F(DatabaseTest, EntriesAreReadAndOnesBeyondTheFileAreReadErrors) {
   descbuild::DescriptionSet set;
   set.SetMessageEntry(2, 0x00010002);
   set.SetUserbufferEntry(1, descbuild::MbidChainEntry);
-  set.SetMbidEntry(3, {1, 0x12345678});
+  set.SetMbidEntry(3, {descdb::MbidMode, 0x12345678});
   OpenDatabase(set);
   MessageIndexEntry entry;
   ASSERT_EQ(ReadMessageIndexEntry(Conv().database, IndexKind::Message, 2, entry), 0);

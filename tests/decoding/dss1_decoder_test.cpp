@@ -31,7 +31,7 @@ struct Dss1Decoder : decodertest::DecoderTest {
   std::int32_t NamingMode(const std::vector<std::pair<std::uint16_t, std::string>>& names) {
     ModeHeaderSpec given;
     given.modeId = nextModeId++;
-    given.kind = 14;
+    given.kind = descdb::KindSynonym;
     given.sizeBits = 8;
     given.synonymIndex = set.AddSynonymChain(names);
     return set.AddMode(given);
@@ -39,7 +39,7 @@ struct Dss1Decoder : decodertest::DecoderTest {
   std::int32_t Structure(const std::vector<std::string>& byteFields) {
     ModeHeaderSpec given;
     given.modeId = nextModeId++;
-    given.kind = 10;
+    given.kind = descdb::KindStructure;
     const std::int32_t index = set.AddMode(given);
     for (std::size_t i = 0; i < byteFields.size(); ++i) {
       FieldRecordSpec field;
@@ -47,7 +47,7 @@ struct Dss1Decoder : decodertest::DecoderTest {
       field.name = byteFields[i];
       field.sizeBits = 8;
       field.byteOffset = static_cast<std::uint16_t>(i);
-      field.kind = 2;
+      field.kind = descdb::KindNumber;
       set.AddField(field);
     }
     return index;
@@ -55,7 +55,7 @@ struct Dss1Decoder : decodertest::DecoderTest {
   std::int32_t Nibble() {
     ModeHeaderSpec given;
     given.modeId = nextModeId++;
-    given.kind = 2;
+    given.kind = descdb::KindNumber;
     given.sizeBits = 4;
     return set.AddMode(given);
   }
@@ -69,7 +69,7 @@ struct Dss1Decoder : decodertest::DecoderTest {
   std::int32_t ElementTable(const std::vector<Entry>& entries) {
     ModeHeaderSpec given;
     given.modeId = nextModeId++;
-    given.kind = 10;
+    given.kind = descdb::KindStructure;
     const std::int32_t index = set.AddMode(given);
     FieldRecordSpec first;
     first.modeId = given.modeId;
@@ -276,7 +276,7 @@ TEST_F(Dss1Decoder, AbsentTablesGiveHexadecimalNamesAndRawContents) {
     if (tableNotAStructure) {
       ModeHeaderSpec notAStructure;
       notAStructure.modeId = 1;
-      notAStructure.kind = 4;
+      notAStructure.kind = descdb::KindWord;
       set.SetDss1Table(descbuild::Dss1ElementTable, set.AddMode(notAStructure));
     }
     OpenDatabase();

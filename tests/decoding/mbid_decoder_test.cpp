@@ -134,10 +134,10 @@ TEST_F(MbidDecoder, ValuesWithADescriptionGoThroughTheInterpreter) {
   descbuild::ModeHeaderSpec word;
   word.modeId = 1;
   word.sizeBits = 16;
-  word.kind = 4;
+  word.kind = descdb::KindWord;
   const std::int32_t wordMode = set.AddMode(word);
   set.SetMbidEntry(0x10, {4, wordMode});
-  set.SetMbidEntry(0x11, {0, set.AddSetElements({"IDLE", "BUSY", "FREE"})});
+  set.SetMbidEntry(0x11, {descdb::MbidSetElement, set.AddSetElements({"IDLE", "BUSY", "FREE"})});
   Open(false);
   // At level 1 the mode decoder gets indent 2: its value stands six blanks in.
   SetData({0x81, 0x10, 0x02, 0x34, 0x12, 0x11, 0x01, 0x02, 0x00});
@@ -156,16 +156,16 @@ TEST_F(MbidDecoder, ValuesAreDecodedAtAnyDepthAndRunawayNestingStillStops) {
   descbuild::ModeHeaderSpec word;
   word.modeId = 1;
   word.sizeBits = 16;
-  word.kind = 4;
+  word.kind = descdb::KindWord;
   const std::int32_t wordMode = set.AddMode(word);
   descbuild::ModeHeaderSpec self;
   self.modeId = 2;
-  self.kind = 10;
+  self.kind = descdb::KindStructure;
   const std::int32_t selfMode = set.AddMode(self);
   descbuild::FieldRecordSpec again;
   again.modeId = 2;
   again.name = "again";
-  again.kind = 1;
+  again.kind = descdb::KindAlias;
   again.typeReference = selfMode;
   set.AddField(again);
   set.SetMbidEntry(0x10, {4, wordMode});

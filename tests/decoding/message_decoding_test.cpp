@@ -117,7 +117,7 @@ TEST_F(DriverTest, AnEntryBeyondItsIndexIsAReadErrorAndTheOtherBufferGoesOn) {
 TEST_F(DriverTest, AnMbidMessageIsOneElementAndTakesNoUserbuffer) {
   Conv().database.names.BidFileName = "net.bnm";
   descbuild::DescriptionSet set;
-  set.SetMbidEntry(0x21, {1, -1});
+  set.SetMbidEntry(0x21, {descdb::MbidMode, -1});
   set.SetBidName(0x21, "CALL REFERENCE");
   const std::string values = "MBID 0021 = 0102 0304 0506 0708\r\n0a09 0c0b 0e0d 100f\r\n1211\r\nUBUF = 01\r\n";
   ASSERT_TRUE(Convert(values, set));
@@ -132,7 +132,7 @@ TEST_F(DriverTest, AnMbidMessageIsOneElementAndTakesNoUserbuffer) {
   CloseDescriptionDatabase(Conv().database);
   Lines().clear();
   // A header line numbered 0 is taken as the MBID message of MBID 0: no identity, no user buffer.
-  set.SetMbidEntry(0, {1, -1});
+  set.SetMbidEntry(0, {descdb::MbidMode, -1});
   set.SetBidName(0, "ZERO");
   ASSERT_TRUE(Convert(HeaderLine(0, "1000", "0001", "....") + "\r\nDATA = 01 02\r\nUBUF = 03\r\n", set));
   EXPECT_EQ(Lines(), (Lines_t{"MBID_0000_ZERO" + std::string(21, ' '), " DATA = 01 02 "}));

@@ -54,32 +54,32 @@ TEST_F(ModeDecoderTest, SimpleModesOfEveryKind) {
     Lines expected;
   };
   auto bigEndian = [](ModeHeaderSpec h, bool littleFlag) {
-    h.orderSelector = 1;
+    h.orderSelector = descdb::OrderFixed;
     h.flags = littleFlag ? descbuild::ModeLittleEndian : 0;
     return h;
   };
   const Case cases[] = {
-      {"word, empty prefix", Simple(4, 16), {0x34, 0x12}, "", {"  1234 "}},
-      {"word, big-endian", bigEndian(Simple(4, 16), false), {0x34, 0x12}, "", {"  3412 "}},
-      {"word, selector with little-endian flag", bigEndian(Simple(4, 16), true), {0x34, 0x12}, "", {"  1234 "}},
-      {"word after a field prefix", Simple(4, 16), {0x34, 0x12}, "    w = ", {"    w = 1234 "}},
-      {"number of 8 bits", Simple(2, 8), {0x5A}, "", {"  5A "}},
-      {"number of 12 bits", Simple(12, 12), {0x34, 0x12}, "", {"  0234 "}},
-      {"named number without synonym flag", Simple(9, 16), {0x34, 0x12}, "", {"  1234 "}},
-      {"boolean true", Simple(3, 1), {0x01}, "", {"  True"}},
-      {"boolean false", Simple(3, 1), {0xFE}, "", {"  False"}},
-      {"word pair", Simple(6, 32), {0x34, 0x12, 0x78, 0x56}, "", {"  1234 5678 "}},
-      {"word pair 7", Simple(7, 32), {0x34, 0x12, 0x78, 0x56}, "", {"  1234 5678 "}},
-      {"character, no blank", Simple(13, 8), {0x41}, "", {"  A"}},
+      {"word, empty prefix", Simple(descdb::KindWord, 16), {0x34, 0x12}, "", {"  1234 "}},
+      {"word, big-endian", bigEndian(Simple(descdb::KindWord, 16), false), {0x34, 0x12}, "", {"  3412 "}},
+      {"word, selector with little-endian flag", bigEndian(Simple(descdb::KindWord, 16), true), {0x34, 0x12}, "", {"  1234 "}},
+      {"word after a field prefix", Simple(descdb::KindWord, 16), {0x34, 0x12}, "    w = ", {"    w = 1234 "}},
+      {"number of 8 bits", Simple(descdb::KindNumber, 8), {0x5A}, "", {"  5A "}},
+      {"number of 12 bits", Simple(descdb::KindNumber2, 12), {0x34, 0x12}, "", {"  0234 "}},
+      {"named number without synonym flag", Simple(descdb::KindNamedNumber, 16), {0x34, 0x12}, "", {"  1234 "}},
+      {"boolean true", Simple(descdb::KindBoolean, 1), {0x01}, "", {"  True"}},
+      {"boolean false", Simple(descdb::KindBoolean, 1), {0xFE}, "", {"  False"}},
+      {"word pair", Simple(descdb::KindWordPair, 32), {0x34, 0x12, 0x78, 0x56}, "", {"  1234 5678 "}},
+      {"word pair 7", Simple(descdb::KindWordPair2, 32), {0x34, 0x12, 0x78, 0x56}, "", {"  1234 5678 "}},
+      {"character, no blank", Simple(descdb::KindCharacter, 8), {0x41}, "", {"  A"}},
       {"undefined kind 5", Simple(5, 8), {0x41}, "", {"  *** UNDEFINED = 05"}},
-      {"kind 15 is undefined as a mode", Simple(15, 1), {0x01}, "", {"  *** UNDEFINED = 0F"}},
-      {"synonym kind without a chain: the digits alone", Simple(14, 16), {0x34, 0x12}, "", {"  1234"}},
+      {"kind 15 is undefined as a mode", Simple(descdb::KindBit, 1), {0x01}, "", {"  *** UNDEFINED = 0F"}},
+      {"synonym kind without a chain: the digits alone", Simple(descdb::KindSynonym, 16), {0x34, 0x12}, "", {"  1234"}},
       {"the synonym flag is for aliases only", [] {
-         ModeHeaderSpec h = Simple(9, 16);
+         ModeHeaderSpec h = Simple(descdb::KindNamedNumber, 16);
          h.flags = descbuild::ModeShownBySynonyms;
          return h;
        }(), {0x34, 0x12}, "", {"  1234 "}},
-      {"wide number wraps on its own", Simple(2, 40), {1, 2, 3, 4, 5}, "  x = ", {"  x = 01 02 03 04 05 "}},
+      {"wide number wraps on its own", Simple(descdb::KindNumber, 40), {1, 2, 3, 4, 5}, "  x = ", {"  x = 01 02 03 04 05 "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,23 +99,23 @@ TEST_F(ModeDecoderTest, FieldsOfEveryKind) {
     std::uint16_t extentBytes;
   };
   auto ownOrder = [](FieldRecordSpec f) {
-    f.orderSelector = 1;
+    f.orderSelector = descdb::OrderFixed;
     return f;
   };
   const Case cases[] = {
-      {Field("f", 3, 1, 0), "  f = True", 0},   // one bit: no whole byte
-      {Field("f", 3, 1, 1), "  f = False", 1},
-      {Field("f", 4, 16, 0), "  f = 1235 ", 2},
-      {Field("f", 4, 16, 0, 4), "  f = 8123 ", 2},
-      {ownOrder(Field("f", 4, 16, 0)), "  f = 3512 ", 2},
-      {Field("f", 6, 32, 0), "  f = 1235 5678 ", 4},
-      {Field("f", 7, 32, 1), "  f = 7812 4156 ", 5},
-      {Field("f", 9, 16, 0), "  f = 1235 ", 2},
-      {Field("f", 12, 8, 1), "  f = 12 ", 2},
-      {Field("f", 14, 16, 0), "  f = 1235 ", 2},   // a field shows a number, never a synonym
-      {Field("f", 15, 8, 0), "  f = 01 ", 1},      // one bit shown, the field's size covered
-      {Field("f", 13, 8, 4), "  f = A ", 5},
-      {Field("f", 10, 8, 0), "  f = *** UNDEFINED = T_f domain_mode_type = 0A", 1},
+      {Field("f", descdb::KindBoolean, 1, 0), "  f = True", 0},   // one bit: no whole byte
+      {Field("f", descdb::KindBoolean, 1, 1), "  f = False", 1},
+      {Field("f", descdb::KindWord, 16, 0), "  f = 1235 ", 2},
+      {Field("f", descdb::KindWord, 16, 0, 4), "  f = 8123 ", 2},
+      {ownOrder(Field("f", descdb::KindWord, 16, 0)), "  f = 3512 ", 2},
+      {Field("f", descdb::KindWordPair, 32, 0), "  f = 1235 5678 ", 4},
+      {Field("f", descdb::KindWordPair2, 32, 1), "  f = 7812 4156 ", 5},
+      {Field("f", descdb::KindNamedNumber, 16, 0), "  f = 1235 ", 2},
+      {Field("f", descdb::KindNumber2, 8, 1), "  f = 12 ", 2},
+      {Field("f", descdb::KindSynonym, 16, 0), "  f = 1235 ", 2},   // a field shows a number, never a synonym
+      {Field("f", descdb::KindBit, 8, 0), "  f = 01 ", 1},      // one bit shown, the field's size covered
+      {Field("f", descdb::KindCharacter, 8, 4), "  f = A ", 5},
+      {Field("f", descdb::KindStructure, 8, 0), "  f = *** UNDEFINED = T_f domain_mode_type = 0A", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -129,7 +129,7 @@ TEST_F(ModeDecoderTest, FieldsOfEveryKind) {
 }
 
 TEST_F(ModeDecoderTest, NestingDeeperThanTenWritesNothing) {
-  std::int32_t mode = AddMode(Simple(4, 16));
+  std::int32_t mode = AddMode(Simple(descdb::KindWord, 16));
   OpenDatabase();
   SetData({0x34, 0x12});
   EXPECT_TRUE(Decode(mode, {}, 4096, "", 11).empty());
@@ -139,8 +139,8 @@ TEST_F(ModeDecoderTest, NestingDeeperThanTenWritesNothing) {
 }
 
 TEST_F(ModeDecoderTest, StructureHeadingsAndFieldLines) {
-  std::int32_t word = AddMode(Simple(4, 16));
-  std::int32_t s = AddStructure({Field("a", 2, 8, 0), Typed(Field("b", 1, 0, 1), word), Field("c", 13, 8, 3),
+  std::int32_t word = AddMode(Simple(descdb::KindWord, 16));
+  std::int32_t s = AddStructure({Field("a", descdb::KindNumber, 8, 0), Typed(Field("b", descdb::KindAlias, 0, 1), word), Field("c", descdb::KindCharacter, 8, 3),
                                  Field("d", 5, 8, 3)});
   OpenDatabase();
   SetData({0x5A, 0x34, 0x12, 0x41});
@@ -157,7 +157,7 @@ TEST_F(ModeDecoderTest, StructureHeadingsAndFieldLines) {
 }
 
 TEST_F(ModeDecoderTest, FieldsAtOrPastTheEndOfTheDataAreLeftOut) {
-  std::int32_t s = AddStructure({Field("a", 2, 8, 0), Field("b", 2, 8, 1), Field("c", 2, 8, 9)});
+  std::int32_t s = AddStructure({Field("a", descdb::KindNumber, 8, 0), Field("b", descdb::KindNumber, 8, 1), Field("c", descdb::KindNumber, 8, 9)});
   OpenDatabase();
   SetData({0x11, 0x22, 0x33});
   EXPECT_EQ(Decode(s, {}, 1), Lines{"  a = 11 "});
@@ -166,10 +166,10 @@ TEST_F(ModeDecoderTest, FieldsAtOrPastTheEndOfTheDataAreLeftOut) {
 }
 
 TEST_F(ModeDecoderTest, ConditionalFields) {
-  FieldRecordSpec tag = Field("tag", 2, 8, 0);
-  FieldRecordSpec one = Field("one", 4, 16, 1);
-  FieldRecordSpec two = Field("two", 2, 8, 1);
-  FieldRecordSpec always = Field("always", 2, 8, 3);
+  FieldRecordSpec tag = Field("tag", descdb::KindNumber, 8, 0);
+  FieldRecordSpec one = Field("one", descdb::KindWord, 16, 1);
+  FieldRecordSpec two = Field("two", descdb::KindNumber, 8, 1);
+  FieldRecordSpec always = Field("always", descdb::KindNumber, 8, 3);
   // The structure header is record 0, so the tag field is record 1.
   one.controlReference = two.controlReference = always.controlReference = 1;
   one.discriminator = 1;
@@ -190,9 +190,9 @@ TEST_F(ModeDecoderTest, ConditionalFields) {
 }
 
 TEST_F(ModeDecoderTest, VariableSizeFieldsMoveTheBase) {
-  std::int32_t three = AddMode(Simple(2, 24));
-  std::int32_t variable = AddStructure({Typed(Field("v", 1, 0, 0), three, descbuild::FieldVariableSize), Field("after", 2, 8, 2)});
-  std::int32_t aligned = AddStructure({Typed(Field("n", 2, 12, 0), -1, descbuild::FieldLengthFromControlAligned), Field("next", 2, 8, 0)});
+  std::int32_t three = AddMode(Simple(descdb::KindNumber, 24));
+  std::int32_t variable = AddStructure({Typed(Field("v", descdb::KindAlias, 0, 0), three, descbuild::FieldVariableSize), Field("after", descdb::KindNumber, 8, 2)});
+  std::int32_t aligned = AddStructure({Typed(Field("n", descdb::KindNumber, 12, 0), -1, descbuild::FieldLengthFromControlAligned), Field("next", descdb::KindNumber, 8, 0)});
   OpenDatabase();
   SetData({1, 2, 3, 4, 5, 0x55, 6});
   EXPECT_EQ(Decode(variable), (Lines{"  v = 01 02 03 ", "  after = 55 "}));
@@ -202,9 +202,9 @@ TEST_F(ModeDecoderTest, VariableSizeFieldsMoveTheBase) {
 }
 
 TEST_F(ModeDecoderTest, PointerFields) {
-  std::int32_t param = AddMode(Simple(2, 32));
-  std::int32_t optional = AddStructure({Typed(Field("opt", 1, 8, 0), param, descbuild::FieldOptionalPointer)});
-  std::int32_t variable = AddStructure({Typed(Field("var", 1, 8, 5), param, descbuild::FieldVariablePointer)});
+  std::int32_t param = AddMode(Simple(descdb::KindNumber, 32));
+  std::int32_t optional = AddStructure({Typed(Field("opt", descdb::KindAlias, 8, 0), param, descbuild::FieldOptionalPointer)});
+  std::int32_t variable = AddStructure({Typed(Field("var", descdb::KindAlias, 8, 5), param, descbuild::FieldVariablePointer)});
   OpenDatabase();
   SetData({0x00, 0x09});
   EXPECT_TRUE(Decode(optional).empty());
@@ -215,8 +215,8 @@ TEST_F(ModeDecoderTest, PointerFields) {
 }
 
 TEST_F(ModeDecoderTest, OptionalPartsStopAtTheEndOfTheData) {
-  std::int32_t param = AddMode(Simple(2, 16));
-  std::int32_t optional = AddStructure({Typed(Field("opt", 1, 8, 0), param, descbuild::FieldOptionalPointer)});
+  std::int32_t param = AddMode(Simple(descdb::KindNumber, 16));
+  std::int32_t optional = AddStructure({Typed(Field("opt", descdb::KindAlias, 8, 0), param, descbuild::FieldOptionalPointer)});
   OpenDatabase();
   // A list of parameters that never ends within the data: every type byte non-zero.
   std::vector<std::uint8_t> data(DataBufferSize, 0x01);
@@ -227,9 +227,9 @@ TEST_F(ModeDecoderTest, OptionalPartsStopAtTheEndOfTheData) {
 }
 
 TEST_F(ModeDecoderTest, PointersPastTheBufferReadZeros) {
-  std::int32_t param = AddMode(Simple(2, 16));
-  std::int32_t variable = AddStructure({Typed(Field("var", 1, 8, 4095), param, descbuild::FieldVariablePointer)});
-  std::int32_t optional = AddStructure({Typed(Field("opt", 1, 8, 4095), param, descbuild::FieldOptionalPointer)});
+  std::int32_t param = AddMode(Simple(descdb::KindNumber, 16));
+  std::int32_t variable = AddStructure({Typed(Field("var", descdb::KindAlias, 8, 4095), param, descbuild::FieldVariablePointer)});
+  std::int32_t optional = AddStructure({Typed(Field("opt", descdb::KindAlias, 8, 4095), param, descbuild::FieldOptionalPointer)});
   OpenDatabase();
   std::vector<std::uint8_t> data(DataBufferSize, 0x77);
   data[DataBufferSize - 1] = 0xFF;
@@ -239,16 +239,16 @@ TEST_F(ModeDecoderTest, PointersPastTheBufferReadZeros) {
 }
 
 TEST_F(ModeDecoderTest, NestedModesInBothByteOrders) {
-  std::int32_t word = AddMode(Simple(4, 16));
+  std::int32_t word = AddMode(Simple(descdb::KindWord, 16));
   // The structure header's order selector does not reach its fields: they inherit the order of
   // the field that names the structure.
-  std::int32_t inner = AddStructure({Typed(Field("w", 1, 16, 0), word), Field("b", 2, 12, 2)}, 1, 0);
+  std::int32_t inner = AddStructure({Typed(Field("w", descdb::KindAlias, 16, 0), word), Field("b", descdb::KindNumber, 12, 2)}, 1, 0);
   auto bigEndian = [](FieldRecordSpec f) {
-    f.orderSelector = 1;
+    f.orderSelector = descdb::OrderFixed;
     return f;
   };
-  std::int32_t outer = AddStructure({bigEndian(Typed(Field("big", 1, 0, 0), inner)), Typed(Field("little", 1, 0, 4), inner),
-                                     bigEndian(Field("own", 4, 16, 8))});
+  std::int32_t outer = AddStructure({bigEndian(Typed(Field("big", descdb::KindAlias, 0, 0), inner)), Typed(Field("little", descdb::KindAlias, 0, 4), inner),
+                                     bigEndian(Field("own", descdb::KindWord, 16, 8))});
   OpenDatabase();
   SetData({0x12, 0x34, 0xAB, 0xC0, 0x12, 0x34, 0xAB, 0xC0, 0x56, 0x78});
   EXPECT_EQ(Decode(outer), (Lines{"  big ", "    w = 1234 ", "    b = AB 0C ", "  little ", "    w = 3412 ",
@@ -256,19 +256,19 @@ TEST_F(ModeDecoderTest, NestedModesInBothByteOrders) {
 }
 
 TEST_F(ModeDecoderTest, AliasesAndLengthControlledFields) {
-  std::int32_t word = AddMode(Simple(4, 16));
-  ModeHeaderSpec alias = Simple(1, 16);
+  std::int32_t word = AddMode(Simple(descdb::KindWord, 16));
+  ModeHeaderSpec alias = Simple(descdb::KindAlias, 16);
   alias.reference = word;
   std::int32_t aliasIndex = AddMode(alias);
-  ModeHeaderSpec bytes = Simple(11, 0);
-  bytes.baseKind = 2;
+  ModeHeaderSpec bytes = Simple(descdb::KindArray, 0);
+  bytes.baseKind = descdb::KindNumber;
   bytes.elementSizeBits = 8;
   bytes.dim1High = 99;
   std::int32_t array = AddMode(bytes);
-  FieldRecordSpec count = Field("count", 2, 8, 0);
-  FieldRecordSpec items = Typed(Field("items", 11, 0, 1), array, descbuild::FieldLengthFromControlAligned);
+  FieldRecordSpec count = Field("count", descdb::KindNumber, 8, 0);
+  FieldRecordSpec items = Typed(Field("items", descdb::KindArray, 0, 1), array, descbuild::FieldLengthFromControlAligned);
   items.controlReference = array + 2;   // the count field, first after the header
-  FieldRecordSpec after = Field("after", 2, 8, 1);
+  FieldRecordSpec after = Field("after", descdb::KindNumber, 8, 1);
   std::int32_t s = AddStructure({count, items, after});
   OpenDatabase();
   SetData({0x34, 0x12});
@@ -304,10 +304,10 @@ TEST_F(ModeDecoderTest, LengthControlledStructuresEndAtTheirStartPlusTheLength) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetSet();
-    std::int32_t inner = AddStructure({Field("a", 2, 8, 0), Field("b", 2, 8, 2), Field("c", 2, 8, 5)});
-    FieldRecordSpec body = Typed(Field("body", 1, 0, c.bodyAt), inner, c.flags);
+    std::int32_t inner = AddStructure({Field("a", descdb::KindNumber, 8, 0), Field("b", descdb::KindNumber, 8, 2), Field("c", descdb::KindNumber, 8, 5)});
+    FieldRecordSpec body = Typed(Field("body", descdb::KindAlias, 0, c.bodyAt), inner, c.flags);
     body.controlReference = inner + 5;   // the length field, first after the outer header
-    std::int32_t outer = AddStructure({Field("len", 2, 8, c.lengthAt), body});
+    std::int32_t outer = AddStructure({Field("len", descdb::KindNumber, 8, c.lengthAt), body});
     ASSERT_EQ(outer + 1, body.controlReference);
     OpenDatabase();
     std::vector<std::uint8_t> data(40);
@@ -319,10 +319,10 @@ TEST_F(ModeDecoderTest, LengthControlledStructuresEndAtTheirStartPlusTheLength) 
 }
 
 TEST_F(ModeDecoderTest, ModeFileReadFailures) {
-  std::int32_t s = AddStructure({Typed(Field("gone", 1, 8, 0), 500), Field("ok", 2, 8, 0)});
-  FieldRecordSpec controlled = Field("c", 2, 8, 0);
+  std::int32_t s = AddStructure({Typed(Field("gone", descdb::KindAlias, 8, 0), 500), Field("ok", descdb::KindNumber, 8, 0)});
+  FieldRecordSpec controlled = Field("c", descdb::KindNumber, 8, 0);
   controlled.controlReference = 700;
-  std::int32_t t = AddStructure({controlled, Field("d", 2, 8, 0)});
+  std::int32_t t = AddStructure({controlled, Field("d", descdb::KindNumber, 8, 0)});
   OpenDatabase();
   SetData({0x42});
   EXPECT_EQ(Decode(s), Lines{"  ok = 42 "});
@@ -334,7 +334,7 @@ TEST_F(ModeDecoderTest, ModeFileReadFailures) {
 }
 
 TEST_F(ModeDecoderTest, ACutLastRecordIsAReadFailure) {
-  std::int32_t s = AddStructure({Field("a", 2, 8, 0), Field("b", 2, 8, 1)});
+  std::int32_t s = AddStructure({Field("a", descdb::KindNumber, 8, 0), Field("b", descdb::KindNumber, 8, 1)});
   set.modRecords.back().resize(50);
   OpenDatabase();
   SetData({1, 2});
@@ -344,10 +344,10 @@ TEST_F(ModeDecoderTest, ACutLastRecordIsAReadFailure) {
 }
 
 TEST_F(ModeDecoderTest, ARepeatedFailureIsShownOncePerOpening) {
-  ModeHeaderSpec bad = Simple(1, 8);
+  ModeHeaderSpec bad = Simple(descdb::KindAlias, 8);
   bad.reference = 999;
   std::int32_t alias = AddMode(bad);
-  std::int32_t s = AddStructure({Typed(Field("x", 1, 8, 0), alias), Typed(Field("y", 1, 8, 1), alias)});
+  std::int32_t s = AddStructure({Typed(Field("x", descdb::KindAlias, 8, 0), alias), Typed(Field("y", descdb::KindAlias, 8, 1), alias)});
   OpenDatabase();
   SetData({1, 2});
   Decode(s);
@@ -360,11 +360,11 @@ TEST_F(ModeDecoderTest, ARepeatedFailureIsShownOncePerOpening) {
 }
 
 TEST_F(ModeDecoderTest, AChangedFileIsSeenAfterItIsOpenedAgain) {
-  std::int32_t mode = AddMode(Simple(4, 16));
+  std::int32_t mode = AddMode(Simple(descdb::KindWord, 16));
   OpenDatabase();
   SetData({0x34, 0x12});
   EXPECT_EQ(Decode(mode), Lines{"  1234 "});
-  set.modRecords[0] = descbuild::EncodeModeHeader(Simple(2, 8));
+  set.modRecords[0] = descbuild::EncodeModeHeader(Simple(descdb::KindNumber, 8));
   OpenDatabase();
   EXPECT_EQ(Decode(mode), Lines{"  34 "});
 }

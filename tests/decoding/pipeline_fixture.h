@@ -11,7 +11,7 @@
 #include "decoding/trace_message.h"
 #include "decoding/warnings.h"
 #include "platform/headless_backend.h"
-#include "samples/description_builder.h"
+#include "descdb/database_builder.h"
 #include "support/test_support.h"
 #include "test_conversion.h"
 

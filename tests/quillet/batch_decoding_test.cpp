@@ -4,7 +4,7 @@
 #include <string>
 
 #include "decoding/pipeline_fixture.h"
-#include "samples/description_builder.h"
+#include "descdb/database_builder.h"
 #include "support/test_support.h"
 
 using namespace toolkit;
@@ -18,14 +18,14 @@ using testsupport::CommandResult;
 // A structure whose twelve fields are the structure itself: its lines would never end.
 descbuild::DescriptionSet EndlessSet() {
   descbuild::DescriptionSet set;
-  const std::int32_t top = set.AddMode({.modeId = 60, .sizeBits = 96, .name = "LOOP", .kind = 10});
+  const std::int32_t top = set.AddMode({.modeId = 60, .sizeBits = 96, .name = "LOOP", .kind = descdb::KindStructure});
   for (std::uint16_t i = 0; i < 12; ++i) {
     descbuild::FieldRecordSpec field;
     field.modeId = 60;
     field.name = "f" + std::to_string(i);
     field.byteOffset = i;
     field.typeReference = top;
-    field.kind = 1;
+    field.kind = descdb::KindAlias;
     set.AddField(field);
   }
   set.SetMessageEntry(1, std::uint32_t(top));

@@ -2,9 +2,10 @@
 
 #include <random>
 
+#include "descdb/database_check.h"
 #include "quilletdb/database_compile.h"
 #include "quilletdb/database_decompile.h"
-#include "samples/description_builder.h"
+#include "descdb/database_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -59,21 +60,21 @@ std::string ExpectRoundTrip(const DatabaseImage& image) {
 // A database with one of everything the readable form names.
 DescriptionSet RichSet() {
   DescriptionSet s;
-  s.AddMode({.modeId = 0, .name = "MSGTYPES", .reference = 4, .kind = 1, .baseKind = 14});
+  s.AddMode({.modeId = 0, .name = "MSGTYPES", .reference = 4, .kind = descdb::KindAlias, .baseKind = descdb::KindSynonym});
   std::int32_t colours = s.AddSetElements({"RED", "GREEN", "BLUE"});
   s.AddSetElements({});
-  std::int32_t setup = s.AddMode({.modeId = 5, .sizeBits = 32, .name = "SETUP", .kind = 10});
-  s.AddField({.modeId = 5, .name = "Length", .sizeBits = 8, .typeName = "BYTE", .kind = 2});
+  std::int32_t setup = s.AddMode({.modeId = 5, .sizeBits = 32, .name = "SETUP", .kind = descdb::KindStructure});
+  s.AddField({.modeId = 5, .name = "Length", .sizeBits = 8, .typeName = "BYTE", .kind = descdb::KindNumber});
   s.AddField({.modeId = 5, .name = "Colour", .sizeBits = 2, .byteOffset = 1, .bitOffset = 3, .typeName = "COLOUR",
-              .typeReference = colours, .kind = 8, .orderSelector = 1, .controlReference = setup + 1,
+              .typeReference = colours, .kind = descdb::KindSetElement, .orderSelector = descdb::OrderFixed, .controlReference = setup + 1,
               .discriminator = 0x1234, .flags = FieldAlwaysPresent | FieldLittleEndian | 0x0100});
   std::int32_t chain = s.AddSynonymChain({{1, "SETUP"}, {0x1A, " REL"}, {0xFFFF, std::string(40, 'X')}});
-  s.AddMode({.modeId = 6, .sizeBits = 8, .name = "NAMED", .kind = 14, .synonymIndex = chain});
-  s.AddMode({.modeId = 7, .name = "", .reference = setup, .kind = 11, .baseKind = 1, .orderSelector = 9, .dim1Low = 1,
+  s.AddMode({.modeId = 6, .sizeBits = 8, .name = "NAMED", .kind = descdb::KindSynonym, .synonymIndex = chain});
+  s.AddMode({.modeId = 7, .name = "", .reference = setup, .kind = descdb::KindArray, .baseKind = descdb::KindAlias, .orderSelector = 9, .dim1Low = 1,
              .dim1High = 4, .dim3High = 2, .elementSizeBits = 32, .flags = ModeLittleEndian | 0x8000});
-  s.AddMode({.modeId = 8, .sizeBits = -1, .name = std::string(40, 'N'), .reference = colours, .kind = 1, .baseKind = 8});
+  s.AddMode({.modeId = 8, .sizeBits = 0x7FFFFFFF, .name = std::string(40, 'N'), .reference = colours, .kind = descdb::KindAlias, .baseKind = descdb::KindSetElement});
   s.AddMode({.modeId = 9, .sizeBits = 16, .name = "", .kind = 5});
-  s.AddMode({.modeId = 5, .sizeBits = 16, .name = "", .kind = 4});   // a structure's id again, but not right after it
+  s.AddMode({.modeId = 5, .sizeBits = 16, .name = "", .kind = descdb::KindWord});   // a structure's id again, but not right after it
   s.SetMessageEntry(1, static_cast<std::uint32_t>(setup));
   s.SetMessageEntry(2, Dss1Entry);
   s.SetMessageEntry(3, MbidChainEntry);
@@ -81,8 +82,8 @@ DescriptionSet RichSet() {
   s.SetMessageEntry(5, NotShownEntry2);
   s.SetMessageEntry(9, NoDescription);
   s.SetUserbufferEntry(2, static_cast<std::uint32_t>(setup));
-  s.SetMbidEntry(1, {0, colours});
-  s.SetMbidEntry(2, {1, setup});
+  s.SetMbidEntry(1, {descdb::MbidSetElement, colours});
+  s.SetMbidEntry(2, {descdb::MbidMode, setup});
   s.SetMbidEntry(3, {7, -1});
   s.SetVmiName(2, "VMI TWO");
   s.SetBidName(0, "  LEADING BLANKS");
@@ -96,7 +97,8 @@ TEST(DatabaseYaml, EveryPartOfAGeneratedDatabaseComesBackByteForByte) {
   // Named, not numbered, where the form has names.
   for (const char* shown : {"kind: structure", "kind: set-element", "dss1", "mbid-chain", "not-shown", "not-shown-fffb",
                             "flags: [always-present, little-endian, 0x0100]", "elements: [RED, GREEN, BLUE]",
-                            "name: SETUP", "\"VMI TWO                  \"", "- VERSION = VERSION 2.1", "kind: 5",
+                            "name: SETUP", "\"VMI TWO                  \"", "- VERSION = VERSION 2.1",
+                            "record: 7\n    raw:",   // kind 5 is no kind: only its bytes can say it
                             "1: {mode: 1}  # SETUP", "type-reference: 0  # RED, GREEN, BLUE", "synonyms: 0  # SETUP,  REL, XXX"})
     EXPECT_NE(document.find(shown), std::string::npos) << shown << "\n" << document;
 }
@@ -243,7 +245,7 @@ TEST(DatabaseYaml, RandomDatabasesComeBack) {
         }
         default: {
           auto id = static_cast<std::uint16_t>(pick(4));
-          s.AddMode({.modeId = id, .name = text(40), .kind = 10});
+          s.AddMode({.modeId = id, .name = text(40), .kind = descdb::KindStructure});
           for (int f = pick(4); f > 0 && i + 1 < records; --f, ++i) {
             auto kind = static_cast<std::uint8_t>(pick(17));
             s.AddField({.modeId = id, .name = text(40), .sizeBits = pick(33), .typeName = text(40),
@@ -331,6 +333,81 @@ TEST(DatabaseYaml, RefusedDocuments) {
   }
 }
 
+// What the check would find in the files is refused at its line and field, as the check words it;
+// the same bytes given raw are written as they stand.
+TEST(DatabaseYaml, CompileRefusesWhatTheCheckFinds) {
+  struct Case {
+    const char* document;
+    int line;
+    const char* field;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"version: [V]\nmodes:\n  - mode-id: 1\n    kind: structure\n    fields:\n      - {kind: alias, size: 8}\n", 6,
+       "modes[0].fields[0].type-reference", "it refers to no record (-1), so nothing is decoded"},
+      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: word, size: -16}\n", 3, "modes[0].size",
+       "a size of -16 bits is negative"},
+      {"version: [V]\nmodes:\n  - mode-id: 1\n    kind: 200\n", 4, "modes[0].kind",
+       "kind 200 is no kind the decoders know"},
+      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: word}\n  - {mode-id: 2, kind: alias, base-kind: number, reference: 0}\n", 4,
+       "modes[1].base-kind", "the base kind 2 is not the kind 4 of the mode it refers to (record 0)"},
+      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: alias, base-kind: alias, reference: 1}\n"
+       "  - {mode-id: 2, kind: alias, base-kind: alias, reference: 0}\n",
+       3, "modes[0].reference", "the aliases from here lead back to this record (2 in the loop)"},
+      {"version: [V]\nmodes:\n  - {mode-id: 1, kind: array, base-kind: number, element-size: 8, dimensions: [[3, 2]]}\n", 3,
+       "modes[0].dimensions", "the bounds give no element"},
+      {"version: [V]\nmodes:\n  - mode-id: 1\n    kind: structure\n    fields:\n      - {kind: number, control: 0}\n", 6,
+       "modes[0].fields[0].control", "record 0 is a mode, not a field"},
+      {"version: [V]\nsynonyms:\n  - {value: 1, next: 1}\n  - {value: 2, next: 0}\n", 3, "synonyms[0].next",
+       "the chain from here leads back to this record (2 in the loop)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    DatabaseImage image;
+    CompileProblem problem;
+    EXPECT_FALSE(CompileDatabase(c.document, image, problem));
+    EXPECT_EQ(problem.line, c.line);
+    EXPECT_EQ(problem.field, c.field);
+    EXPECT_NE(problem.message.find(c.message), std::string::npos) << problem.message;
+  }
+  // A negative size or a special entry of no meaning in raw bytes is what the author asked for.
+  DatabaseImage image;
+  CompileProblem problem;
+  const std::string raw = quilletdb::BytesToHex(descdb::EncodeModeHeader({.modeId = 1, .sizeBits = -16, .name = "", .kind = descdb::KindWord}));
+  EXPECT_TRUE(CompileDatabase("version: [V]\nmodes:\n  - raw: " + raw + "\nmessages:\n  entries: {0: {raw: 0xFFFF0001}}\n",
+                              image, problem))
+      << problem.message;
+  EXPECT_EQ(descdb::CheckDatabase(image.files).size(), 2u);
+}
+
+// A line whose indentation breaks the document's structure is named with what is wrong with it.
+TEST(DatabaseYaml, BadIndentationNamesTheLine) {
+  struct Case {
+    const char* document;
+    int line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"version: [V]\nmodes:\n  - mode-id: 1\n    kind: word\n   size: 8\n", 5,
+       "line 5 breaks the structure (end of sequence not found): it is indented by 3 spaces, but the lines above it open "
+       "levels at 0, 2 or 4 spaces"},
+      {"version: [V]\nmodes:\n  - mode-id: 1\n  kind: word\n", 4,
+       "line 4 breaks the structure (end of map not found): at 2 spaces it stands where the list above expects its next "
+       "item ('- ')"},
+      {"version: [V]\nmessages:\n  count: 2\n\n  # entries follow\n entries: {}\n", 6,
+       "line 6 breaks the structure (end of map not found): it is indented by 1 space, but the lines above it open levels "
+       "at 0 or 2 spaces"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    DatabaseImage image;
+    CompileProblem problem;
+    EXPECT_FALSE(CompileDatabase(c.document, image, problem));
+    EXPECT_EQ(problem.line, c.line);
+    EXPECT_EQ(problem.message, c.message);
+  }
+}
+
 // Aliases read as copies of what they name, within a bound on what they add; a document is
 // bounded in size before it is read.
 TEST(DatabaseYaml, AliasesAndSizeAreBounded) {
@@ -405,8 +482,8 @@ TEST(DatabaseYaml, HandWrittenDocumentMatchesTheBuilder) {
       "synonyms:\n"
       "  - {value: 26, name: REL}\n";
   DescriptionSet s;
-  s.AddMode({.modeId = 5, .name = "", .kind = 10});
-  s.AddField({.modeId = 5, .name = "Tag", .sizeBits = 2, .typeName = "", .typeReference = 0, .kind = 8, .flags = FieldVariableSize | 0x0100});
+  s.AddMode({.modeId = 5, .name = "", .kind = descdb::KindStructure});
+  s.AddField({.modeId = 5, .name = "Tag", .sizeBits = 2, .typeName = "", .typeReference = 0, .kind = descdb::KindSetElement, .flags = FieldVariableSize | 0x0100});
   s.AddSetElements({"A", "B"});
   s.AddSynonymChain({{26, "REL"}});
   s.SetMessageEntry(3, 0);

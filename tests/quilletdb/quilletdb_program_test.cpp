@@ -17,7 +17,7 @@
 #include "platform/io_result.h"
 #include "platform/replace_files.h"
 #include "quilletdb/database_files.h"
-#include "samples/description_builder.h"
+#include "descdb/database_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -43,12 +43,12 @@ std::set<std::string> Listing(const std::string& dir) {
 void WriteSampleDatabase(const std::string& dir) {
   descbuild::DescriptionSet s;
   std::int32_t colours = s.AddSetElements({"RED", "GREEN"});
-  std::int32_t mode = s.AddMode({.modeId = 3, .sizeBits = 16, .name = "PAIR", .kind = 10});
-  s.AddField({.modeId = 3, .name = "Colour", .sizeBits = 1, .typeName = "", .typeReference = colours, .kind = 8});
+  std::int32_t mode = s.AddMode({.modeId = 3, .sizeBits = 16, .name = "PAIR", .kind = descdb::KindStructure});
+  s.AddField({.modeId = 3, .name = "Colour", .sizeBits = 1, .typeName = "", .typeReference = colours, .kind = descdb::KindSetElement});
   s.AddSynonymChain({{1, "ONE"}});
   s.SetMessageEntry(2, static_cast<std::uint32_t>(mode));
   s.SetMessageEntry(3, descbuild::Dss1Entry);
-  s.SetMbidEntry(1, {1, mode});
+  s.SetMbidEntry(1, {descdb::MbidMode, mode});
   s.SetVmiName(1, "FIRST VMI");
   s.SetBidName(1, "FIRST MBID");
   ASSERT_TRUE(descbuild::WriteDescriptionSet(s, dir, "NET", "VMI.NAM", "BID.NAM"));
@@ -57,12 +57,12 @@ void WriteSampleDatabase(const std::string& dir) {
 TEST(QuilletdbProgram, DecompileThenCompileWritesTheSameFiles) {
   ScopedTempDir dir;
   WriteSampleDatabase(dir.path);
-  auto r = RunCommand(Tool() + " decompile NET net.yaml --vmi VMI.NAM --bid BID.NAM");
+  auto r = RunCommand(Tool() + " --vmi VMI.NAM --bid BID.NAM decompile NET net.yaml");
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(mkdir("out", 0700), 0);
   // The name files land beside the database under the names the document records, or where
   // the command line puts them.
-  r = RunCommand(Tool() + " compile --bid=other.nam net.yaml out/NEW");
+  r = RunCommand(Tool() + " --bid=other.nam compile net.yaml out/NEW");
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* ext : Extensions) EXPECT_EQ(ReadFileBytes(std::string("out/NEW") + ext), ReadFileBytes(std::string("NET") + ext)) << ext;
   EXPECT_EQ(ReadFileBytes("out/VMI.NAM"), ReadFileBytes("VMI.NAM"));
@@ -79,8 +79,8 @@ TEST(QuilletdbProgram, DecompileThenCompileWritesTheSameFiles) {
 TEST(QuilletdbProgram, TheBuiltSampleComesBack) {
   ScopedTempDir dir;
   const std::string sample = QUILLET_BIN_DIR "/../samples/";
-  auto r = RunCommand(Tool() + " decompile " + sample + "SAMPLE sample.yaml --vmi " + sample + "SAMPLE.VMI --bid " +
-                      sample + "SAMPLE.BNM");
+  auto r = RunCommand(Tool() + " --vmi " + sample + "SAMPLE.VMI --bid " + sample + "SAMPLE.BNM decompile " + sample +
+                      "SAMPLE sample.yaml");
   ASSERT_EQ(r.status, 0) << r.err;
   r = RunCommand(Tool() + " compile sample.yaml SAMPLE");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -143,6 +143,26 @@ TEST(QuilletdbProgram, AFailedWriteReplacesNoneAndLeavesNoFreshFiles) {
   EXPECT_EQ(ReadFileBytes("A.sem"), "new");
 }
 
+// check: nothing and status 0 for a sound database, a line for each finding and status 1 otherwise.
+TEST(QuilletdbProgram, CheckReportsEachFindingOnALine) {
+  ScopedTempDir dir;
+  WriteSampleDatabase(dir.path);
+  auto r = RunCommand(Tool() + " check NET");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  r = RunCommand(Tool() + " check " QUILLET_BIN_DIR "/../samples/SAMPLE");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::string msg = ReadFileBytes("NET.msg");
+  msg.replace(8, 4, descdb::EncodeIndexEntry(99));
+  WriteFileBytes("NET.msg", msg);
+  WriteFileBytes("NET.syn", ReadFileBytes("NET.syn") + "AB");
+  r = RunCommand(Tool() + " check NET");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "NET.msg: entry 2: entries: record 99 does not exist\n"
+                   "NET.syn: record 1: the file ends 2 bytes into this record\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(QuilletdbProgram, CommandLine) {
   ScopedTempDir dir;
   struct Case {
@@ -151,15 +171,22 @@ TEST(QuilletdbProgram, CommandLine) {
     const char* text;   // in stdout for status 0, stderr otherwise
   };
   const Case cases[] = {
-      {"--help", 0, "Usage: quilletdb decompile BASE OUT.yaml"},
+      {"--help", 0, "Usage: quilletdb [--vmi FILE] [--bid FILE] decompile BASE OUT.yaml"},
+      {"--help", 0, "quilletdb check BASE"},
       {"--version", 0, "quilletdb 1.0.0"},
       {"", 2, "a command is missing"},
       {"build NET x.yaml", 2, "unknown command 'build'"},
       {"compile only.yaml", 2, "compile takes two names"},
-      {"decompile NET x.yaml --color", 2, "unknown option '--color'"},
-      {"decompile NET x.yaml --vmi", 2, "option '--vmi' needs a file name"},
-      {"decompile NET x.yaml --vmi=", 2, "option '--vmi' needs a file name"},
-      {"--help=x", 2, "unknown option '--help'"},
+      {"--color decompile NET x.yaml", 2, "unknown option '--color'"},
+      {"decompile NET x.yaml --vmi VMI.NAM", 2, "option '--vmi' must come before the file name"},
+      {"--vmi", 2, "option '--vmi' needs a value"},
+      {"--vmi= decompile NET x.yaml", 2, "option '--vmi' needs a file name"},
+      {"--help=x", 2, "unknown option '--help=x'"},
+      {"check", 2, "check takes one name"},
+      {"check NET x.yaml", 2, "check takes one name"},
+      {"--vmi V check NET", 2, "check reads no name files"},
+      {"check MISSING", 1, "cannot read MISSING.ver: File not found"},
+      {"check od/", 2, "names no file"},
       {"decompile MISSING x.yaml", 1, "cannot read MISSING.ver: File not found"},
       {"compile missing.yaml NET", 1, "cannot read missing.yaml"},
       {"--help >/dev/full", 1, "quilletdb: cannot write to standard output: No space left on device"},
@@ -185,7 +212,7 @@ TEST(QuilletdbProgram, CommandLine) {
 TEST(QuilletdbProgram, TwoNamesForOneFileAreRefused) {
   ScopedTempDir dir;
   WriteSampleDatabase(dir.path);
-  ASSERT_EQ(RunCommand(Tool() + " decompile NET net.yaml --vmi VMI.NAM --bid BID.NAM").status, 0);
+  ASSERT_EQ(RunCommand(Tool() + " --vmi VMI.NAM --bid BID.NAM decompile NET net.yaml").status, 0);
   ASSERT_EQ(mkdir("od", 0700), 0);
   for (const char* ext : Extensions) WriteFileBytes(std::string("od/X") + ext, "old");
   ASSERT_EQ(symlink("od/X.ver", "ver.lnk"), 0);
@@ -205,14 +232,14 @@ TEST(QuilletdbProgram, TwoNamesForOneFileAreRefused) {
   const auto listing = Listing("od");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
-    auto r = RunCommand(Tool() + " compile net.yaml od/X " + c.options);
+    auto r = RunCommand(Tool() + " " + c.options + " compile net.yaml od/X");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(std::string(c.names) + " are the same file"), std::string::npos) << r.err;
     for (const char* ext : Extensions) EXPECT_EQ(ReadFileBytes(std::string("od/X") + ext), "old") << ext;
     EXPECT_EQ(Listing("od"), listing);
   }
   // Names of different files are no trouble.
-  EXPECT_EQ(RunCommand(Tool() + " compile net.yaml od/X --vmi od/X.vmi --bid od/new.lnk").status, 0);
+  EXPECT_EQ(RunCommand(Tool() + " --vmi od/X.vmi --bid od/new.lnk compile net.yaml od/X").status, 0);
   EXPECT_EQ(ReadFileBytes("od/X.new"), ReadFileBytes("BID.NAM"));
 }
 
