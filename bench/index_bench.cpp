@@ -8,12 +8,18 @@
 #include <memory>
 #include <string>
 
-#include "browser/browse_file.h"
+#include "browser/browser_movement.h"
 #include "browser/browser_variant.h"
+#include "browser/browser_view.h"
 #include "browser/line_index.h"
+#include "browser/line_index_build.h"
 #include "platform/dos_files.h"
 #include "platform/headless_backend.h"
 #include "platform/memory_blocks.h"
+
+using namespace toolkit;
+
+using namespace browser;
 
 namespace {
 

@@ -20,6 +20,10 @@
 #include "platform/headless_backend.h"
 #include "descdb/database_builder.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 using namespace descbuild;
@@ -258,7 +262,7 @@ int main(int argc, char** argv) {
     ResetConversionBudget(c);
     counts.lines = 0;
     c.message.DataCount = 4096;
-    DecodeMode(c, message, BitPosition{}, 4096, false, ShortString(), 0, 0);
+    DecodeMode(c, message, BitPosition{}, 4096, false, ShortString(), 0, ByteOrder::LittleAligned);
     lines = counts.lines;
   });
 
@@ -279,7 +283,7 @@ int main(int argc, char** argv) {
     ResetConversionBudget(c);
     counts.lines = 0;
     c.message.DataCount = 4096;
-    DecodeMode(c, loopMode, BitPosition{}, 4096, false, ShortString(), 0, 0);
+    DecodeMode(c, loopMode, BitPosition{}, 4096, false, ShortString(), 0, ByteOrder::LittleAligned);
     loopLines = counts.lines;
     loopCut = ConversionCut(c);
   });

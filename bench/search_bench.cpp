@@ -12,6 +12,10 @@
 #include "platform/backend.h"
 #include "platform/dos_files.h"
 
+using namespace toolkit;
+
+using namespace browser;
+
 namespace {
 
 int Generate(const char* name, long megabytes) {

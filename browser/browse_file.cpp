@@ -5,48 +5,34 @@
 #include <memory>
 #include <string>
 
+#include "browser/browser_movement.h"
 #include "browser/browser_variant.h"
+#include "browser/browser_view.h"
 #include "browser/directory_picker.h"
-#include "browser/go_to_line.h"
-#include "browser/help_window.h"
+#include "browser/key_tables.h"
+#include "browser/line_index_build.h"
 #include "browser/screen_layout.h"
-#include "browser/marks.h"
-#include "browser/search.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/memory_blocks.h"
 #include "toolkit/cursor_shapes.h"
 #include "toolkit/text_conversions.h"
 
+namespace browser {
+
 namespace {
-
-constexpr std::uint8_t Esc = 27;
-constexpr std::uint8_t Enter = 13;
-constexpr std::uint8_t Tab = 9;
-
-void WriteHeaderText(BrowserState& state, int column, std::string_view text) {
-  for (char c : text) {
-    if (column > VirtualColumns) return;
-    state.virtualScreen[state.headerRow - 1][column - 1].ch = static_cast<std::uint8_t>(c);
-    ++column;
-  }
-}
-
-void FillRow(BrowserState& state, int row, int first, int last, std::uint8_t attr) {
-  for (int column = first; column <= last; ++column) state.virtualScreen[row - 1][column - 1] = {' ', attr};
-}
 
 BrowseEnd Unpicked(PickResult result) { return result == PickResult::Failed ? BrowseEnd::Failed : BrowseEnd::NotShown; }
 
 // Browsed when the file is open.
-BrowseEnd OpenBrowsedFile(BrowserState& state, ShortString& fileName, std::uint8_t allowPicker) {
-  if (fileName.empty() && allowPicker != 0) {
+BrowseEnd OpenBrowsedFile(BrowserState& state, toolkit::ShortString& fileName, bool allowPicker) {
+  if (fileName.empty() && allowPicker) {
     const PickResult picked = PickFile(state, fileName);
     if (picked != PickResult::Chosen) return Unpicked(picked);
   }
   for (;;) {
     if (!fileName.empty() && platform::FileOpenRead(state.file, fileName.view())) return BrowseEnd::Browsed;
-    if (allowPicker == 0) {
+    if (!allowPicker) {
       platform::ConsoleWriteLn("Input file does not exist");
       return BrowseEnd::Failed;
     }
@@ -90,145 +76,22 @@ void InitialView(BrowserState& state, std::int64_t topLinePos, std::uint8_t curs
   }
 }
 
-// One key; false when it ends the browser.
-bool ActOnKey(BrowserState& state, std::uint8_t key, bool extended, std::uint8_t enterSelects,
-              ShortString& selectedLine, std::uint16_t options) {
-  const BrowserVariant& variant = CurrentBrowserVariant();
-  const bool callerKeys = variant.usesOptions && (options & CallerKeys) != 0;
-  if (extended) {
-    switch (key) {
-      case platform::Scan::F1: ShowHelp(); break;
-      case platform::Scan::F3: FindNext(state); break;
-      case platform::Scan::F9: FindPrevious(state); break;
-      case platform::Scan::Up: MoveUp(state, 1); break;
-      case platform::Scan::Down: MoveDown(state, 1); break;
-      case platform::Scan::PgUp: MoveUp(state, state.DataRows() - 1); break;
-      case platform::Scan::PgDn: MoveDown(state, state.DataRows() - 1); break;
-      case platform::Scan::CtrlHome:
-        if (variant.ctrlHomeEndKeys) MoveUp(state, 0);
-        break;
-      case platform::Scan::CtrlEnd:
-        if (variant.ctrlHomeEndKeys) MoveDown(state, 0);
-        break;
-      case platform::Scan::Left: MoveLeft(state, 1); break;
-      case platform::Scan::Right: MoveRight(state, 1); break;
-      case platform::Scan::Home:
-        if (variant.homeEndMoveInFile) {
-          MoveUp(state, 0);
-        } else {
-          state.cursorColumn = 1;
-          state.offset = 1;
-          MoveLeft(state, 1);
-        }
-        break;
-      case platform::Scan::End:
-        if (variant.homeEndMoveInFile) {
-          MoveDown(state, 0);
-        } else {
-          state.cursorColumn = VirtualColumns;
-          state.offset = VirtualColumns;
-          MoveRight(state, 1);
-        }
-        break;
-      case platform::Scan::ShiftTab:
-        if (variant.tabKeys) MoveLeft(state, 8);
-        break;
-      default: break;
-    }
-    return true;
-  }
-  switch (key) {
-    case Tab:
-      if (variant.tabKeys) MoveRight(state, 8);
-      break;
-    case 'L': case 'l': MarkLine(state); break;
-    case 'U': case 'u': ClearMarks(state); break;
-    case 'H': case 'h': ShowHelp(); break;
-    case 'G': case 'g': GoToLineDialog(state); break;
-    case 'D': case 'd': DumpOrPrint(state, true); break;
-    case 'P': case 'p': DumpOrPrint(state, false); break;
-    case 'S': case 's':
-      state.exactCase = true;
-      state.forward = true;
-      SearchDialog(state);
-      break;
-    case 'F': case 'f':
-      state.exactCase = false;
-      state.forward = true;
-      SearchDialog(state);
-      break;
-    case Esc:
-      selectedLine = ShortString();
-      return false;
-    case Enter:
-      if (enterSelects == 1) {
-        selectedLine = GetCursorLineText(state);
-        return false;
-      }
-      break;
-    case 'M': case 'm':
-      if (variant.callerKeysAlways || callerKeys) {
-        selectedLine = GetCursorLineText(state);
-        return false;
-      }
-      break;
-    case 'B': case 'b': case 'W': case 'w':
-      if (variant.wordByteKeys && callerKeys) {
-        selectedLine = GetCursorLineText(state);
-        return false;
-      }
-      break;
-    case 'K': case 'k':
-      if (variant.callerKeysAlways || callerKeys) {
-        selectedLine = ShortString();
-        return false;
-      }
-      break;
-    default: break;
-  }
+// A window off the virtual screen or without a data row is kept harmless; false when there is
+// no data row.
+bool PlaceWindow(BrowserState& state, const BrowseRequest& request) {
+  state.left = std::clamp<std::uint8_t>(request.left, 1, VirtualColumns);
+  state.right = std::clamp<std::uint8_t>(request.right, state.left, VirtualColumns);
+  state.top = std::clamp<std::uint8_t>(request.top, 1, VirtualRows);
+  state.designBottom = std::clamp<std::uint8_t>(request.bottom, state.top, VirtualRows);
+  // On a screen of fewer than 25 rows the window ends as many rows higher.
+  state.bottom = static_cast<std::uint8_t>(std::max<int>(state.designBottom - RowsShortOf25(), state.top));
+  if (state.bottom - state.top < 2) return false;
+  state.headerRow = state.top;
+  state.statusRow = state.bottom;
   return true;
 }
 
-}  // namespace
-
-void WriteLineCounts(BrowserState& state) {
-  // The counts stand left of the title, which begins in column 41.
-  for (int column = 1; column <= 40; ++column) {
-    const bool inWindow = column >= state.left && column <= state.right;
-    state.virtualScreen[state.headerRow - 1][column - 1] = {' ', inWindow ? state.highlightAttr : state.textAttr};
-  }
-  ShortString lines = DecimalText(state.Lines());
-  state.digitsOfLines = static_cast<std::uint8_t>(lines.size());
-  WriteHeaderText(state, 1, std::string("# Lines = ") + lines.str());
-  std::string lineNumber = "Line # = " + std::string(state.digitsOfLines > 1 ? state.digitsOfLines - 1 : 0, ' ') + "1";
-  WriteHeaderText(state, 21, lineNumber);
-}
-
-BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
-                     ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
-                     std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,
-                     const ShortString& title, std::uint8_t colourCodes, std::int64_t& topLinePos,
-                     std::uint8_t& cursorColumn, std::uint8_t& cursorRow, std::uint8_t& exitKey,
-                     std::uint16_t options) {
-  // The state holds the whole virtual screen: one per call, on the heap.
-  auto owned = std::make_unique<BrowserState>();
-  BrowserState& state = *owned;
-  state.title = title;
-  exitKey = Esc;
-
-  // A window off the virtual screen or without a data row is kept harmless.
-  state.left = std::clamp<std::uint8_t>(left, 1, VirtualColumns);
-  state.right = std::clamp<std::uint8_t>(right, state.left, VirtualColumns);
-  state.top = std::clamp<std::uint8_t>(top, 1, VirtualRows);
-  state.designBottom = std::clamp<std::uint8_t>(bottom, state.top, VirtualRows);
-  // On a screen of fewer than 25 rows the window ends as many rows higher.
-  state.bottom = static_cast<std::uint8_t>(std::max<int>(state.designBottom - RowsShortOf25(), state.top));
-  if (state.bottom - state.top < 2) return BrowseEnd::NotShown;
-  state.headerRow = state.top;
-  state.statusRow = state.bottom;
-  state.cursorStyle = cursorStyle;
-  state.colourCodes = colourCodes;
-
+void ChooseAttributes(BrowserState& state) {
   if (platform::IsMonochrome()) {
     state.textAttr = 0x0F;
     state.highlightAttr = 0x70;
@@ -238,16 +101,10 @@ BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, st
     state.highlightAttr = 0x60;
     state.barAttr = 0x0E;
   }
-  state.offset = 0;
+}
 
-  for (int row = state.top; row <= state.bottom; ++row) FillRow(state, row, 1, VirtualColumns, state.textAttr);
-  FillRow(state, state.top, state.left, state.right, state.highlightAttr);
-  FillRow(state, state.bottom, state.left, state.right, state.highlightAttr);
-  WriteHeaderText(state, 41, state.title.view());
-
-  if (const BrowseEnd opened = OpenBrowsedFile(state, fileName, allowPicker); opened != BrowseEnd::Browsed)
-    return opened;
-
+// The file's index, or Failed after the index or the memory check has told why.
+BrowseEnd IndexBrowsedFile(BrowserState& state) {
   if (!CreateLineIndex(state.index, CurrentBrowserVariant().lineSplitLength)) {
     platform::Bell();
     platform::ConsoleWriteLn("Not enough memory");
@@ -258,9 +115,56 @@ BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, st
     platform::FileClose(state.file);
     return BrowseEnd::Failed;
   }
+  return BrowseEnd::Browsed;
+}
+
+void RunKeyLoop(BrowserState& state, BrowsePosition& position) {
+  while (state.running) {
+    std::uint8_t key = platform::ReadKey();
+    bool extended = key == 0;
+    if (extended) key = platform::ReadKey();
+    state.lastKey = key;
+    position.exitKey = key;
+    state.statusMode = StatusHelp;
+    ShowStatus(state);
+    state.running = ActOnKey(*CurrentBrowserVariant().keys, state, key, extended);
+    Redraw(state);
+  }
+}
+
+void HandBackPosition(const BrowserState& state, BrowsePosition& position) {
+  position.cursorLinePos = LinePosition(state.index, state.y - 1).position;
+  position.topLinePos = TopLinePosition(state.index);
+  position.cursorRow = static_cast<std::uint8_t>(state.y);
+  if (CurrentBrowserVariant().writesCursorColumn)
+    position.cursorColumn = static_cast<std::uint8_t>(state.cursorColumn + state.offset);
+  position.selectedLine = state.selectedLine;
+  position.exitKey = state.lastKey;
+}
+
+}  // namespace
+
+BrowseEnd BrowseFile(const BrowseRequest& request, toolkit::ShortString& fileName, BrowsePosition& position) {
+  // The state holds the whole virtual screen: one per call, on the heap.
+  auto owned = std::make_unique<BrowserState>();
+  BrowserState& state = *owned;
+  state.title = request.title;
+  position.exitKey = platform::KeyCode::Esc;
+
+  if (!PlaceWindow(state, request)) return BrowseEnd::NotShown;
+  state.cursorStyle = request.cursorStyle;
+  state.colourCodes = request.colourCodes;
+  state.enterSelects = request.enterSelects;
+  state.callerKeys = request.callerKeys;
+  ChooseAttributes(state);
+  state.offset = 0;
+  DrawFrame(state);
+
+  if (const BrowseEnd opened = OpenBrowsedFile(state, fileName, request.allowPicker); opened != BrowseEnd::Browsed)
+    return opened;
+  if (const BrowseEnd indexed = IndexBrowsedFile(state); indexed != BrowseEnd::Browsed) return indexed;
 
   WriteLineCounts(state);
-
   CopyRowsToScreen(state, 0, state.top, state.bottom);
   state.statusMode = StatusHelp;
   ShowStatus(state);
@@ -271,30 +175,15 @@ BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, st
   state.running = true;
   const ShownBrowser shown(state);
 
-  InitialView(state, topLinePos, cursorColumn, cursorRow);
+  InitialView(state, position.topLinePos, position.cursorColumn, position.cursorRow);
   Redraw(state);
-
-  while (state.running) {
-    std::uint8_t key = platform::ReadKey();
-    bool extended = key == 0;
-    if (extended) key = platform::ReadKey();
-    state.lastKey = key;
-    exitKey = key;
-    state.statusMode = StatusHelp;
-    ShowStatus(state);
-    state.running = ActOnKey(state, key, extended, enterSelects, selectedLine, options);
-    Redraw(state);
-  }
-
-  cursorLinePos = LinePosition(state.index, state.y - 1).position;
-  topLinePos = TopLinePosition(state.index);
-  cursorRow = static_cast<std::uint8_t>(state.y);
-  if (CurrentBrowserVariant().writesCursorColumn)
-    cursorColumn = static_cast<std::uint8_t>(state.cursorColumn + state.offset);
-  exitKey = state.lastKey;
+  RunKeyLoop(state, position);
+  HandBackPosition(state, position);
 
   platform::FileClose(state.file);
   FreeLineIndex(state.index);
-  UnderlineCursor();
+  toolkit::UnderlineCursor();
   return BrowseEnd::Browsed;
 }
+
+}  // namespace browser

@@ -1,13 +1,41 @@
 #pragma once
 // The paging text browser.
 #include <cstdint>
-#include <string>
 
-#include "browser/browser_state.h"
+#include "browser/browse_choices.h"
+#include "platform/keyboard.h"
 #include "toolkit/short_string.h"
 
-// Options bit 0: M, B, W and K end the browser.
-constexpr std::uint16_t CallerKeys = 0x0001;
+namespace browser {
+
+// What the caller chooses for one browser: the window (the header row is top, the status row
+// bottom), whether the directory picker may choose the file, how the cursor shows, whether Enter
+// ends the browser with the cursor line, the header's title, how colour codes are drawn, and
+// whether M, B, W and K end the browser (where the variant leaves that to the caller).
+struct BrowseRequest {
+  std::uint8_t left = 1, top = 1, right = 80, bottom = 25;
+  bool allowPicker = false;
+  CursorStyle cursorStyle = CursorStyle::Hardware;
+  bool enterSelects = false;
+  toolkit::ShortString title;
+  ColourCodes colourCodes = ColourCodes::Interpreted;
+  bool callerKeys = false;
+};
+
+// Where the browser starts and where it was left, so that a caller can open it again at the same
+// place. In: the top line's file offset (0 the start of the file, -1 its end), the cursor column
+// and row. Out, when the key loop ended the browser: the top line's offset, the cursor row, the
+// cursor column plus the horizontal offset (where the variant writes it back), the cursor line's
+// offset, the cursor line's text (empty after Esc and K) and the last key read (its scan code
+// for an extended key). exitKey is Esc after an early return too.
+struct BrowsePosition {
+  std::int64_t topLinePos = 0;
+  std::uint8_t cursorColumn = 1;
+  std::uint8_t cursorRow = 1;
+  std::int64_t cursorLinePos = 0;
+  toolkit::ShortString selectedLine;
+  std::uint8_t exitKey = platform::KeyCode::Esc;
+};
 
 // How a BrowseFile call ended: through its key loop (Browsed); early, with nothing shown, because
 // the user gave up in the directory picker or the window has no data row (NotShown); or early
@@ -15,33 +43,7 @@ constexpr std::uint16_t CallerKeys = 0x0001;
 // be opened and no picker is allowed, or the index ran out of memory (Failed).
 enum class BrowseEnd { Browsed, NotShown, Failed };
 
-BrowseEnd BrowseFile(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom,
-                     ShortString& fileName, std::uint8_t allowPicker, std::uint8_t cursorStyle,
-                     std::uint8_t enterSelects, ShortString& selectedLine, std::int64_t& cursorLinePos,
-                     const ShortString& title, std::uint8_t colourCodes, std::int64_t& topLinePos,
-                     std::uint8_t& cursorColumn, std::uint8_t& cursorRow, std::uint8_t& exitKey,
-                     std::uint16_t options);
+// fileName is the file to browse; the directory picker may replace it.
+BrowseEnd BrowseFile(const BrowseRequest& request, toolkit::ShortString& fileName, BrowsePosition& position);
 
-// The view operations the dialogs share.
-void Redraw(BrowserState& state);
-void ShowStatus(BrowserState& state);
-void ShowCursor(BrowserState& state);
-void MoveUp(BrowserState& state, std::int64_t n);
-void MoveDown(BrowserState& state, std::int64_t n);
-void MoveLeft(BrowserState& state, std::int32_t n);
-void MoveRight(BrowserState& state, std::int32_t n);
-bool IsHighlighted(const BrowserState& state, std::int64_t offset);
-ShortString GetCursorLineText(const BrowserState& state);
-// The header row's counts, left of the title: "# Lines = " N and "Line # = " 1.
-void WriteLineCounts(BrowserState& state);
-void CopyRowsToScreen(const BrowserState& state, std::int32_t offset, int firstRow, int lastRow);
-ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim);
-// A count as plain decimal digits, without leading zeros ("0" for zero), of any size.
-ShortString DecimalText(std::int64_t value);
-
-// A command-line name longer than a file name holds would be cut and name something else: the
-// name from the current directory is taken when only that fits; empty when neither fits.
-std::string CommandLineFileName(const std::string& name);
-
-// The program browse.
-int BrowseMain();
+}  // namespace browser

@@ -1,4 +1,4 @@
-#include "browser/browse_file.h"
+#include "browser/browse_program.h"
 #include "browser/browser_variant.h"
 #include "platform/out_of_memory.h"
 #include "platform/program_options.h"
@@ -22,9 +22,9 @@ static int Run(int argc, char** argv) {
       platform::ParseProgramOptions(argc, argv, platform::ProgramInfo{"browse", "1.05", Usage, true, -1});
   platform::InitVideoAdapter(options.adapter, options.videoMode);
   if (!platform::StartTerminal()) return 1;
-  SetBrowserVariant(BrowseVariant);
-  SetEditorVariant({false});
-  return BrowseMain();
+  browser::SetBrowserVariant(browser::BrowseVariant);
+  toolkit::SetEditorVariant({false});
+  return browser::BrowseMain(options.params);
 }
 
 int main(int argc, char** argv) { return platform::RunProgramEntry("browse", Run, argc, argv); }

@@ -1,7 +1,9 @@
 // Moving the cursor and the view by lines and columns.
+#include "browser/browser_movement.h"
+
 #include <algorithm>
 
-#include "browser/browse_file.h"
+namespace browser {
 
 namespace {
 
@@ -91,3 +93,5 @@ void MoveLeft(BrowserState& state, std::int32_t n) {
     }
   }
 }
+
+}  // namespace browser

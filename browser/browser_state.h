@@ -2,10 +2,14 @@
 // Everything one BrowseFile call works on; nested calls (the directory picker) have their own.
 #include <cstdint>
 
+#include "browser/browse_choices.h"
 #include "browser/line_index.h"
 #include "platform/dos_files.h"
+#include "platform/keyboard.h"
 #include "platform/video_adapter.h"
 #include "toolkit/short_string.h"
+
+namespace browser {
 
 constexpr int VirtualRows = 43;
 constexpr int VirtualColumns = 132;
@@ -43,7 +47,7 @@ struct BrowserState {
   std::uint8_t digitsOfLines = 1;
 
   // Search.
-  ShortString searchString;
+  toolkit::ShortString searchString;
   bool exactCase = true;
   bool forward = true;
   std::int64_t searchStart = 0;
@@ -55,13 +59,18 @@ struct BrowserState {
   std::int64_t markFirst = 0, markLast = 0;
 
   // Caller's choices.
-  ShortString title;
-  std::uint8_t cursorStyle = 1;
-  std::uint8_t colourCodes = 1;
+  toolkit::ShortString title;
+  CursorStyle cursorStyle = CursorStyle::Hardware;
+  ColourCodes colourCodes = ColourCodes::Interpreted;
+  bool enterSelects = false;
+  bool callerKeys = false;
   bool running = false;
-  std::uint8_t lastKey = 27;
+  std::uint8_t lastKey = platform::KeyCode::Esc;
+  toolkit::ShortString selectedLine;  // what an ending key hands back
 
   std::int32_t DataRows() const { return bottom - top + 1; }  // R
   std::int32_t Width() const { return right - left + 1; }     // W
   std::int64_t Lines() const { return index.lines; }          // N
 };
+
+}  // namespace browser

@@ -1,13 +1,10 @@
 #include "browser/browser_variant.h"
 
+namespace browser {
+
 const BrowserVariant BrowseVariant = {
     "1.05",                            // version
-    false,                             // homeEndMoveInFile
-    true,                              // ctrlHomeEndKeys
-    true,                              // tabKeys
-    false,                             // callerKeysAlways
-    true,                              // wordByteKeys
-    true,                              // usesOptions
+    &BrowseKeys,                       // keys
     true,                              // writesCursorColumn
     "*** Dumping/Printing ***    ",    // dumpStatusText
     255,                               // lineSplitLength
@@ -18,12 +15,7 @@ const BrowserVariant BrowseVariant = {
 
 const BrowserVariant QuilletVariant = {
     "1.04",                            // version
-    true,                              // homeEndMoveInFile
-    false,                             // ctrlHomeEndKeys
-    false,                             // tabKeys
-    true,                              // callerKeysAlways
-    false,                             // wordByteKeys
-    false,                             // usesOptions
+    &QuilletKeys,                      // keys
     false,                             // writesCursorColumn
     "*** Printing ***            ",    // dumpStatusText
     132,                               // lineSplitLength
@@ -38,3 +30,5 @@ const BrowserVariant* current = &BrowseVariant;
 
 void SetBrowserVariant(const BrowserVariant& variant) { current = &variant; }
 const BrowserVariant& CurrentBrowserVariant() { return *current; }
+
+}  // namespace browser

@@ -2,14 +2,13 @@
 // The two builds of the browser differ only in these values; each program picks one at start.
 #include <cstdint>
 
+#include "browser/key_tables.h"
+
+namespace browser {
+
 struct BrowserVariant {
   const char* version;            // shown in the help window
-  bool homeEndMoveInFile;         // Home/End go to the start/end of the file instead of the columns
-  bool ctrlHomeEndKeys;           // Ctrl-Home/Ctrl-End go to the start/end of the file
-  bool tabKeys;                   // Tab/Shift-Tab move 8 columns
-  bool callerKeysAlways;          // M and K end the browser whatever the options say
-  bool wordByteKeys;              // B and W end the browser when the caller keys are on
-  bool usesOptions;               // the Options parameter is looked at
+  const KeyTable* keys;           // which key does what, and which keys end the browser
   bool writesCursorColumn;        // CursorColumn is written at exit
   const char* dumpStatusText;     // status text while dumping or printing (28 characters)
   std::uint8_t lineSplitLength;   // longest line the index records
@@ -23,3 +22,5 @@ extern const BrowserVariant QuilletVariant;  // the converter's browser
 
 void SetBrowserVariant(const BrowserVariant& variant);
 const BrowserVariant& CurrentBrowserVariant();
+
+}  // namespace browser

@@ -1,15 +1,18 @@
 // Drawing the view: the virtual screen, its rows on the real screen, the status row, the cursor.
+#include "browser/browser_view.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 
-#include "browser/browse_file.h"
 #include "browser/browser_variant.h"
 #include "platform/dos_files.h"
 #include "platform/video_adapter.h"
 #include "toolkit/cursor_shapes.h"
 #include "toolkit/text_conversions.h"
+
+namespace browser {
 
 namespace {
 
@@ -46,6 +49,17 @@ void PutText(BrowserState& state, int row, int column, std::string_view text, st
     cell.ch = static_cast<std::uint8_t>(c);
     cell.attr = attr;
   }
+}
+
+void WriteHeaderText(BrowserState& state, int column, std::string_view text) {
+  for (char c : text) {
+    if (column > VirtualColumns) return;
+    Cell(state, state.headerRow, column++).ch = static_cast<std::uint8_t>(c);
+  }
+}
+
+void FillRow(BrowserState& state, int row, int first, int last, std::uint8_t attr) {
+  for (int column = first; column <= last; ++column) Cell(state, row, column) = {' ', attr};
 }
 
 void FillDataRows(BrowserState& state) {
@@ -137,7 +151,7 @@ void Render(BrowserState& state, std::int64_t base, bool coded) {
       // a split line cuts in two still colours what follows, on the next row.
       if (i + 2 >= state.readCount) break;
       char digits[2] = {static_cast<char>(state.readBuffer[i + 1]), static_cast<char>(state.readBuffer[i + 2])};
-      attr = Hex2ToByte(ShortString(std::string_view(digits, 2)));
+      attr = toolkit::Hex2ToByte(toolkit::ShortString(std::string_view(digits, 2)));
       i += 2;
     } else {
       if (column <= VirtualColumns) {
@@ -151,7 +165,7 @@ void Render(BrowserState& state, std::int64_t base, bool coded) {
 }
 
 void ShowLineNumber(BrowserState& state) {
-  ShortString number = DecimalText(state.lineNumber);
+  toolkit::ShortString number = toolkit::DecimalText(state.lineNumber);
   std::string field(state.digitsOfLines, ' ');
   if (number.size() >= field.size()) field = number.str();
   else field.replace(field.size() - number.size(), number.size(), number.view());
@@ -167,18 +181,24 @@ void ShowLineNumber(BrowserState& state) {
 
 }  // namespace
 
-ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim) {
-  ShortString text = digits;
-  for (std::size_t position = 1; position < text.size() && text.At(position) == '0'; ++position)
-    text.At(position) = ' ';
-  if (trim) TrimSpaces(text);
-  return text;
+void DrawFrame(BrowserState& state) {
+  for (int row = state.top; row <= state.bottom; ++row) FillRow(state, row, 1, VirtualColumns, state.textAttr);
+  FillRow(state, state.top, state.left, state.right, state.highlightAttr);
+  FillRow(state, state.bottom, state.left, state.right, state.highlightAttr);
+  WriteHeaderText(state, 41, state.title.view());
 }
 
-ShortString DecimalText(std::int64_t value) {
-  if (value >= 0 && value <= 99999999)
-    return LeadingZerosToBlanks(LongToDecimal8(static_cast<std::int32_t>(value)), true);
-  return ShortString(std::to_string(value));
+void WriteLineCounts(BrowserState& state) {
+  // The counts stand left of the title, which begins in column 41.
+  for (int column = 1; column <= 40; ++column) {
+    const bool inWindow = column >= state.left && column <= state.right;
+    Cell(state, state.headerRow, column) = {' ', inWindow ? state.highlightAttr : state.textAttr};
+  }
+  toolkit::ShortString lines = toolkit::DecimalText(state.Lines());
+  state.digitsOfLines = static_cast<std::uint8_t>(lines.size());
+  WriteHeaderText(state, 1, std::string("# Lines = ") + lines.str());
+  std::string lineNumber = "Line # = " + std::string(state.digitsOfLines > 1 ? state.digitsOfLines - 1 : 0, ' ') + "1";
+  WriteHeaderText(state, 21, lineNumber);
 }
 
 bool IsHighlighted(const BrowserState& state, std::int64_t offset) {
@@ -222,16 +242,16 @@ void ShowStatus(BrowserState& state) {
 }
 
 void ShowCursor(BrowserState& state) {
-  if (state.cursorStyle == 0) {
-    HideCursor();
-  } else if (state.cursorStyle == 1) {
+  if (state.cursorStyle == CursorStyle::None) {
+    toolkit::HideCursor();
+  } else if (state.cursorStyle == CursorStyle::Hardware) {
     // A cursor column outside the window (a match far right) is shown at the window's edge.
     int column = state.left + std::clamp(state.cursorColumn, 1, state.Width()) - 1;
     int row = state.top + std::clamp(state.y, 1, std::max(1, state.DataRows())) - 1;
     platform::BiosSetCursorPos(0, static_cast<std::uint8_t>(row - 1), static_cast<std::uint8_t>(column - 1));
-    UnderlineCursor();
-  } else if (state.cursorStyle == 2) {
-    HideCursor();
+    toolkit::UnderlineCursor();
+  } else if (state.cursorStyle == CursorStyle::Bar) {
+    toolkit::HideCursor();
     int row = state.top + state.y - 1;
     if (row >= state.top && row <= state.bottom)
       for (int column = state.left; column <= VirtualColumns; ++column) Cell(state, row, column).attr = state.barAttr;
@@ -248,19 +268,21 @@ void Redraw(BrowserState& state) {
     std::size_t got = 0;
     if (platform::FileBlockRead(state.file, state.readBuffer, ReadBufferSize, got)) state.readCount = got;
   }
-  if (state.colourCodes == 0) Render(state, base, false);
-  else if (state.colourCodes == 1) Render(state, base, true);
+  if (state.colourCodes == ColourCodes::Plain) Render(state, base, false);
+  else if (state.colourCodes == ColourCodes::Interpreted) Render(state, base, true);
   ShowCursor(state);
   CopyRowsToScreen(state, state.offset, state.top, state.bottom);
 }
 
-ShortString GetCursorLineText(const BrowserState& state) {
+toolkit::ShortString GetCursorLineText(const BrowserState& state) {
   std::string text;
   int row = state.top + state.y - 1;
   if (row >= 1 && row <= VirtualRows)
     for (int column = state.left; column <= std::min<int>(state.right, VirtualColumns); ++column)
       text += static_cast<char>(state.virtualScreen[row - 1][column - 1].ch);
-  ShortString line(text);
-  TrimSpaces(line);
+  toolkit::ShortString line(text);
+  toolkit::TrimSpaces(line);
   return line;
 }
+
+}  // namespace browser

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "browser/browse_file.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "toolkit/text_conversions.h"
+
+namespace browser {
 
 namespace {
 
@@ -54,12 +55,12 @@ std::string ListingLine(std::string_view name, const std::string& rest) {
 std::string SizeText(std::int64_t size) {
   if (size < 0) size = 0;
   if (size > LargestEightDigitSize) return std::to_string(size);
-  return LeadingZerosToBlanks(LongToDecimal8(static_cast<std::int32_t>(size)), false).str();
+  return toolkit::LeadingZerosToBlanks(toolkit::LongToDecimal8(static_cast<std::int32_t>(size)), false).str();
 }
 
 // The last digits of the five-digit form.
 std::string DigitsOf(std::uint16_t value, std::size_t digits) {
-  return WordToDecimal5(value).Copy(6 - digits, digits).str();
+  return toolkit::WordToDecimal5(value).Copy(6 - digits, digits).str();
 }
 
 std::string FlagsText(std::uint8_t attr) {
@@ -109,9 +110,8 @@ bool BuildListing(std::string_view fileName, std::string_view mask, std::vector<
   // Each listing is a new file: whatever stands under its name goes first, and nothing is
   // written through a link.
   platform::FileErase(fileName);
-  if (!platform::FileCreateNew(writer.file, fileName)) return false;
   // A failed write is reported as a listing that cannot be built, not as the end of the program.
-  writer.file.checkIo = false;
+  if (!platform::FileCreateNew(writer.file, fileName, platform::IoErrors::Returned)) return false;
 
   // A search error ends its pass quietly.
   platform::SearchRec rec;
@@ -133,3 +133,5 @@ const ListingEntry* EntryAtPosition(const std::vector<ListingEntry>& entries, st
   if (after == entries.begin()) return nullptr;
   return &*(after - 1);
 }
+
+}  // namespace browser

@@ -9,6 +9,8 @@
 
 #include "platform/directory_search.h"
 
+namespace browser {
+
 struct ListingEntry {
   std::string name;  // exactly as the directory search gave it
   bool directory = false;
@@ -25,3 +27,5 @@ bool BuildListing(std::string_view fileName, std::string_view mask, std::vector<
 
 // The entry whose line holds the byte at position, nullptr when there is none.
 const ListingEntry* EntryAtPosition(const std::vector<ListingEntry>& entries, std::int64_t position);
+
+}  // namespace browser

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "browser/browse_file.h"
+#include "browser/browser_view.h"
 #include "browser/directory_listing.h"
 #include "browser/picker_paths.h"
 #include "platform/console.h"
@@ -12,6 +13,8 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/temp_files.h"
+
+namespace browser {
 
 namespace {
 
@@ -28,10 +31,10 @@ constexpr std::uint8_t FileAttributes = platform::AttrAnyFile & ~platform::AttrD
 // The chosen file as the caller's name can hold it: absolute, or relative to the current
 // directory when only that fits. Empty when neither fits.
 std::string NameThatFits(const std::string& path, const std::string& currentDir) {
-  if (path.size() <= ShortString::MaxLength) return path;
+  if (path.size() <= toolkit::ShortString::MaxLength) return path;
   if (path.compare(0, currentDir.size(), currentDir) == 0) {
     std::string relative = path.substr(currentDir.size());
-    if (relative.size() <= ShortString::MaxLength) return relative;
+    if (relative.size() <= toolkit::ShortString::MaxLength) return relative;
   }
   return {};
 }
@@ -61,19 +64,21 @@ PickOutcome WalkListings(PickerPlace place, const std::string& listingName, cons
       continue;
     }
 
-    ShortString listingFile(listingName);
-    ShortString selected;  // stays empty when the nested browser returns early
-    ShortString title = ShortString("Directory : ") + place.mask;
-    std::int64_t cursorLinePos = -1, topLinePos = 0;
-    std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 27;
-    if (BrowseFile(1, 1, 80, 25, listingFile, 0, 2, 1, selected, cursorLinePos, title, 0, topLinePos, cursorColumn,
-                   cursorRow, exitKey, 0) == BrowseEnd::Failed) {
+    toolkit::ShortString listingFile(listingName);
+    BrowseRequest request;
+    request.cursorStyle = CursorStyle::Bar;
+    request.enterSelects = true;
+    request.title = toolkit::ShortString("Directory : ") + place.mask;
+    request.colourCodes = ColourCodes::Plain;
+    BrowsePosition position;  // its selected line stays empty when the nested browser returns early
+    position.cursorLinePos = -1;
+    if (BrowseFile(request, listingFile, position) == BrowseEnd::Failed) {
       outcome.listingShown = false;
       return outcome;
     }
 
-    if (selected.empty()) return outcome;  // Esc, or Enter on an empty listing
-    const ListingEntry* entry = EntryAtPosition(entries, cursorLinePos);
+    if (position.selectedLine.empty()) return outcome;  // Esc, or Enter on an empty listing
+    const ListingEntry* entry = EntryAtPosition(entries, position.cursorLinePos);
     if (!entry) return outcome;
 
     walked = entry->directory;
@@ -92,7 +97,7 @@ PickOutcome WalkListings(PickerPlace place, const std::string& listingName, cons
 
 }  // namespace
 
-PickerPlace FirstPlace(const ShortString& fileName, const std::string& currentDir) {
+PickerPlace FirstPlace(const toolkit::ShortString& fileName, const std::string& currentDir) {
   PickerPlace place{currentDir, std::string(AllFiles), currentDir + std::string(AllFiles)};
   if (fileName.empty()) return place;
 
@@ -114,14 +119,14 @@ PickerPlace FirstPlace(const ShortString& fileName, const std::string& currentDi
   return place;
 }
 
-PickResult PickFile(BrowserState& caller, ShortString& fileName) {
+PickResult PickFile(BrowserState& caller, toolkit::ShortString& fileName) {
   const std::string currentDir = DirectoryWithSlash(platform::GetCurrentDir());
 
   // The listing lives in a directory of its own that no one else can write to.
   const std::string scratch = platform::CreatePrivateTempDir();
   const std::string listingName = scratch + "/Browse.$$$";
   PickOutcome outcome;
-  if (scratch.empty() || listingName.size() > ShortString::MaxLength) {
+  if (scratch.empty() || listingName.size() > toolkit::ShortString::MaxLength) {
     outcome.listingBuilt = false;
   } else {
     outcome = WalkListings(FirstPlace(fileName, currentDir), listingName, currentDir);
@@ -136,9 +141,11 @@ PickResult PickFile(BrowserState& caller, ShortString& fileName) {
   if (!outcome.listingBuilt) {
     platform::ConsoleWriteLn(CannotBuild);
   } else if (outcome.listingShown) {
-    fileName = ShortString(outcome.chosen);
+    fileName = toolkit::ShortString(outcome.chosen);
     result = outcome.chosen.empty() ? PickResult::GaveUp : PickResult::Chosen;
   }
   ShowCursor(caller);
   return result;
 }
+
+}  // namespace browser

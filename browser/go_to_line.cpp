@@ -1,13 +1,14 @@
 #include "browser/go_to_line.h"
 
-#include "browser/browse_file.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/window_stack.h"
 
+namespace browser {
+
 namespace {
 
-constexpr std::uint8_t EnterKey = 13, EscKey = 27;
 constexpr std::uint8_t FieldWidth = 10;
 
 }  // namespace
@@ -40,20 +41,22 @@ void GoToLine(BrowserState& state, std::int64_t line) {
 }
 
 void GoToLineDialog(BrowserState& state) {
-  OpenWindow(25, 1, 54, 5, 10, 1, 10, 1, "Go to line.", true);
+  toolkit::OpenWindow(25, 1, 54, 5, 10, 1, 10, 1, "Go to line.", true);
   platform::ConsoleWriteLn();
   platform::ConsoleWrite(" Line number : ");
-  ShortString text;
+  toolkit::ShortString text;
   for (;;) {
-    const std::uint8_t result = EditField(text, FieldWidth, FieldWidth, 16, 2);
-    if (result == EscKey) break;
-    if (result != EnterKey) continue;
+    const std::uint8_t result = toolkit::EditField(text, FieldWidth, FieldWidth, 16, 2);
+    if (result == platform::KeyCode::Esc) break;
+    if (result != platform::KeyCode::Enter) continue;
     if (const auto line = ParseLineNumber(text.view(), state.Lines())) {
-      CloseWindow();
+      toolkit::CloseWindow();
       GoToLine(state, *line);
       return;
     }
     platform::Bell();
   }
-  CloseWindow();
+  toolkit::CloseWindow();
 }
+
+}  // namespace browser

@@ -8,9 +8,11 @@
 #include "platform/keyboard.h"
 #include "toolkit/window_stack.h"
 
+namespace browser {
+
 namespace {
 
-constexpr std::uint8_t White = 15, Blue = 1, EscKey = 27;
+constexpr std::uint8_t White = 15, Blue = 1;
 
 // The line above the contact line stays blank; the version goes with the contact line.
 constexpr std::string_view ContactLine = " - source and issues: the quillet project repository";
@@ -47,8 +49,8 @@ constexpr std::string_view KeyLinesAfterF9[] = {
 void ShowHelp() {
   const BrowserVariant& variant = CurrentBrowserVariant();
   // The window ends above the browser's status row, on 24 rows too (one blank row less).
-  OpenWindow(1, 1, 80, 24, White, Blue, White, Blue, "Help screen. Press esc to leave.", true,
-             WindowFit::EndAboveLastRow);
+  toolkit::OpenWindow(1, 1, 80, 24, White, Blue, White, Blue, "Help screen. Press esc to leave.", true,
+             toolkit::WindowFit::EndAboveLastRow);
 
   for (std::string_view line : KeyLinesBeforeF9) platform::ConsoleWriteLn(line);
   platform::ConsoleWriteLn(variant.helpListsWordByte ? F9WithWordByte : F9Alone);
@@ -66,7 +68,9 @@ void ShowHelp() {
       platform::ReadKey();
       continue;
     }
-    if (key == EscKey) break;
+    if (key == platform::KeyCode::Esc) break;
   }
-  CloseWindow();
+  toolkit::CloseWindow();
 }
+
+}  // namespace browser

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos_files.h"
+namespace browser {
 
 constexpr int LinesPerGroup = 20;
 constexpr int GroupsPerBlock = 2600;
@@ -41,10 +41,10 @@ struct LineIndex {
   IndexNode* lastNode = nullptr;
   std::int64_t lines = 0;
   std::uint8_t splitLength = 255;      // a longer line is recorded in pieces of this length
-  // Scan state of BuildLineIndex.
+  // Where the next line is recorded while the index is built.
   std::int16_t scanGroup = 1, scanSlot = 1;
-  std::uint16_t currentLength = 0;
-  std::int64_t base = 0;
+  std::uint16_t currentLength = 0;     // bytes of the line being scanned
+  std::int64_t base = 0;               // bytes scanned
   std::int64_t nextStart = 0;          // offset of the line after the last recorded one
 };
 
@@ -61,21 +61,6 @@ struct LocatedLine {
 };
 
 bool CreateLineIndex(LineIndex& index, std::uint8_t splitLength);
-bool BuildLineIndex(LineIndex& index, platform::DosFile& file);
-
-// How BuildLineIndex shares out its scan: a large file is cut into chunks of chunkBytes that up
-// to `threads` threads scan at once, joined in order; with one thread the file is scanned in
-// order. The index is the same either way.
-struct LineScanPlan {
-  int threads = 1;
-  std::size_t chunkBytes = std::size_t{8} << 20;
-  std::size_t readBytes = std::size_t{256} << 10;  // each thread's reads, at most that
-};
-LineScanPlan DefaultLineScanPlan(std::int64_t fileBytes);
-// Threads for scanning this many bytes of a file in chunks of chunkBytes: one unless there are
-// several chunks, and no more than a few (beyond them the copies from the page cache set the pace).
-int ScanThreads(std::int64_t bytes, std::size_t chunkBytes);
-bool BuildLineIndex(LineIndex& index, platform::DosFile& file, const LineScanPlan& plan);
 void FreeLineIndex(LineIndex& index);
 
 IndexPosition TopPosition(const LineIndex& index);
@@ -89,16 +74,12 @@ void MoveTop(LineIndex& index, std::int64_t d);
 
 // Records one line of that many bytes at the scan position; false when memory ran out.
 bool AddLine(LineIndex& index, std::uint8_t length);
-// Scans bytes of the file in order; a scan may be fed any number of chunks of any size.
-struct LineScan {
-  std::uint16_t length = 0;   // bytes of the line being scanned
-  bool crPending = false, lfPending = false;
-  bool failed = false;
-};
-void ScanBytes(LineIndex& index, LineScan& scan, const std::uint8_t* bytes, std::size_t count);
-// Records the line the end of the file ends (one without a terminator too) and fixes the last
-// position.
-bool FinishLineScan(LineIndex& index, LineScan& scan);
+// Records lines whose lengths are already known, in order; false when memory ran out.
+bool AddLines(LineIndex& index, const std::uint8_t* lengths, std::size_t count);
+// After the last line is recorded: fixes the last position, and the top line is the first.
+void EndLines(LineIndex& index);
 
 // Bytes one index takes from the memory blocks.
 std::uint64_t LineIndexBytes(const LineIndex& index);
+
+}  // namespace browser

@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/browse_file.h"
 #include "browser/browser_variant.h"
+#include "browser/browser_view.h"
 #include "browser/replaced_file.h"
 #include "platform/console.h"
 #include "platform/io_result.h"
 #include "platform/keyboard.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/window_stack.h"
+
+namespace browser {
 
 namespace {
 
@@ -35,7 +37,7 @@ constexpr std::uint8_t ColourCodeLimit = 7;
 constexpr std::int64_t ColourCodeLength = 3;
 
 void Open(const DialogWindow& w) {
-  OpenWindow(w.left, w.top, w.right, w.bottom, w.textForeground, w.textBackground, w.frameForeground,
+  toolkit::OpenWindow(w.left, w.top, w.right, w.bottom, w.textForeground, w.textBackground, w.frameForeground,
              w.frameBackground, w.title, true);
 }
 
@@ -62,7 +64,7 @@ void WaitForKey() {
   }
 }
 
-void ShowOpenError(std::string_view what, const ShortString& name) {
+void ShowOpenError(std::string_view what, const toolkit::ShortString& name) {
   Open(OpenErrorWindow);
   platform::ConsoleWriteLn();
   platform::Bell();
@@ -70,7 +72,7 @@ void ShowOpenError(std::string_view what, const ShortString& name) {
   platform::ConsoleWriteLn(name.view());
   platform::ConsoleWrite(" Press any key.");
   WaitForKey();
-  CloseWindow();
+  toolkit::CloseWindow();
 }
 
 void ShowWriteError(int e) {
@@ -81,7 +83,7 @@ void ShowWriteError(int e) {
   platform::ConsoleWriteLn(" occured. Please correct and try again.");
   platform::ConsoleWrite(" Press any key.");
   WaitForKey();
-  CloseWindow();
+  toolkit::CloseWindow();
 }
 
 // After a failure: what was written stays, except in a fresh file that was to replace an old one.
@@ -104,29 +106,27 @@ void FinishOutput(DumpOutput& output) {
 }
 
 // Leaves the name empty when the user cancels.
-ShortString AskName(bool toFile) {
-  ShortString name = toFile ? ShortString() : ShortString("PRN");
+toolkit::ShortString AskName(bool toFile) {
+  toolkit::ShortString name = toFile ? toolkit::ShortString() : toolkit::ShortString("PRN");
   Open(toFile ? DumpNameWindow : PrinterNameWindow);
   platform::ConsoleWriteLn();
   platform::ConsoleWriteLn(toFile ? " Enter file name    : " : " Enter Printer name : ");
   std::uint8_t result;
   do {
-    result = EditField(name, 56, 58, 23, 2);
-  } while (result != 13 && result != 27);
-  CloseWindow();
-  if (result == 27) return {};
+    result = toolkit::EditField(name, 56, 58, 23, 2);
+  } while (result != platform::KeyCode::Enter && result != platform::KeyCode::Esc);
+  toolkit::CloseWindow();
+  if (result == platform::KeyCode::Esc) return {};
   return name;
 }
 
-bool OpenOutputAppend(DumpOutput& output, const ShortString& name) {
+bool OpenOutputAppend(DumpOutput& output, const toolkit::ShortString& name) {
   output.file = platform::DosFile{};
-  output.file.checkIo = false;
-  if (!platform::FileOpenReadWrite(output.file, name.view())) {
+  if (!platform::FileOpenReadWrite(output.file, name.view(), platform::IoErrors::Returned)) {
     platform::ClearIoResult();
     ShowOpenError(" Error opening log file -> ", name);
     return false;
   }
-  output.file.checkIo = false;
   output.open = true;
   std::int64_t size = platform::FileSize(output.file);
   if (size > 0) {
@@ -200,17 +200,15 @@ void ClearMarks(BrowserState& state) {
   Redraw(state);
 }
 
-bool OpenOutputNew(DumpOutput& output, const ShortString& name, bool replace) {
+bool OpenOutputNew(DumpOutput& output, const toolkit::ShortString& name, bool replace) {
   output.file = platform::DosFile{};
-  output.file.checkIo = false;
   output.replacing = replace;
   if (replace ? !platform::BeginReplace(output.replacement, output.file, name.view())
-              : !platform::FileCreate(output.file, name.view())) {
+              : !platform::FileCreate(output.file, name.view(), platform::IoErrors::Returned)) {
     platform::ClearIoResult();
     ShowOpenError(" Error opening log file -> ", name);
     return false;
   }
-  output.file.checkIo = false;
   output.open = true;
   return true;
 }
@@ -232,14 +230,14 @@ bool WriteOutputBlock(DumpOutput& output, const void* buffer, std::size_t count)
     platform::ConsoleWriteLn();
     platform::ConsoleWriteLn(" Disk full!  Press any key.");
     WaitForKey();
-    CloseWindow();
+    toolkit::CloseWindow();
     return false;
   }
   return true;
 }
 
 void DumpOrPrint(BrowserState& state, bool toFile) {
-  ShortString name = AskName(toFile);
+  toolkit::ShortString name = AskName(toFile);
   if (name.empty()) return;
 
   std::int64_t first = state.markFirst;
@@ -250,32 +248,30 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
     platform::ConsoleWriteLn(" No lines were marked !");
     platform::ConsoleWrite(" Do you wish to dump the complete file ( Y/N ) ? ");
     char answer = AskUntil("YN");
-    CloseWindow();
+    toolkit::CloseWindow();
     if (answer == 'N') return;
     first = 0;
     last = platform::FileSize(state.file) - 1;
   }
 
   DumpOutput output;
-  if (toFile && FileExists(name)) {
+  if (toFile && platform::FileExists(name)) {
     Open(WarningWindow);
     platform::ConsoleWriteLn();
     platform::ConsoleWriteLn(" File already exists !");
     platform::ConsoleWrite(" Do you wish to Overwrite/Cancel/Append ( O/C/A ) ? ");
     char answer = AskUntil("OCA");
-    CloseWindow();
+    toolkit::CloseWindow();
     if (answer == 'C') return;
     if (answer == 'O' ? !OpenOutputNew(output, name, true) : !OpenOutputAppend(output, name)) return;
   } else if (toFile) {
     if (!OpenOutputNew(output, name)) return;
   } else {
-    output.file.checkIo = false;
-    if (!platform::FileCreate(output.file, name.view())) {
+    if (!platform::FileCreate(output.file, name.view(), platform::IoErrors::Returned)) {
       platform::ClearIoResult();
       ShowOpenError(" Error opening printer file -> ", name);
       return;
     }
-    output.file.checkIo = false;
     output.open = true;
   }
 
@@ -295,3 +291,5 @@ void DumpOrPrint(BrowserState& state, bool toFile) {
   state.statusMode = StatusHelp;
   ShowStatus(state);
 }
+
+}  // namespace browser

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace browser {
+
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -71,3 +73,5 @@ MaskParts SplitMask(std::string_view mask) {
   std::size_t length = DirectoryPartLength(mask);
   return {std::string(mask.substr(0, length)), std::string(mask.substr(length))};
 }
+
+}  // namespace browser

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace browser {
+
 // "/home/user" -> "/home/user/".
 std::string DirectoryWithSlash(std::string_view path);
 
@@ -27,3 +29,5 @@ struct MaskParts {
   std::string pattern;
 };
 MaskParts SplitMask(std::string_view mask);
+
+}  // namespace browser

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <utility>
 
-#include "browser/browse_file.h"
 #include "browser/browser_variant.h"
+#include "browser/browser_view.h"
+#include "browser/line_index_build.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_identity.h"
+
+namespace browser {
 
 void FollowReplacedFile(BrowserState& state) {
   platform::DosFile fresh;
@@ -52,3 +55,5 @@ void FollowReplacedFile(BrowserState& state) {
   state.searchStart = LinePosition(state.index, state.y - 1).position;
   WriteLineCounts(state);
 }
+
+}  // namespace browser

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "browser/browse_file.h"
+#include "browser/browser_view.h"
 #include "platform/video_adapter.h"
 #include "toolkit/window_stack.h"
+
+namespace browser {
 
 namespace {
 
@@ -44,7 +46,9 @@ ShownBrowser::ShownBrowser(BrowserState& state) {
 ShownBrowser::~ShownBrowser() { ShownBrowsers().pop_back(); }
 
 void RelayScreen() {
-  LiftWindows();
+  toolkit::LiftWindows();
   for (BrowserState* state : ShownBrowsers()) RelayBrowser(*state);
-  PutBackWindows();
+  toolkit::PutBackWindows();
 }
+
+}  // namespace browser

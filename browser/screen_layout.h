@@ -3,6 +3,8 @@
 // higher as the screen shows fewer, and are laid out anew when that changes.
 #include "browser/browser_state.h"
 
+namespace browser {
+
 // Rows the screen shows fewer than 25 (0 on 25 rows or more).
 int RowsShortOf25();
 
@@ -17,3 +19,5 @@ struct ShownBrowser {
 // Lays out the whole screen anew: the open windows are lifted, every shown browser moves its
 // status row (outermost first), and the windows are put back.
 void RelayScreen();
+
+}  // namespace browser

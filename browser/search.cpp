@@ -7,26 +7,26 @@
 #include "browser/search.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "browser/browse_file.h"
 #include "browser/browser_variant.h"
+#include "browser/browser_view.h"
+#include "browser/chunked_scan.h"
 #include "browser/line_index.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/window_stack.h"
+
+namespace browser {
 
 namespace {
 
@@ -265,14 +265,8 @@ std::int64_t FindBackward(const SearchPattern& pattern, const std::uint8_t* data
 
 namespace {
 
-// Hands out the 6144-byte windows of the file from large reads.
-// The reads stay small enough for the processor's second-level cache, where the scan then finds
-// what the system has just copied, and go into page-aligned memory, which the system fills
-// several times faster.
-struct alignas(4096) ReadBuffer {
-  static constexpr std::size_t Size = 256 * 1024;
-  std::uint8_t bytes[Size];
-};
+// Hands out the 6144-byte windows of the file from large reads (of the scan buffer's size at most).
+using ReadBuffer = ScanBuffer;
 
 struct WindowSource {
   platform::DosFile& file;
@@ -335,23 +329,13 @@ class ScanAhead {
     const std::int64_t starts = size_ - L + 1 - first;
     if (plan.threads <= 1 || chunkBytes_ <= 0 || starts <= 0) return;
     chunks_.resize(static_cast<std::size_t>((starts + chunkBytes_ - 1) / chunkBytes_));
-    for (auto& chunk : chunks_) chunk = std::make_unique<Chunk>();
-    ahead_ = 2 * static_cast<std::size_t>(plan.threads);
-    try {
-      for (int t = 0; t < plan.threads; ++t) threads_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      // Fewer threads than planned still finish the work.
+    scan_ = std::make_unique<ChunkedScan>(chunks_.size(), plan.threads, [this](std::size_t c, ScanBuffer& buffer, const ChunkedScan& scan) {
+      ScanChunk(c, buffer, scan, chunks_[c]);
+    });
+    if (!scan_->Running()) {
+      scan_.reset();
+      chunks_.clear();
     }
-    if (threads_.empty()) chunks_.clear();
-  }
-  ScanAhead(const ScanAhead&) = delete;
-  ScanAhead& operator=(const ScanAhead&) = delete;
-
-  ~ScanAhead() {
-    stop_.store(true);
-    needed_.store(chunks_.size());
-    needed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
   }
 
   // Whether the window at p lies whole inside the file the threads scan.
@@ -366,15 +350,10 @@ class ScanAhead {
     const auto lowest = static_cast<std::size_t>((a - first_) / chunkBytes_);
     const auto highest = static_cast<std::size_t>((b - first_) / chunkBytes_);
     for (std::size_t c = lowest; c <= highest && c < chunks_.size(); ++c) {
-      // The chunk waited for is always one the threads may take.
-      if (c > needed_.load()) {
-        needed_.store(c);
-        needed_.notify_all();
-      }
-      Chunk& chunk = *chunks_[c];
-      chunk.done.wait(false, std::memory_order_acquire);
+      const bool scanned = scan_->Wait(c);
+      const Chunk& chunk = chunks_[c];
       if (chunk.ioCode != 0) platform::FileReportError(file_, chunk.ioCode);
-      if (chunk.match == Unknown) return Unknown;
+      if (!scanned) return Unknown;  // the search's own thread reads it
       if (chunk.match >= 0 && chunk.match <= b) return chunk.match;
     }
     return -1;
@@ -382,39 +361,17 @@ class ScanAhead {
 
  private:
   struct Chunk {
-    std::atomic<bool> done{false};
     std::int64_t match = -1;
     int ioCode = 0;
   };
 
-  void Work() {
-    std::unique_ptr<ReadBuffer> buffer;
-    for (;;) {
-      const std::size_t c = next_.fetch_add(1);
-      if (c >= chunks_.size()) return;
-      // Chunks scanned ahead of the search's own thread are bounded.
-      for (std::size_t n = needed_.load(); c >= n + ahead_ && !stop_.load(); n = needed_.load()) needed_.wait(n);
-      Chunk& chunk = *chunks_[c];
-      if (!stop_.load()) {
-        try {
-          if (!buffer) buffer = std::make_unique_for_overwrite<ReadBuffer>();
-          ScanChunk(c, *buffer, chunk);
-        } catch (const std::bad_alloc&) {
-          chunk.match = Unknown;  // the search's own thread reads it
-        }
-      }
-      chunk.done.store(true, std::memory_order_release);
-      chunk.done.notify_one();
-    }
-  }
-
-  void ScanChunk(std::size_t c, ReadBuffer& buffer, Chunk& chunk) const {
+  void ScanChunk(std::size_t c, ReadBuffer& buffer, const ChunkedScan& scan, Chunk& chunk) const {
     const std::int64_t L = pattern_.length;
     const std::int64_t from = first_ + static_cast<std::int64_t>(c) * chunkBytes_;
     const std::int64_t to = std::min(from + chunkBytes_, size_ - L + 1);  // start positions from..to-1
     // Each read holds the text at every start position it scans.
     const auto startsPerRead = static_cast<std::int64_t>(ReadBuffer::Size) - L + 1;
-    for (std::int64_t at = from; at < to && !stop_.load(); at += startsPerRead) {
+    for (std::int64_t at = from; at < to && !scan.Stopping(); at += startsPerRead) {
       const std::int64_t starts = std::min(startsPerRead, to - at);
       std::size_t got = 0;
       int code = 0;
@@ -438,12 +395,9 @@ class ScanAhead {
   const std::int64_t first_;
   const std::int64_t chunkBytes_;
   const std::int64_t size_;
-  std::vector<std::unique_ptr<Chunk>> chunks_;
-  std::vector<std::thread> threads_;
-  std::size_t ahead_ = 0;
-  std::atomic<std::size_t> next_{0};
-  std::atomic<std::size_t> needed_{0};  // the chunk the search's own thread waits for
-  std::atomic<bool> stop_{false};
+  std::vector<Chunk> chunks_;
+  // Last, so that its threads are joined before the chunks they fill go.
+  std::unique_ptr<ChunkedScan> scan_;
 };
 
 }  // namespace
@@ -534,7 +488,7 @@ bool EscapePressed() {
   if (!platform::KeyPressed()) return false;
   std::uint8_t key = platform::ReadKey();
   while (key == 0) key = platform::ReadKey();
-  return key == 27;
+  return key == platform::KeyCode::Esc;
 }
 
 static void RunSearch(BrowserState& state, bool forward, bool exactCase) {
@@ -563,25 +517,25 @@ static void SearchCurrentMode(BrowserState& state, bool forward) {
 }
 
 void SearchDialog(BrowserState& state) {
-  OpenWindow(17, 1, 76, 5, 10, 1, 10, 1, "Search string info.", true);
+  toolkit::OpenWindow(17, 1, 76, 5, 10, 1, 10, 1, "Search string info.", true);
   platform::ConsoleWriteLn();
   platform::ConsoleWriteLn(" Search string : ");
-  ShortString copy = state.searchString;
+  toolkit::ShortString copy = state.searchString;
   for (;;) {
-    const std::uint8_t result = EditField(copy, SearchStringMax, SearchStringMax, 18, 2);
-    if (result == 13) {
+    const std::uint8_t result = toolkit::EditField(copy, SearchStringMax, SearchStringMax, 18, 2);
+    if (result == platform::KeyCode::Enter) {
       copy.CutTo(SearchStringMax);
       state.searchString = copy;
       break;
     }
-    if (result == 59) {
-      copy = ShortString();
-    } else if (result == 27) {
-      CloseWindow();
+    if (result == platform::Scan::F1) {
+      copy = toolkit::ShortString();
+    } else if (result == platform::KeyCode::Esc) {
+      toolkit::CloseWindow();
       return;
     }
   }
-  CloseWindow();
+  toolkit::CloseWindow();
   if (state.searchString.empty()) return;
   state.searchStart = LinePosition(state.index, state.y - 1).position;
   state.statusMode = StatusSearching;
@@ -648,9 +602,9 @@ void ShowMatch(BrowserState& state, std::int64_t position) {
   std::int32_t column = static_cast<std::int32_t>(line.distance) + 1;
   if (column <= state.offset) state.offset = 0;
   if (column >= W + state.offset) state.offset = widest;
-  if (state.colourCodes == 0) {
+  if (state.colourCodes == ColourCodes::Plain) {
     column -= state.offset;
-  } else if (state.colourCodes == 1) {
+  } else if (state.colourCodes == ColourCodes::Interpreted) {
     column -= ColourCodeCells(state, position - line.distance, column);
     column -= state.offset;
   }
@@ -658,3 +612,5 @@ void ShowMatch(BrowserState& state, std::int64_t position) {
   // the cursor at the nearest edge of the window.
   state.cursorColumn = std::clamp(column, 1, std::max(1, W));
 }
+
+}  // namespace browser

@@ -7,6 +7,8 @@
 #include "browser/browser_state.h"
 #include "platform/dos_files.h"
 
+namespace browser {
+
 void SearchDialog(BrowserState& state);    // keys S and F, after the case flag is set
 void FindNext(BrowserState& state);        // F3
 void FindPrevious(BrowserState& state);    // F9
@@ -53,3 +55,5 @@ struct SearchPlan {
 SearchPlan DefaultSearchPlan(std::int64_t bytesAhead);
 SearchOutcome SearchWindows(platform::DosFile& file, const SearchPattern& pattern, std::int64_t start, bool forward,
                             const SearchPlan& plan);
+
+}  // namespace browser

@@ -59,7 +59,7 @@ bool ReadExactly(platform::DosFile& file, void* buffer, std::size_t count) {
 }
 
 // A short write is a full disk.
-bool WriteListingLine(platform::DosFile& file, const ShortString& text, int& code) {
+bool WriteListingLine(platform::DosFile& file, const toolkit::ShortString& text, int& code) {
   if (platform::FileWriteLine(file, text.view())) return true;
   code = platform::IoResult();
   return false;
@@ -75,8 +75,8 @@ int WriteListing(const std::string& txtName, const LogContents& log, const std::
   }
 
   int code = platform::IoOk;
-  bool ok = WriteListingLine(out, ShortString("RX" + std::string(37, ' ') + "TX"), code) &&
-            WriteListingLine(out, ShortString(std::string(62, '=')), code);
+  bool ok = WriteListingLine(out, toolkit::ShortString("RX" + std::string(37, ' ') + "TX"), code) &&
+            WriteListingLine(out, toolkit::ShortString(std::string(62, '=')), code);
   for (std::size_t i = 0; ok && i < log.count; ++i) {
     bool sent = (log.bitmap[i / 8] >> (i % 8)) & 1u;
     ok = WriteListingLine(out, DebugLogLine(data[i], sent), code);
@@ -95,23 +95,23 @@ int WriteListing(const std::string& txtName, const LogContents& log, const std::
 
 }  // namespace
 
-ShortString ByteName(std::uint8_t value) {
+toolkit::ShortString ByteName(std::uint8_t value) {
   if (value == 127 || value == 255) return "DEL";
   std::uint8_t base = (value >= 128 && value <= 160) ? static_cast<std::uint8_t>(value - 128) : value;
   if (base < ControlNames.size()) return ControlNames[base];
-  ShortString name;
+  toolkit::ShortString name;
   name.Append(static_cast<char>(value));
   name.Append("  ");
   return name;
 }
 
-ShortString DebugLogLine(std::uint8_t value, bool sent) {
-  ShortString line(sent ? std::string(TxColumnIndent, ' ') : std::string());
-  line.Append(ByteToHex2(value).view());
+toolkit::ShortString DebugLogLine(std::uint8_t value, bool sent) {
+  toolkit::ShortString line(sent ? std::string(TxColumnIndent, ' ') : std::string());
+  line.Append(toolkit::ByteToHex2(value).view());
   line.Append("  ");
   line.Append(ByteName(value).view());
   line.Append("  ");
-  line.Append(ByteToDecimal3(value).view());
+  line.Append(toolkit::ByteToDecimal3(value).view());
   return line;
 }
 

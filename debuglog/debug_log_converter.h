@@ -15,7 +15,7 @@ inline constexpr const char* DefaultTxtName = "debu_zep.txt";
 int ConvertDebugLog(const std::string& logName, const std::string& txtName);
 
 // The three-character name of a byte in the listing.
-ShortString ByteName(std::uint8_t value);
+toolkit::ShortString ByteName(std::uint8_t value);
 
 // One listing line, without its line end.
-ShortString DebugLogLine(std::uint8_t value, bool sent);
+toolkit::ShortString DebugLogLine(std::uint8_t value, bool sent);

@@ -9,6 +9,8 @@
 #include "decoding/decode_budget.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::size_t LineFull = 56;
@@ -22,10 +24,10 @@ std::uint16_t ElementCount(const ModeHeader& a) {
   return count;
 }
 
-// Aligned arrays (order 0) store an element in a byte, or in whole words.
+// Aligned arrays store an element in a byte, or in whole words.
 std::int32_t Stride(std::int32_t size, ByteOrder order) {
   if (size < 0) size = 0;
-  if (order != 0) return size;
+  if (order != ByteOrder::LittleAligned) return size;
   if (size <= 8) return 8;
   std::int64_t rounded = (static_cast<std::int64_t>(size) + 15) / 16 * 16;
   return rounded > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(rounded);
@@ -43,9 +45,9 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
     std::size_t eq = s.line.view().find('=');
     if (eq != std::string_view::npos) s.line.CutTo(eq);
     WriteWorkLine(s.c, s.line);
-    s.line = ShortString();
+    s.line = toolkit::ShortString();
   }
-  ShortString text = s.indentText;
+  toolkit::ShortString text = s.indentText;
   bool structured = false;
   std::uint32_t end = limit;
   if (counted) {
@@ -71,7 +73,7 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
           group = OpenGroup(s.c, ItemAt(s.c, elementName, at, 0, order));
           element = DecodeNestedMode(s, a.Reference, at, length, counted, text, order);
           CloseGroup(s.c, group, std::uint32_t{element.Bytes} * 8 + element.Bits);
-          text = ShortString();
+          text = toolkit::ShortString();
         }
         break;
       case KindBoolean: text.Append(ExtractBits(s.c.message, at.Byte, at.Bit, 1, order) ? "T " : "F "); break;
@@ -111,3 +113,5 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
   }
   if (text.size() > s.indentText.size()) WriteWorkLine(s.c, text);
 }
+
+}  // namespace decoding

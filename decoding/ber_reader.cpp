@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace decoding {
+
 bool BerElement::Is(std::uint8_t identifier) const {
   return static_cast<std::uint8_t>(tagClass) == identifier >> 6 && constructed == ((identifier & 0x20) != 0) &&
          tagNumber == (identifier & 0x1Fu) && tagNumber < 31;
@@ -140,3 +142,5 @@ void BerTrees(std::span<const std::uint8_t> data, std::uint32_t offset, std::uin
     offset = e.End();
   }
 }
+
+}  // namespace decoding

@@ -7,6 +7,8 @@
 
 #include "decoding/dss1_node.h"
 
+namespace decoding {
+
 enum class BerClass : std::uint8_t { Universal = 0, Application = 1, Context = 2, Private = 3 };
 
 struct BerElement {
@@ -41,3 +43,5 @@ Dss1Node BerTree(std::span<const std::uint8_t> data, const BerElement& element, 
 // Every element from offset to end, in order; what cannot be read is reported on the last node.
 void BerTrees(std::span<const std::uint8_t> data, std::uint32_t offset, std::uint32_t end, std::vector<Dss1Node>& into,
               int depthLimit = 16);
+
+}  // namespace decoding

@@ -4,6 +4,8 @@
 #include "decoding/decode_budget.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::size_t OutputWidth = 80;
@@ -31,7 +33,7 @@ std::uint16_t BigEndianBits(const TraceMessage& m, std::uint32_t byte, std::uint
   return static_cast<std::uint16_t>((v >> (24 - skip - kept)) & Mask(width));
 }
 
-void Wrap(Conversion& c, ShortString& text, std::uint8_t continuationIndent) {
+void Wrap(Conversion& c, toolkit::ShortString& text, std::uint8_t continuationIndent) {
   if (text.size() + 3 <= OutputWidth) return;
   WriteWorkLine(c, text);
   text.Assign(std::string(continuationIndent, ' '));
@@ -41,16 +43,16 @@ void Wrap(Conversion& c, ShortString& text, std::uint8_t continuationIndent) {
 
 std::uint16_t ExtractBits(const TraceMessage& m, std::uint16_t bytePosition, std::uint8_t bitOffset,
                           std::uint16_t width, ByteOrder order) {
-  return order == 1 ? BigEndianBits(m, bytePosition, bitOffset, width)
+  return order == ByteOrder::Big ? BigEndianBits(m, bytePosition, bitOffset, width)
                     : LittleEndianBits(m, bytePosition, bitOffset, width);
 }
 
-void NumberText(Conversion& c, BitPosition position, std::int32_t width, ByteOrder order, ShortString& line,
+void NumberText(Conversion& c, BitPosition position, std::int32_t width, ByteOrder order, toolkit::ShortString& line,
                 std::uint8_t continuationIndent, std::string* shown) {
   const auto low16 = static_cast<std::uint16_t>(width);
-  if (width <= 16 && (width <= 8 || order != 1)) {
+  if (width <= 16 && (width <= 8 || order != ByteOrder::Big)) {
     const std::uint16_t value = ExtractBits(c.message, position.Byte, position.Bit, low16, order);
-    const ShortString digits = width <= 8 ? ByteToHex2(static_cast<std::uint8_t>(value)) : WordToHex4(value);
+    const toolkit::ShortString digits = width <= 8 ? toolkit::ByteToHex2(static_cast<std::uint8_t>(value)) : toolkit::WordToHex4(value);
     line.Append(digits);
     line.Append(' ');
     if (shown) *shown = digits.str();
@@ -58,13 +60,13 @@ void NumberText(Conversion& c, BitPosition position, std::int32_t width, ByteOrd
   }
   // Byte by byte in buffer order; the buffer's end ends the field, whatever its width says.
   if (shown) shown->clear();
-  ShortString text = line;
+  toolkit::ShortString text = line;
   std::int32_t remaining = width;
   std::uint32_t byte = position.Byte;
   while (remaining > 0 && byte < DataBufferSize && !ConversionCut(c)) {
     std::uint16_t w = remaining > 8 ? 8 : static_cast<std::uint16_t>(remaining);
-    const ShortString digits =
-        ByteToHex2(static_cast<std::uint8_t>(ExtractBits(c.message, static_cast<std::uint16_t>(byte), position.Bit, w, order)));
+    const toolkit::ShortString digits =
+        toolkit::ByteToHex2(static_cast<std::uint8_t>(ExtractBits(c.message, static_cast<std::uint16_t>(byte), position.Bit, w, order)));
     text.Append(digits);
     text.Append(' ');
     if (shown) {
@@ -76,5 +78,7 @@ void NumberText(Conversion& c, BitPosition position, std::int32_t width, ByteOrd
     ++byte;
   }
   if (text.size() > continuationIndent) WriteWorkLine(c, text);
-  line = ShortString();
+  line = toolkit::ShortString();
 }
+
+}  // namespace decoding

@@ -6,10 +6,16 @@
 #include "decoding/trace_message.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct Conversion;
 
-// 0: little-endian, arrays aligned (the default); 1: big-endian; 2: little-endian, arrays packed.
-using ByteOrder = std::uint8_t;
+// How a field's bytes are ordered, with the values the description database gives them.
+enum class ByteOrder : std::uint8_t {
+  LittleAligned = 0,  // little-endian, arrays aligned (the default)
+  Big = 1,
+  LittlePacked = 2,   // little-endian, arrays packed
+};
 
 struct BitPosition {
   std::uint16_t Byte = 0;
@@ -27,5 +33,7 @@ std::uint16_t ExtractBits(const TraceMessage& message, std::uint16_t bytePositio
 
 // Appends the field's text to line, or writes wrapped lines itself and empties line. shown, when
 // given, receives the value's text without the line breaks.
-void NumberText(Conversion& conversion, BitPosition position, std::int32_t width, ByteOrder order, ShortString& line,
+void NumberText(Conversion& conversion, BitPosition position, std::int32_t width, ByteOrder order, toolkit::ShortString& line,
                 std::uint8_t continuationIndent, std::string* shown = nullptr);
+
+}  // namespace decoding

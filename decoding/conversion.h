@@ -12,6 +12,8 @@
 #include "decoding/trace_reader.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct Conversion;
 
 // Where the work-file lines of a conversion go: the work file zep.w##, standard output, a test.
@@ -35,7 +37,7 @@ class LineSink {
 // decoding writes a line on standard error.
 class WarningSink {
  public:
-  virtual void Warning(int messageNumber, std::uint16_t code, const ShortString& text) = 0;
+  virtual void Warning(int messageNumber, std::uint16_t code, const toolkit::ShortString& text) = 0;
 
  protected:
   ~WarningSink() = default;
@@ -65,3 +67,5 @@ struct Conversion {
   DecodeBudget budget;
   Dss1Reading dss1 = Dss1Reading::Specified;
 };
+
+}  // namespace decoding

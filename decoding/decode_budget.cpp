@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace decoding {
+
 namespace {
 
 // Generous enough that no real message comes near them: a 4096-byte buffer decoded bit by bit
@@ -31,7 +33,7 @@ void ChargeDecodeStep(Conversion& c) {
 
 bool ConversionCut(const Conversion& c) { return c.budget.cut; }
 
-void WriteWorkLine(Conversion& c, const ShortString& text) {
+void WriteWorkLine(Conversion& c, const toolkit::ShortString& text) {
   if (c.budget.cut) return;
   if (++c.budget.linesWritten > LineBudget) {
     Cut(c);
@@ -41,3 +43,5 @@ void WriteWorkLine(Conversion& c, const ShortString& text) {
   if (c.budget.cut) return;
   EmitLine(c, text.view());
 }
+
+}  // namespace decoding

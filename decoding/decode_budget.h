@@ -6,12 +6,16 @@
 #include "decoding/conversion.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 void ResetConversionBudget(Conversion& conversion);   // at the start of each conversion
 void ChargeDecodeStep(Conversion& conversion);        // one unit of decoding work
 bool ConversionCut(const Conversion& conversion);     // true once the line or step budget is spent
 // Hands the line to the conversion's line sink, charged against the budget.
-void WriteWorkLine(Conversion& conversion, const ShortString& text);
+void WriteWorkLine(Conversion& conversion, const toolkit::ShortString& text);
 
 // What that last line says, between three stars on either side.
 constexpr std::string_view ConversionCutReason =
     "Output cut: the descriptions lead to more lines than any message holds";
+
+}  // namespace decoding

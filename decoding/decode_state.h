@@ -8,6 +8,8 @@
 #include "decoding/mode_records.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct DecodeState {
   explicit DecodeState(Conversion& conversion) : c(conversion) {}
   Conversion& c;
@@ -18,11 +20,11 @@ struct DecodeState {
   std::uint16_t length = 0;
   bool counted = false;
   std::uint16_t end = 0;
-  ByteOrder order = 0;
+  ByteOrder order = ByteOrder::LittleAligned;
   std::uint16_t indent = 0;
   std::uint16_t firstIndent = 0;   // where the nesting bound counts from
-  ShortString indentText;
-  ShortString line;
+  toolkit::ShortString indentText;
+  toolkit::ShortString line;
   BitPosition current;
   Extent itemExtent;
   Extent furthest;
@@ -31,7 +33,7 @@ struct DecodeState {
 
 // A mode nested in the one the state decodes, one level deeper, under the same nesting bound.
 Extent DecodeNestedMode(const DecodeState& state, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
-                        bool counted, const ShortString& prefix, ByteOrder order);
+                        bool counted, const toolkit::ShortString& prefix, ByteOrder order);
 
 // Position and size arithmetic. Bits above 7 are carried into the bytes; a negative size adds
 // nothing, and the bytes stop at FFFFh instead of wrapping, so a runaway size can never bring
@@ -52,8 +54,10 @@ void DecodeArray(DecodeState& state, const ModeHeader& array, std::uint16_t limi
                  ByteOrder inherited);
 
 // Four hex digits of the 16 bits at the position, then the text after them.
-void AppendWord(const TraceMessage& message, ShortString& line, BitPosition at, ByteOrder order, std::string_view after);
+void AppendWord(const TraceMessage& message, toolkit::ShortString& line, BitPosition at, ByteOrder order, std::string_view after);
 // The text of a value of kind 13: the character whose code is the value's low byte.
 char CharacterOf(std::uint16_t value);
 // "*** UNDEFINED = " and the kind in two hex digits.
-ShortString UndefinedKindText(std::uint8_t kind);
+toolkit::ShortString UndefinedKindText(std::uint8_t kind);
+
+}  // namespace decoding

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace decoding {
+
 void ItemTree::Clear() {
   items_.assign(1, DecodedItem{});
   items_[0].kind = ItemKind::Group;
@@ -35,3 +37,5 @@ void ItemTree::CloseThrough(std::uint32_t index) {
     return;
   }
 }
+
+}  // namespace decoding

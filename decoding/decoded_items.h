@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace decoding {
+
 enum class ItemKind : std::uint8_t { Group, Field, Warning };
 enum class ItemBuffer : std::uint8_t { Data, User };
 
@@ -55,3 +57,5 @@ class ItemTree {
   std::vector<DecodedItem> items_;
   std::vector<std::uint32_t> open_;   // the open groups, the root first
 };
+
+}  // namespace decoding

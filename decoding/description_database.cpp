@@ -8,6 +8,8 @@
 #include "platform/io_result.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 struct BinaryFile {
@@ -24,21 +26,12 @@ constexpr BinaryFile BinaryFiles[] = {
 
 constexpr std::uint16_t MinimumVersion = 2;
 
-ShortString BaseName(const Conversion& c, std::string_view extension) {
+toolkit::ShortString BaseName(const Conversion& c, std::string_view extension) {
   return c.database.names.ModeFileName + extension;
 }
 
-void Tell(Conversion& c, int message, int code, const ShortString& text) {
+void Tell(Conversion& c, int message, int code, const toolkit::ShortString& text) {
   Warn(c, message, static_cast<std::uint16_t>(code), text);
-}
-
-bool FileExists(const ShortString& name) {
-  if (name.empty()) return false;
-  platform::DosFile file;
-  const bool opened = platform::FileOpenRead(file, name.view());
-  if (opened) platform::FileClose(file);
-  platform::ClearIoResult();
-  return opened;
 }
 
 void CloseFile(platform::DosFile& file) {
@@ -50,34 +43,33 @@ void CloseFile(platform::DosFile& file) {
 // unreadable record is a warning and not the end of the program.
 bool OpenForReading(platform::DosFile& file, std::string_view name, int& code) {
   platform::ClearIoResult();
-  if (!platform::FileOpenRead(file, name)) {
+  if (!platform::FileOpenRead(file, name, platform::IoErrors::Returned)) {
     code = platform::IoResult();
     if (code == 0) code = platform::IoFileNotFound;
     return false;
   }
-  file.checkIo = false;
   return true;
 }
 
 }  // namespace
 
 bool VersionOfLine(std::string_view text, std::uint16_t& major) {
-  ShortString line(text);
-  TrimSpaces(line);
-  UpperCaseInPlace(line);
+  toolkit::ShortString line(text);
+  toolkit::TrimSpaces(line);
+  toolkit::UpperCaseInPlace(line);
   constexpr std::string_view Word = "VERSION";
   if (line.view().substr(0, Word.size()) != Word) return false;
   line.Delete(1, Word.size());
-  TrimSpaces(line);
+  toolkit::TrimSpaces(line);
   if (line.empty() || line.At(1) != '=') return false;
   line.Delete(1, 1);
-  TrimSpaces(line);
+  toolkit::TrimSpaces(line);
   if (line.view().substr(0, Word.size()) != Word) return false;
   line.Delete(1, Word.size());
-  TrimSpaces(line);
+  toolkit::TrimSpaces(line);
   const std::size_t dot = line.view().find('.');
   if (dot != std::string_view::npos) line.CutTo(dot);
-  return ParseDecimalOrHex(line, major);
+  return toolkit::ParseDecimalOrHex(line, major);
 }
 
 namespace {
@@ -86,7 +78,7 @@ enum class VersionCheck { Accepted, TooOld, Missing };
 
 VersionCheck CheckVersionFile(platform::DosFile& file) {
   std::string line;
-  while (platform::FileReadLine(file, line, ShortString::MaxLength)) {  // a read error is fatal in the platform
+  while (platform::FileReadLine(file, line, toolkit::ShortString::MaxLength)) {  // a read error is fatal in the platform
     std::uint16_t major = 0;
     if (!VersionOfLine(line, major)) continue;
     return major < MinimumVersion ? VersionCheck::TooOld : VersionCheck::Accepted;
@@ -96,14 +88,14 @@ VersionCheck CheckVersionFile(platform::DosFile& file) {
 
 bool OpenBinaryFiles(Conversion& c) {
   for (const BinaryFile& f : BinaryFiles) {
-    const ShortString name = BaseName(c, f.extension);
-    if (!FileExists(name)) {
-      Tell(c, WarnPlainError, 0, ShortString("The file = " + name.str() + " doesn't exist. Correct in the ALT-T window"));
+    const toolkit::ShortString name = BaseName(c, f.extension);
+    if (!platform::FileExists(name)) {
+      Tell(c, WarnPlainError, 0, toolkit::ShortString("The file = " + name.str() + " doesn't exist. Correct in the ALT-T window"));
       return false;
     }
   }
   for (const BinaryFile& f : BinaryFiles) {
-    const ShortString name = BaseName(c, f.extension);
+    const toolkit::ShortString name = BaseName(c, f.extension);
     int code = 0;
     if (!OpenForReading(c.database.*(f.file), name.view(), code)) {
       Tell(c, WarnOpenError, code, name);
@@ -118,9 +110,9 @@ bool OpenVersionChecked(Conversion& c) {
     Tell(c, WarnPlainError, 0, "No trace file specified. Enter the file name in the ALT-T window");
     return false;
   }
-  const ShortString versionName = BaseName(c, ".ver");
-  if (!FileExists(versionName)) {
-    Tell(c, WarnPlainError, 0, ShortString("The file = " + versionName.str() + " doesn't exist. Correct in the ALT-T window"));
+  const toolkit::ShortString versionName = BaseName(c, ".ver");
+  if (!platform::FileExists(versionName)) {
+    Tell(c, WarnPlainError, 0, toolkit::ShortString("The file = " + versionName.str() + " doesn't exist. Correct in the ALT-T window"));
     return false;
   }
   platform::DosFile versionFile;
@@ -138,7 +130,7 @@ bool OpenVersionChecked(Conversion& c) {
   }
   if (check == VersionCheck::Missing) {
     Tell(c, WarnPlainError, 0,
-         ShortString("The Version file = " + versionName.str() + " didn't contain the correct information"));
+         toolkit::ShortString("The Version file = " + versionName.str() + " didn't contain the correct information"));
     return false;
   }
   return true;
@@ -157,10 +149,10 @@ int ReadRecord(platform::DosFile& file, std::int64_t position, void* buffer, std
   return got == count ? 0 : platform::IoDiskReadError;
 }
 
-bool ReadName(platform::DosFile& file, std::uint16_t number, ShortString& name) {
+bool ReadName(platform::DosFile& file, std::uint16_t number, toolkit::ShortString& name) {
   char record[NameRecordSize];
   if (ReadRecord(file, std::int64_t{NameRecordSize} * number, record, sizeof record) != 0) return false;
-  name = ShortString(std::string_view(record, sizeof record));
+  name = toolkit::ShortString(std::string_view(record, sizeof record));
   return true;
 }
 
@@ -186,7 +178,7 @@ void CloseDescriptionDatabase(DescriptionDatabase& database) {
 void OpenNameFiles(Conversion& c) {
   DescriptionDatabase& d = c.database;
   const struct {
-    const ShortString& name;
+    const toolkit::ShortString& name;
     platform::DosFile& file;
   } nameFiles[] = {{d.names.VmiFileName, d.VmiNameFile}, {d.names.BidFileName, d.BidNameFile}};
   for (const auto& n : nameFiles) {
@@ -223,9 +215,11 @@ int ReadMbidIndexEntry(DescriptionDatabase& database, std::uint16_t mbid, MbidIn
   return code;
 }
 
-bool ReadVmiName(DescriptionDatabase& database, std::uint16_t vmi, ShortString& name) {
+bool ReadVmiName(DescriptionDatabase& database, std::uint16_t vmi, toolkit::ShortString& name) {
   return ReadName(database.VmiNameFile, vmi, name);
 }
-bool ReadBidName(DescriptionDatabase& database, std::uint16_t mbid, ShortString& name) {
+bool ReadBidName(DescriptionDatabase& database, std::uint16_t mbid, toolkit::ShortString& name) {
   return ReadName(database.BidNameFile, mbid, name);
 }
+
+}  // namespace decoding

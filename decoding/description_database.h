@@ -11,6 +11,8 @@
 #include "platform/dos_files.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 constexpr int ModeRecordSize = static_cast<int>(descdb::ModeRecordSize);
 constexpr int SynonymRecordSize = static_cast<int>(descdb::SynonymRecordSize);
 constexpr int NameRecordSize = static_cast<int>(descdb::NameRecordSize);
@@ -19,9 +21,9 @@ struct Conversion;
 
 // The names of the files, as the configuration gives them.
 struct DescriptionNames {
-  ShortString ModeFileName;  // base name of the database
-  ShortString VmiFileName;   // the VMI names; empty: none
-  ShortString BidFileName;   // the MBID names; empty: none
+  toolkit::ShortString ModeFileName;  // base name of the database
+  toolkit::ShortString VmiFileName;   // the VMI names; empty: none
+  toolkit::ShortString BidFileName;   // the MBID names; empty: none
 };
 
 // The blocks read of one description file while it stays open.
@@ -76,10 +78,12 @@ void CloseNameFiles(DescriptionDatabase& database);
 int ReadMessageIndexEntry(DescriptionDatabase& database, IndexKind kind, std::uint16_t number, MessageIndexEntry& entry);
 int ReadMbidIndexEntry(DescriptionDatabase& database, std::uint16_t mbid, MbidIndexEntry& entry);
 // A name counts only when all 25 bytes were read and its file is open.
-bool ReadVmiName(DescriptionDatabase& database, std::uint16_t vmi, ShortString& name);
-bool ReadBidName(DescriptionDatabase& database, std::uint16_t mbid, ShortString& name);
+bool ReadVmiName(DescriptionDatabase& database, std::uint16_t vmi, toolkit::ShortString& name);
+bool ReadBidName(DescriptionDatabase& database, std::uint16_t mbid, toolkit::ShortString& name);
 
 // Takes a version line apart: VERSION, "=", VERSION and a number whose major part comes before
 // the first "." (decimal, or hexadecimal with a trailing H). False when the line is no version
 // line or its number cannot be read.
 bool VersionOfLine(std::string_view line, std::uint16_t& major);
+
+}  // namespace decoding

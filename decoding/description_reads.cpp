@@ -8,6 +8,8 @@
 #include "decoding/warnings.h"
 #include "platform/io_result.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::size_t BlockSize = 8192;
@@ -79,7 +81,7 @@ int ReadDescriptionBytes(DescriptionDatabase& database, DescriptionFile file, st
   return 0;
 }
 
-void ShowDescriptionWarning(Conversion& conversion, int messageNumber, std::uint16_t code, const ShortString& text) {
+void ShowDescriptionWarning(Conversion& conversion, int messageNumber, std::uint16_t code, const toolkit::ShortString& text) {
   DescriptionDatabase& d = conversion.database;
   if (d.warningsSerial != d.ModFile.openSerial) {
     d.warningsSerial = d.ModFile.openSerial;
@@ -94,3 +96,5 @@ void ForgetDescriptionWarnings(DescriptionDatabase& database) {
   database.warningsSerial = database.ModFile.openSerial;
   database.shownWarnings.clear();
 }
+
+}  // namespace decoding

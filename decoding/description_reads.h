@@ -8,6 +8,8 @@
 #include "decoding/description_database.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct Conversion;
 
 enum class DescriptionFile { Mode, SetElements, Synonyms };
@@ -23,7 +25,9 @@ std::int64_t DescriptionFileSize(DescriptionDatabase& database, DescriptionFile 
 
 // A warning about the descriptions, shown once for each opening of the database: a looping
 // description that fails the same way thousands of times asks for one key press, not thousands.
-void ShowDescriptionWarning(Conversion& conversion, int messageNumber, std::uint16_t code, const ShortString& text);
+void ShowDescriptionWarning(Conversion& conversion, int messageNumber, std::uint16_t code, const toolkit::ShortString& text);
 // Forgets which of them were shown: a conversion in a run that keeps the database open shows
 // them as one that opened it would.
 void ForgetDescriptionWarnings(DescriptionDatabase& database);
+
+}  // namespace decoding

@@ -13,9 +13,11 @@
 #include "descdb/record_layout.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
-const ShortString MessagePrefix = "  ";
+const toolkit::ShortString MessagePrefix = "  ";
 constexpr std::uint8_t Q931Discriminator = 0x08;
 constexpr std::uint8_t FacilityIdentifier = 0x1C;
 constexpr std::uint8_t ExtendedFacilityIdentifier = 0x0D;
@@ -37,7 +39,7 @@ bool ReadHeader(Conversion& c, ModeIndex index, ModeHeader& header) {
   ChargeDecodeStep(c);
   if (int code = ReadModeHeader(c.database, index, header)) {
     ShowDescriptionWarning(c, WarnReadError, static_cast<std::uint16_t>(code),
-                           ShortString("Unable to read in the mode file. Mode index = ") + LongToHex8(index).view());
+                           toolkit::ShortString("Unable to read in the mode file. Mode index = ") + toolkit::LongToHex8(index).view());
     return false;
   }
   return true;
@@ -52,16 +54,16 @@ bool TableHeader(Conversion& c, ModeIndex record, ModeHeader& header, ModeIndex&
   return ReadHeader(c, index, header);
 }
 
-ShortString NameThrough(Conversion& c, ModeIndex record, std::uint8_t value) {
+toolkit::ShortString NameThrough(Conversion& c, ModeIndex record, std::uint8_t value) {
   ModeHeader naming;
   ModeIndex index = NoTable;
-  if (!TableHeader(c, record, naming, index) || naming.Kind != KindSynonym) return ByteToHex2(value);
-  return SynonymText(c, naming.SynonymIndex, value, 0, 0, 0);
+  if (!TableHeader(c, record, naming, index) || naming.Kind != KindSynonym) return toolkit::ByteToHex2(value);
+  return SynonymText(c, naming.SynonymIndex, value, 0, 0, ByteOrder::LittleAligned);
 }
 
-ShortString MessageTypeName(Conversion& c, std::uint8_t type) { return NameThrough(c, MessageTypeTable, type); }
+toolkit::ShortString MessageTypeName(Conversion& c, std::uint8_t type) { return NameThrough(c, MessageTypeTable, type); }
 
-ShortString ElementName(Conversion& c, const Dss1State& state, std::uint8_t identifier) {
+toolkit::ShortString ElementName(Conversion& c, const Dss1State& state, std::uint8_t identifier) {
   return NameThrough(c, descdb::Dss1CodesetElementNames(state.activeCodeset), identifier);
 }
 
@@ -96,7 +98,7 @@ void WriteLine(Conversion& c, std::string_view text) { WriteWorkLine(c, MessageP
 void AddOctetField(Conversion& c, std::string_view name, std::uint32_t byte, std::uint8_t bit, std::uint32_t widthBits,
                    std::string_view shown) {
   if (!CollectsItems(c)) return;
-  DecodedItem item = ItemAt(c, name, BitPosition{static_cast<std::uint16_t>(byte), bit}, widthBits, 1);
+  DecodedItem item = ItemAt(c, name, BitPosition{static_cast<std::uint16_t>(byte), bit}, widthBits, ByteOrder::Big);
   SetShownValue(item, shown);
   AddField(c, std::move(item));
 }
@@ -112,40 +114,40 @@ std::string_view HeadName(std::string_view head) {
 
 // head and the octets in hex without separators; only octets of the data are shown, and a run
 // too long for one line goes on in further lines with the same head.
-void WriteOctetRun(Conversion& c, const ShortString& head, std::uint32_t first, std::uint32_t count) {
+void WriteOctetRun(Conversion& c, const toolkit::ShortString& head, std::uint32_t first, std::uint32_t count) {
   const std::uint32_t end = std::min<std::uint32_t>(first + count, c.message.DataCount);
   if (first >= end) return;
-  ShortString line = head;
+  toolkit::ShortString line = head;
   for (std::uint32_t at = first; at < end; ++at) {
-    if (line.size() + 2 > ShortString::MaxLength) {
+    if (line.size() + 2 > toolkit::ShortString::MaxLength) {
       WriteWorkLine(c, line);
       line = head;
     }
-    line.Append(ByteToHex2(DataByte(c.message, at)));
+    line.Append(toolkit::ByteToHex2(DataByte(c.message, at)));
   }
   WriteWorkLine(c, line);
   if (CollectsItems(c)) {
     std::string shown;
-    for (std::uint32_t at = first; at < end; ++at) shown += ByteToHex2(DataByte(c.message, at)).str();
+    for (std::uint32_t at = first; at < end; ++at) shown += toolkit::ByteToHex2(DataByte(c.message, at)).str();
     AddOctetField(c, HeadName(head.view()), first, 0, 8 * (end - first), shown);
   }
 }
 
-const ShortString ElementDataHead = "      IE_DATA = ";
+const toolkit::ShortString ElementDataHead = "      IE_DATA = ";
 
 void DecodeContents(Conversion& c, ModeIndex type, std::uint32_t position, std::uint16_t length) {
   DecodeMode(c, type, BitPosition{static_cast<std::uint16_t>(position), 0}, length, false, MessagePrefix,
-             2, 0);
+             2, ByteOrder::LittleAligned);
 }
 
 void SingleOctetElement(Conversion& c, Dss1State& state, std::uint8_t octet) {
   const auto key = static_cast<std::uint8_t>(octet & 0xF0);
-  WriteLine(c, ShortString("  IE = ") + ElementName(c, state, key).view());
+  WriteLine(c, toolkit::ShortString("  IE = ") + ElementName(c, state, key).view());
   ModeIndex type = NoTable;
   switch (FindEntry(c, key, type)) {
     case Contents::Raw:
-      WriteWorkLine(c, ElementDataHead + ByteToHex2(static_cast<std::uint8_t>(octet & 0x0F)).view());
-      AddOctetField(c, "IE_DATA", state.position, 4, 4, ByteToHex2(static_cast<std::uint8_t>(octet & 0x0F)).view());
+      WriteWorkLine(c, ElementDataHead + toolkit::ByteToHex2(static_cast<std::uint8_t>(octet & 0x0F)).view());
+      AddOctetField(c, "IE_DATA", state.position, 4, 4, toolkit::ByteToHex2(static_cast<std::uint8_t>(octet & 0x0F)).view());
       break;
     case Contents::Decoded:
       DecodeContents(c, type, state.position, 1);
@@ -179,8 +181,8 @@ void VariableLengthElement(Conversion& c, Dss1State& state, std::uint8_t identif
 // shown.
 void FacilityElement(Conversion& c, Dss1State& state) {
   const std::uint32_t dataEnd = c.message.DataCount;
-  const ShortString innerPrefix = MessagePrefix + MessagePrefix.view();
-  const ShortString dataHead = innerPrefix + "    IE_DATA = ";
+  const toolkit::ShortString innerPrefix = MessagePrefix + MessagePrefix.view();
+  const toolkit::ShortString dataHead = innerPrefix + "    IE_DATA = ";
   state.position += 1;
   if (state.position >= dataEnd) return;
   WriteWorkLine(c, innerPrefix + "    Protocol Profile = " + ProfileName(DataByte(c.message, state.position)).view());
@@ -203,10 +205,10 @@ void Shift(Conversion& c, Dss1State& state, std::uint8_t octet) {
   state.activeCodeset = codeset;
   if (locking) state.lockedCodeset = codeset;
   state.nonLockingPending = !locking;
-  WriteLine(c, ShortString("  IE = ") + ElementName(c, state, ShiftOctet).view());
-  WriteLine(c, ShortString("    New CodeSet   = ") + ByteToHex2(codeset).view());
-  WriteLine(c, ShortString("    Locking Shift = ") + BooleanText(locking).view());
-  AddOctetField(c, "New CodeSet", state.position, 5, 3, ByteToHex2(codeset).view());
+  WriteLine(c, toolkit::ShortString("  IE = ") + ElementName(c, state, ShiftOctet).view());
+  WriteLine(c, toolkit::ShortString("    New CodeSet   = ") + toolkit::ByteToHex2(codeset).view());
+  WriteLine(c, toolkit::ShortString("    Locking Shift = ") + BooleanText(locking).view());
+  AddOctetField(c, "New CodeSet", state.position, 5, 3, toolkit::ByteToHex2(codeset).view());
   AddOctetField(c, "Locking Shift", state.position, 4, 1, BooleanText(locking).view());
 }
 
@@ -223,14 +225,14 @@ void WriteHeader(Conversion& c, Dss1State& state) {
     const std::uint8_t first = DataByte(c.message, 2);
     WriteLine(c, (first & 0x80) != 0 ? "CALL REF FLAG = True" : "CALL REF FLAG = False");
     AddOctetField(c, "CALL REF FLAG", 2, 0, 1, (first & 0x80) != 0 ? "True" : "False");
-    ShortString reference = ByteToHex2(static_cast<std::uint8_t>(first & 0x7F));
-    for (std::uint32_t i = 1; i < referenceLength; ++i) reference.Append(ByteToHex2(DataByte(c.message, 2 + i)));
-    WriteLine(c, ShortString("CALL REF      = ") + reference.view());
+    toolkit::ShortString reference = toolkit::ByteToHex2(static_cast<std::uint8_t>(first & 0x7F));
+    for (std::uint32_t i = 1; i < referenceLength; ++i) reference.Append(toolkit::ByteToHex2(DataByte(c.message, 2 + i)));
+    WriteLine(c, toolkit::ShortString("CALL REF      = ") + reference.view());
     AddOctetField(c, "CALL REF", 2, 1, 8u * referenceLength - 1, reference.view());
     state.position = 2u + referenceLength;
   }
-  const ShortString type = MessageTypeName(c, static_cast<std::uint8_t>(DataByte(c.message, state.position) & 0x7F));
-  WriteLine(c, ShortString("MSG TYPE      = ") + type.view());
+  const toolkit::ShortString type = MessageTypeName(c, static_cast<std::uint8_t>(DataByte(c.message, state.position) & 0x7F));
+  WriteLine(c, toolkit::ShortString("MSG TYPE      = ") + type.view());
   AddOctetField(c, "MSG TYPE", state.position, 1, 7, type.view());
   state.position += 1;
 }
@@ -244,7 +246,7 @@ void WalkElements(Conversion& c, Dss1State& state) {
     const std::uint32_t elementStart = state.position;
     std::uint32_t group = 0;
     if (CollectsItems(c)) {
-      DecodedItem element = ItemAt(c, "IE", BitPosition{static_cast<std::uint16_t>(elementStart), 0}, 0, 1);
+      DecodedItem element = ItemAt(c, "IE", BitPosition{static_cast<std::uint16_t>(elementStart), 0}, 0, ByteOrder::Big);
       SetShownValue(element, ElementName(c, state, shift ? ShiftOctet : (octet & 0x80) != 0 && (octet & 0xF0) != 0xA0
                                                                             ? static_cast<std::uint8_t>(octet & 0xF0)
                                                                             : octet)
@@ -256,12 +258,12 @@ void WalkElements(Conversion& c, Dss1State& state) {
       state.position += 1;
     } else if ((octet & 0x80) != 0) {
       if ((octet & 0xF0) == 0xA0)
-        WriteLine(c, ShortString("  IE = ") + ElementName(c, state, octet).view());
+        WriteLine(c, toolkit::ShortString("  IE = ") + ElementName(c, state, octet).view());
       else
         SingleOctetElement(c, state, octet);
       state.position += 1;
     } else {
-      WriteLine(c, ShortString("  IE = ") + ElementName(c, state, octet).view());
+      WriteLine(c, toolkit::ShortString("  IE = ") + ElementName(c, state, octet).view());
       state.position += 1;
       if (octet == FacilityIdentifier || octet == ExtendedFacilityIdentifier)
         FacilityElement(c, state);
@@ -278,24 +280,24 @@ void WalkElements(Conversion& c, Dss1State& state) {
 
 }  // namespace
 
-ShortString ProfileName(std::uint8_t octet) {
+toolkit::ShortString ProfileName(std::uint8_t octet) {
   if (octet == 0x11) return "Remote Operations Protocol";
   if (octet == 0x12) return "CMIP Protocol";
-  return ByteToHex2(octet);
+  return toolkit::ByteToHex2(octet);
 }
 
-ShortString BooleanText(bool value) { return value ? "True " : "False"; }
+toolkit::ShortString BooleanText(bool value) { return value ? "True " : "False"; }
 
-void DumpDataLines(Conversion& c, const ShortString& prefix, std::uint16_t first, std::uint16_t count) {
+void DumpDataLines(Conversion& c, const toolkit::ShortString& prefix, std::uint16_t first, std::uint16_t count) {
   const std::uint32_t end = std::min<std::uint32_t>(static_cast<std::uint32_t>(first) + count, DataBufferSize);
-  ShortString bytes;
+  toolkit::ShortString bytes;
   int inLine = 0;
   for (std::uint32_t at = first; at < end && !ConversionCut(c); ++at) {
-    bytes.Append(ByteToHex2(DataByte(c.message, at)));
+    bytes.Append(toolkit::ByteToHex2(DataByte(c.message, at)));
     bytes.Append(" ");
     if (++inLine == 16) {
       WriteWorkLine(c, prefix + " DATA = " + bytes.view());
-      bytes = ShortString();
+      bytes = toolkit::ShortString();
       inLine = 0;
     }
   }
@@ -303,12 +305,12 @@ void DumpDataLines(Conversion& c, const ShortString& prefix, std::uint16_t first
   if (CollectsItems(c) && first < end) {
     DecodedItem item = ItemAt(c, "DATA", BitPosition{first, 0}, 8 * (end - first));
     for (std::uint32_t at = first; at < end; ++at)
-      item.value += (at > first ? " " : "") + ByteToHex2(DataByte(c.message, at)).str();
+      item.value += (at > first ? " " : "") + toolkit::ByteToHex2(DataByte(c.message, at)).str();
     AddField(c, std::move(item));
   }
 }
 
-ShortString CodesetElementName(Conversion& c, std::uint8_t codeset, std::uint8_t identifier) {
+toolkit::ShortString CodesetElementName(Conversion& c, std::uint8_t codeset, std::uint8_t identifier) {
   Dss1State state;
   state.activeCodeset = codeset;
   return ElementName(c, state, identifier);
@@ -332,3 +334,5 @@ void DecodeDss1(Conversion& c) {
   WriteHeader(c, state);
   WalkElements(c, state);
 }
+
+}  // namespace decoding

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace decoding {
+
 Dss1Node NodeAt(std::span<const std::uint8_t> data, std::string_view name, std::uint32_t byteOffset,
                 std::uint8_t bitOffset, std::uint32_t widthBits) {
   Dss1Node node;
@@ -53,3 +55,5 @@ void RenderDss1Node(const Dss1Node& node, std::size_t indent, std::size_t maxLen
   for (const std::string& problem : node.problems) WrapLine(inner + "*** ", problem, maxLength, lines);
   for (const Dss1Node& child : node.children) RenderDss1Node(child, indent + 2, maxLength, lines);
 }
+
+}  // namespace decoding

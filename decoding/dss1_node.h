@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace decoding {
+
 struct Dss1Node {
   std::string name;
   std::string value;     // as read: digits, hex octets, text
@@ -32,3 +34,5 @@ void RenderDss1Node(const Dss1Node& node, std::size_t indent, std::size_t maxLen
 
 // The octets in hex, two digits each, without separators.
 std::string HexOctets(std::span<const std::uint8_t> octets);
+
+}  // namespace decoding

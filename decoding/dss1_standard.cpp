@@ -5,6 +5,8 @@
 #include "decoding/q931_elements.h"
 #include "decoding/q931_tables.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::uint8_t Q931Discriminator = 0x08;
@@ -238,3 +240,5 @@ std::vector<Dss1Node> ReadDss1Standard(std::span<const std::uint8_t> data, Dss1S
   if (walk.Header()) walk.Elements();
   return out;
 }
+
+}  // namespace decoding

@@ -10,6 +10,8 @@
 
 #include "decoding/dss1_node.h"
 
+namespace decoding {
+
 // What the site's description database knows of codesets 5 to 7.
 class Dss1SiteTables {
  public:
@@ -27,3 +29,5 @@ class Dss1SiteTables {
 
 // The message's items, in order: header fields, then one node per element. site may be null.
 std::vector<Dss1Node> ReadDss1Standard(std::span<const std::uint8_t> data, Dss1SiteTables* site);
+
+}  // namespace decoding

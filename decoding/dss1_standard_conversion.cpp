@@ -12,6 +12,8 @@
 #include "decoding/q931_tables.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 namespace {
 
 const std::string MessagePrefix = "  ";
@@ -66,7 +68,7 @@ class ConversionSiteTables final : public Dss1SiteTables {
     c_.lines = nullptr;
     c_.items = &contents;
     DecodeMode(c_, mode, BitPosition{static_cast<std::uint16_t>(offset), 0}, static_cast<std::uint16_t>(length), false,
-               ShortString(), 0, 0);
+               toolkit::ShortString(), 0, ByteOrder::LittleAligned);
     c_.lines = lines;
     c_.items = items;
     // The mode decoder's own lines went nowhere; a budget it spent is told by the next line
@@ -123,7 +125,9 @@ void DecodeDss1Standard(Conversion& c) {
   const std::vector<Dss1Node> nodes =
       ReadDss1Standard(std::span<const std::uint8_t>(c.message.Data, c.message.DataCount), &site);
   std::vector<std::string> lines;
-  for (const Dss1Node& node : nodes) RenderDss1Node(node, MessagePrefix.size(), ShortString::MaxLength, lines);
-  for (const std::string& line : lines) WriteWorkLine(c, ShortString(line));
+  for (const Dss1Node& node : nodes) RenderDss1Node(node, MessagePrefix.size(), toolkit::ShortString::MaxLength, lines);
+  for (const std::string& line : lines) WriteWorkLine(c, toolkit::ShortString(line));
   ReportDss1Nodes(c, nodes);
 }
+
+}  // namespace decoding

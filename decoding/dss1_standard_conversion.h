@@ -6,8 +6,12 @@
 #include "decoding/conversion.h"
 #include "decoding/dss1_node.h"
 
+namespace decoding {
+
 void DecodeDss1Standard(Conversion& conversion);
 
 // The nodes as the conversion's items: a node with children or problems is a group, its
 // problems warnings inside it.
 void ReportDss1Nodes(Conversion& conversion, const std::vector<Dss1Node>& nodes);
+
+}  // namespace decoding

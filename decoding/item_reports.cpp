@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace decoding {
+
 DecodedItem ItemAt(const Conversion& c, std::string_view name, BitPosition position, std::uint32_t widthBits,
                    ByteOrder order) {
   DecodedItem item;
@@ -9,7 +11,7 @@ DecodedItem ItemAt(const Conversion& c, std::string_view name, BitPosition posit
   item.buffer = c.buffer;
   item.byteOffset = position.Byte;
   item.bitOffset = position.Bit;
-  item.bigEndian = order == 1;
+  item.bigEndian = order == ByteOrder::Big;
   item.widthBits = widthBits;
   if (!CollectsItems(c)) return item;
   const std::uint64_t end = (std::uint64_t{position.Byte} * 8 + position.Bit + widthBits + 7) / 8;
@@ -62,3 +64,5 @@ void CloseGroup(Conversion& c, std::uint32_t group) {
   if (!c.items || group == 0) return;
   c.items->CloseThrough(group);
 }
+
+}  // namespace decoding

@@ -8,10 +8,12 @@
 #include "decoding/conversion.h"
 #include "decoding/decoded_items.h"
 
+namespace decoding {
+
 // A field or group read at position over width bits of the buffer being decoded, in the order
-// given (1: big-endian). The item's bytes are taken from the buffer.
+// given. The item's bytes are taken from the buffer.
 DecodedItem ItemAt(const Conversion& conversion, std::string_view name, BitPosition position,
-                   std::uint32_t widthBits, ByteOrder order = 0);
+                   std::uint32_t widthBits, ByteOrder order = ByteOrder::LittleAligned);
 
 // The value as shown, split where a synonym or name file gave the name: "0021_setup" is the
 // value "0021_setup" with the meaning "setup".
@@ -25,3 +27,5 @@ std::uint32_t OpenGroup(Conversion& conversion, DecodedItem group);
 // Closes the group OpenGroup returned, with what it covered now known.
 void CloseGroup(Conversion& conversion, std::uint32_t group, std::uint32_t widthBits);
 void CloseGroup(Conversion& conversion, std::uint32_t group);
+
+}  // namespace decoding

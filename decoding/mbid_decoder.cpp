@@ -15,6 +15,8 @@
 #include "descdb/record_layout.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::uint32_t EndMarker = 0x00;
@@ -41,22 +43,22 @@ std::uint8_t DrawnLevel(std::uint32_t level) { return static_cast<std::uint8_t>(
 // of it is shown and the walk ends there.
 bool HeaderFits(Conversion& c, std::uint32_t position, std::uint32_t size, std::uint32_t level) {
   if (position + size <= DataBufferSize) return true;
-  DumpDataLines(c, ShortString(Indent(level)), static_cast<std::uint16_t>(position),
+  DumpDataLines(c, toolkit::ShortString(Indent(level)), static_cast<std::uint16_t>(position),
                 static_cast<std::uint16_t>(DataBufferSize - position));
   return false;
 }
 
 // The head, the number, "_" and the name (empty when its record could not be read whole).
-void WriteNameLine(Conversion& c, const std::string& head, const ShortString& number, const ShortString& name) {
-  WriteWorkLine(c, ShortString(head) + number.view() + "_" + name.view());
+void WriteNameLine(Conversion& c, const std::string& head, const toolkit::ShortString& number, const toolkit::ShortString& name) {
+  WriteWorkLine(c, toolkit::ShortString(head) + number.view() + "_" + name.view());
 }
 
 // An item named as its line names it: the head's word, the number and the name from its file.
-DecodedItem NamedItem(const Conversion& c, const std::string& word, const ShortString& number, const ShortString& name,
+DecodedItem NamedItem(const Conversion& c, const std::string& word, const toolkit::ShortString& number, const toolkit::ShortString& name,
                       std::uint32_t at, std::uint32_t widthBits) {
   DecodedItem item = ItemAt(c, word + number.str(), BitPosition{static_cast<std::uint16_t>(at), 0}, widthBits);
-  ShortString meaning = name;
-  TrimSpaces(meaning);
+  toolkit::ShortString meaning = name;
+  toolkit::TrimSpaces(meaning);
   item.meaning = meaning.str();
   return item;
 }
@@ -69,11 +71,11 @@ std::uint32_t DecodeElement(Conversion& c, std::uint16_t mbid, std::uint16_t len
                             std::uint8_t level, bool constructor) {
   ChargeDecodeStep(c);
   if (ConversionCut(c)) return 0;
-  ShortString name;
+  toolkit::ShortString name;
   const bool named = ReadBidName(c.database, mbid, name);
-  WriteNameLine(c, Indent(level) + "MBID_", WordToHex4(mbid), named ? name : ShortString());
+  WriteNameLine(c, Indent(level) + "MBID_", toolkit::WordToHex4(mbid), named ? name : toolkit::ShortString());
   const std::uint32_t group =
-      CollectsItems(c) ? OpenGroup(c, NamedItem(c, "MBID_", WordToHex4(mbid), named ? name : ShortString(), valueStart,
+      CollectsItems(c) ? OpenGroup(c, NamedItem(c, "MBID_", toolkit::WordToHex4(mbid), named ? name : toolkit::ShortString(), valueStart,
                                                 constructor ? 8 : 8u * length))
                        : 0;
   DecodeElementValue(c, mbid, length, valueStart, level);
@@ -84,9 +86,9 @@ std::uint32_t DecodeElement(Conversion& c, std::uint16_t mbid, std::uint16_t len
 }  // namespace
 
 void WriteVmiName(Conversion& c, std::uint16_t vmi, std::uint8_t level) {
-  ShortString name;
+  toolkit::ShortString name;
   const bool named = ReadVmiName(c.database, vmi, name);
-  WriteNameLine(c, Indent(level) + " VMI_", WordToDecimal5(vmi), named ? name : ShortString());
+  WriteNameLine(c, Indent(level) + " VMI_", toolkit::WordToDecimal5(vmi), named ? name : toolkit::ShortString());
 }
 
 void DecodeMbidElement(Conversion& c, std::uint16_t mbid, std::uint16_t length, std::uint16_t valueStart, std::uint8_t level) {
@@ -104,10 +106,10 @@ void DecodeElementValue(Conversion& c, std::uint16_t mbid, std::uint16_t length,
       const std::uint8_t vmi = DataByte(c.message, valueStart);
       WriteVmiName(c, vmi, level);
       if (CollectsItems(c)) {
-        ShortString name;
+        toolkit::ShortString name;
         const bool named = ReadVmiName(c.database, vmi, name);
-        DecodedItem item = NamedItem(c, "VMI_", WordToDecimal5(vmi), named ? name : ShortString(), valueStart, 8);
-        item.value = WordToDecimal5(vmi).str();
+        DecodedItem item = NamedItem(c, "VMI_", toolkit::WordToDecimal5(vmi), named ? name : toolkit::ShortString(), valueStart, 8);
+        item.value = toolkit::WordToDecimal5(vmi).str();
         AddField(c, std::move(item));
       }
     }
@@ -124,10 +126,10 @@ void DecodeElementValue(Conversion& c, std::uint16_t mbid, std::uint16_t length,
     return;
   }
   if (entry.Reference == NoDescriptionReference) {
-    DumpDataLines(c, ShortString(Indent(level)), valueStart, shown);
+    DumpDataLines(c, toolkit::ShortString(Indent(level)), valueStart, shown);
   } else if (entry.Kind == descdb::MbidSetElement) {
-    const ShortString value = SetElementText(c, entry.Reference, BitPosition{valueStart, 0}, 0);
-    WriteWorkLine(c, ShortString(Indent(level)) + value.view());
+    const toolkit::ShortString value = SetElementText(c, entry.Reference, BitPosition{valueStart, 0}, ByteOrder::LittleAligned);
+    WriteWorkLine(c, toolkit::ShortString(Indent(level)) + value.view());
     if (CollectsItems(c)) {
       DecodedItem item = ItemAt(c, "", BitPosition{valueStart, 0}, 8u * shown);
       SetShownValue(item, value.view());
@@ -135,8 +137,8 @@ void DecodeElementValue(Conversion& c, std::uint16_t mbid, std::uint16_t length,
     }
   } else if (shown > 0) {
     // Indented with its group; its own nesting is what the decoder bounds.
-    DecodeModeAtDepth(c, entry.Reference, BitPosition{valueStart, 0}, shown, false, ShortString(),
-                      static_cast<std::uint16_t>(2 * level), 0);
+    DecodeModeAtDepth(c, entry.Reference, BitPosition{valueStart, 0}, shown, false, toolkit::ShortString(),
+                      static_cast<std::uint16_t>(2 * level), ByteOrder::LittleAligned);
   }
 }
 
@@ -152,7 +154,7 @@ void DecodeMbidChain(Conversion& c) {
     const std::uint32_t b = DataByte(c.message, position);
     if (b == EndMarker) {
       if (level > 0) --level;
-      WriteWorkLine(c, ShortString(Indent(level) + "MBID_END"));
+      WriteWorkLine(c, toolkit::ShortString(Indent(level) + "MBID_END"));
       if (!constructors.empty()) {
         const std::uint32_t group = constructors.back();
         constructors.pop_back();
@@ -196,3 +198,5 @@ void DecodeMbidChain(Conversion& c) {
     }
   }
 }
+
+}  // namespace decoding

@@ -2,6 +2,8 @@
 // MBID elements and chains of MBID elements.
 #include <cstdint>
 
+namespace decoding {
+
 struct Conversion;
 
 // Walks the data buffer from offset 0 to the data count.
@@ -10,3 +12,5 @@ void DecodeMbidChain(Conversion& conversion);
 void DecodeMbidElement(Conversion& conversion, std::uint16_t mbid, std::uint16_t length, std::uint16_t valueStart,
                        std::uint8_t level);
 void WriteVmiName(Conversion& conversion, std::uint16_t vmi, std::uint8_t level);
+
+}  // namespace decoding

@@ -16,6 +16,8 @@
 #include "descdb/record_layout.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 // The low words of the special entries, whose high word is FFFFh.
@@ -44,24 +46,24 @@ std::uint16_t ModeLength(const TraceMessage& m, IndexKind kind) {
 
 // The hexadecimal dump of a buffer without description: its words, 8 to a line.
 void DumpBufferWords(Conversion& c, IndexKind kind) {
-  ShortString collected;
+  toolkit::ShortString collected;
   std::size_t words = 0;
   for (std::uint32_t offset = 0; offset < c.message.DataCount; offset += 2) {
     const auto word = static_cast<std::uint16_t>(DataByte(c.message, offset) | DataByte(c.message, offset + 1) << 8);
     collected.Append(' ');
-    collected.Append(WordToHex4(word).view());
+    collected.Append(toolkit::WordToHex4(word).view());
     if (++words == WordsPerDumpLine) {
-      WriteWorkLine(c, ShortString(DumpHead(kind)) + collected.view());
-      collected = ShortString();
+      WriteWorkLine(c, toolkit::ShortString(DumpHead(kind)) + collected.view());
+      collected = toolkit::ShortString();
       words = 0;
     }
   }
-  if (!collected.empty()) WriteWorkLine(c, ShortString(DumpHead(kind)) + collected.view());
+  if (!collected.empty()) WriteWorkLine(c, toolkit::ShortString(DumpHead(kind)) + collected.view());
   if (CollectsItems(c) && c.message.DataCount > 0) {
     std::string shown;
     for (std::uint32_t offset = 0; offset < c.message.DataCount; offset += 2) {
       if (!shown.empty()) shown += ' ';
-      shown += WordToHex4(static_cast<std::uint16_t>(DataByte(c.message, offset) | DataByte(c.message, offset + 1) << 8)).str();
+      shown += toolkit::WordToHex4(static_cast<std::uint16_t>(DataByte(c.message, offset) | DataByte(c.message, offset + 1) << 8)).str();
     }
     DecodedItem item = ItemAt(c, kind == IndexKind::Message ? "DATA" : "UBUF", BitPosition{},
                               8u * ((c.message.DataCount + 1u) & ~1u));
@@ -101,7 +103,7 @@ void DecodeBuffer(Conversion& c, IndexKind kind) {
       // shown nowhere
     } else {
       const auto modeIndex = static_cast<ModeIndex>(static_cast<std::uint32_t>(entry.High) << 16 | entry.Low);
-      DecodeMode(c, modeIndex, BitPosition{}, ModeLength(m, kind), false, ShortString(), 0, 0);
+      DecodeMode(c, modeIndex, BitPosition{}, ModeLength(m, kind), false, toolkit::ShortString(), 0, ByteOrder::LittleAligned);
     }
   }
   m.DataCount = 0;
@@ -116,7 +118,7 @@ MessageOutcome DecodeMessageAt(Conversion& c, std::int64_t linePos, std::int64_t
   if (c.items) c.items->Clear();
   c.buffer = ItemBuffer::Data;
   std::int64_t position = linePos;
-  ShortString line;
+  toolkit::ShortString line;
   if (RecognizeStartLine(c, position, line) == StartLine::None) return MessageOutcome::NoMessage;
   if (c.lines && !c.lines->StartMessage(c)) return MessageOutcome::NotWritten;
   std::int64_t end = CollectDataLines(c, position, line);
@@ -142,3 +144,5 @@ MessageOutcome DecodeMessageAt(Conversion& c, std::int64_t linePos, std::int64_t
   if (messageEnd) *messageEnd = end;
   return MessageOutcome::Written;
 }
+
+}  // namespace decoding

@@ -6,6 +6,8 @@
 #include "decoding/conversion.h"
 #include "decoding/description_database.h"
 
+namespace decoding {
+
 enum class MessageOutcome {
   NoMessage,    // the line starts no message
   NotWritten,   // the line sink could not take the lines (it told why), nothing was written
@@ -21,3 +23,5 @@ MessageOutcome DecodeMessageAt(Conversion& conversion, std::int64_t linePos, std
 // Decodes the data buffer (IndexKind::Message) or the user buffer (IndexKind::Userbuffer) of
 // a header-line message as its index entry says; sets the data count to 0.
 void DecodeBuffer(Conversion& conversion, IndexKind kind);
+
+}  // namespace decoding

@@ -13,28 +13,30 @@
 #include "decoding/decode_budget.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::uint16_t DeepestLevel = 10;
 constexpr std::uint32_t LastByte = 0xFFFF;
 
 Extent DecodeModeFrom(Conversion& c, std::uint16_t firstIndent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
-                      bool counted, const ShortString& prefix, std::uint16_t indent, ByteOrder order);
+                      bool counted, const toolkit::ShortString& prefix, std::uint16_t indent, ByteOrder order);
 
 void ReportModeRead(Conversion& c, ModeIndex index, int code) {
   ShowDescriptionWarning(c, WarnReadError, static_cast<std::uint16_t>(code),
-                         ShortString("Unable to read in the mode file. Mode index = ") + LongToHex8(index).view());
+                         toolkit::ShortString("Unable to read in the mode file. Mode index = ") + toolkit::LongToHex8(index).view());
 }
 
 // Cuts a heading line at its first "=".
-void CutAtEquals(ShortString& line) {
+void CutAtEquals(toolkit::ShortString& line) {
   std::size_t eq = line.view().find('=');
   if (eq != std::string_view::npos) line.CutTo(eq);
 }
 
-ShortString Blanks(std::size_t count) {
-  ShortString text;
-  while (text.size() < count && text.size() < ShortString::MaxLength) text.Append(' ');
+toolkit::ShortString Blanks(std::size_t count) {
+  toolkit::ShortString text;
+  while (text.size() < count && text.size() < toolkit::ShortString::MaxLength) text.Append(' ');
   return text;
 }
 
@@ -49,17 +51,17 @@ std::uint32_t OpenFieldGroup(DecodeState& s, BitPosition at, ByteOrder order) {
   return OpenGroup(s.c, ItemAt(s.c, s.field.Name.view(), at, 0, order));
 }
 
-void AppendBoolean(const TraceMessage& m, ShortString& line, BitPosition at, ByteOrder order, std::string_view yes, std::string_view no) {
+void AppendBoolean(const TraceMessage& m, toolkit::ShortString& line, BitPosition at, ByteOrder order, std::string_view yes, std::string_view no) {
   line.Append(ExtractBits(m, at.Byte, at.Bit, 1, order) ? yes : no);
 }
 
 // Kinds 6 and 7: two words, the second 2 bytes after the first at the same bit offset.
-void AppendWordPair(const TraceMessage& m, ShortString& line, BitPosition at, ByteOrder order, std::string_view last) {
+void AppendWordPair(const TraceMessage& m, toolkit::ShortString& line, BitPosition at, ByteOrder order, std::string_view last) {
   AppendWord(m, line, at, order, " ");
   AppendWord(m, line, PositionAt(at.Byte + 2u, at.Bit), order, last);
 }
 
-void AppendCharacter(const TraceMessage& m, ShortString& line, BitPosition at, std::int32_t size, ByteOrder order) {
+void AppendCharacter(const TraceMessage& m, toolkit::ShortString& line, BitPosition at, std::int32_t size, ByteOrder order) {
   line.Append(CharacterOf(ExtractBits(m, at.Byte, at.Bit, Low16(size), order)));
 }
 
@@ -92,11 +94,11 @@ ArrayOfField FindArrayOfField(Conversion& c, const FieldRecord& f, ModeHeader& a
   return array.Kind == KindArray ? ArrayOfField::Found : ArrayOfField::NotAnArray;
 }
 
-ShortString UndefinedFieldText(const FieldRecord& f) {
-  ShortString text("*** UNDEFINED = ");
+toolkit::ShortString UndefinedFieldText(const FieldRecord& f) {
+  toolkit::ShortString text("*** UNDEFINED = ");
   text.Append(f.TypeName);
   text.Append(" domain_mode_type = ");
-  text.Append(ByteToHex2(f.Kind));
+  text.Append(toolkit::ByteToHex2(f.Kind));
   return text;
 }
 
@@ -140,22 +142,22 @@ void DecodeLengthControlled(DecodeState& s, std::uint16_t v, ByteOrder lengthOrd
     }
   }
   AdvanceBase(s);
-  s.line = ShortString();
+  s.line = toolkit::ShortString();
 }
 
 void DecodeField(DecodeState& s) {
   const FieldRecord& f = s.field;
   const std::uint32_t fieldByte = static_cast<std::uint32_t>(s.base.Byte) + f.ByteOffset;
   if (fieldByte >= s.end) {
-    s.line = ShortString();
+    s.line = toolkit::ShortString();
     return;
   }
   s.itemExtent = Extent{};
   if (f.ControlReference != -1) {
     std::uint16_t v = 0;
-    ByteOrder controlOrder = 0;
+    ByteOrder controlOrder = ByteOrder::LittleAligned;
     if (!ControlValue(s, v, controlOrder)) {
-      s.line = ShortString();
+      s.line = toolkit::ShortString();
       return;
     }
     if (f.Flags & (FieldLengthFromControl | FieldLengthFromControlAligned)) {
@@ -163,7 +165,7 @@ void DecodeField(DecodeState& s) {
       return;
     }
     if (v != f.Discriminator && !(f.Flags & FieldAlwaysPresent)) {
-      s.line = ShortString();
+      s.line = toolkit::ShortString();
       return;
     }
   }
@@ -175,7 +177,7 @@ void DecodeField(DecodeState& s) {
     const std::uint32_t group = OpenFieldGroup(s, PositionAt(q + 1, 0), order);
     DecodeNestedMode(s, f.TypeReference, PositionAt(q + 1, 0), DataByte(s.c.message, q), false, s.line, order);
     CloseGroup(s.c, group, 8u * DataByte(s.c.message, q));
-    s.line = ShortString();
+    s.line = toolkit::ShortString();
     return;
   }
   if (f.Flags & FieldOptionalPointer) {
@@ -191,7 +193,7 @@ void DecodeField(DecodeState& s) {
       q += n + 2;
     }
     CloseGroup(s.c, group, 8u * (q - first));
-    s.line = ShortString();
+    s.line = toolkit::ShortString();
     return;
   }
 
@@ -207,7 +209,7 @@ void DecodeField(DecodeState& s) {
       CloseGroup(s.c, group, BitsOf(s.itemExtent));
       RecordFieldEnd(s);
       AdvanceBase(s);
-      s.line = ShortString();
+      s.line = toolkit::ShortString();
       return;
     }
     case KindArray: {
@@ -225,7 +227,7 @@ void DecodeField(DecodeState& s) {
           s.line.Append(UndefinedFieldText(f));
           break;
         case ArrayOfField::Unreadable:
-          s.line = ShortString();
+          s.line = toolkit::ShortString();
           return;
       }
       break;
@@ -260,7 +262,7 @@ void DecodeField(DecodeState& s) {
   }
   AdvanceBase(s);
   if (!s.line.empty()) WriteWorkLine(s.c, s.line);
-  s.line = ShortString();
+  s.line = toolkit::ShortString();
 }
 
 void DecodeSimpleMode(DecodeState& s) {
@@ -286,7 +288,7 @@ void DecodeSimpleMode(DecodeState& s) {
       } else {
         s.itemExtent = DecodeNestedMode(s, h.Reference, at, s.length, s.counted, s.line, order);
         RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
-        s.line = ShortString();
+        s.line = toolkit::ShortString();
         return;
       }
       break;
@@ -295,7 +297,7 @@ void DecodeSimpleMode(DecodeState& s) {
       DecodeArray(s, h, s.counted ? s.length : s.end, s.counted, order);
       RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
       if (!s.line.empty()) WriteWorkLine(s.c, s.line);
-      s.line = ShortString();
+      s.line = toolkit::ShortString();
       return;
     case KindNumber:
     case KindNamedNumber:
@@ -320,7 +322,7 @@ void DecodeSimpleMode(DecodeState& s) {
   s.itemExtent = AddBits(Extent{}, h.SizeBits);
   RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
   if (!s.line.empty()) WriteWorkLine(s.c, s.line);
-  s.line = ShortString();
+  s.line = toolkit::ShortString();
 }
 
 }  // namespace
@@ -353,27 +355,27 @@ void RecordEnd(DecodeState& s, std::uint32_t bytes, std::uint32_t bits) {
     s.furthest = Extent{e.Byte, e.Bit};
 }
 
-void AppendWord(const TraceMessage& m, ShortString& line, BitPosition at, ByteOrder order, std::string_view after) {
-  line.Append(WordToHex4(ExtractBits(m, at.Byte, at.Bit, 16, order)));
+void AppendWord(const TraceMessage& m, toolkit::ShortString& line, BitPosition at, ByteOrder order, std::string_view after) {
+  line.Append(toolkit::WordToHex4(ExtractBits(m, at.Byte, at.Bit, 16, order)));
   line.Append(after);
 }
 
 char CharacterOf(std::uint16_t value) { return static_cast<char>(value & 0xFF); }
 
-ShortString UndefinedKindText(std::uint8_t kind) { return ShortString("*** UNDEFINED = ") + ByteToHex2(kind).view(); }
+toolkit::ShortString UndefinedKindText(std::uint8_t kind) { return toolkit::ShortString("*** UNDEFINED = ") + toolkit::ByteToHex2(kind).view(); }
 
 Extent DecodeMode(Conversion& c, ModeIndex modeIndex, BitPosition start, std::uint16_t length, bool counted,
-                  const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
+                  const toolkit::ShortString& prefix, std::uint16_t indent, ByteOrder order) {
   return DecodeModeFrom(c, 0, modeIndex, start, length, counted, prefix, indent, order);
 }
 
 Extent DecodeModeAtDepth(Conversion& c, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
-                         bool counted, const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
+                         bool counted, const toolkit::ShortString& prefix, std::uint16_t indent, ByteOrder order) {
   return DecodeModeFrom(c, indent, modeIndex, start, length, counted, prefix, indent, order);
 }
 
 Extent DecodeNestedMode(const DecodeState& parent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
-                        bool counted, const ShortString& prefix, ByteOrder order) {
+                        bool counted, const toolkit::ShortString& prefix, ByteOrder order) {
   return DecodeModeFrom(parent.c, parent.firstIndent, modeIndex, start, length, counted, prefix,
                         static_cast<std::uint16_t>(parent.indent + 1), order);
 }
@@ -383,7 +385,7 @@ namespace {
 // The bound on nesting is against descriptions that run away, counted from firstIndent, the
 // level the outermost decode started at.
 Extent DecodeModeFrom(Conversion& c, std::uint16_t firstIndent, ModeIndex modeIndex, BitPosition start, std::uint16_t length,
-                      bool counted, const ShortString& prefix, std::uint16_t indent, ByteOrder order) {
+                      bool counted, const toolkit::ShortString& prefix, std::uint16_t indent, ByteOrder order) {
   if (indent > std::uint32_t{firstIndent} + DeepestLevel || ConversionCut(c)) return Extent{};
   ChargeDecodeStep(c);
   DecodeState s(c);
@@ -422,10 +424,10 @@ Extent DecodeModeFrom(Conversion& c, std::uint16_t firstIndent, ModeIndex modeIn
   }
   if (!s.line.empty()) {
     CutAtEquals(s.line);
-    ShortString trimmed = s.line;
-    TrimSpaces(trimmed);
+    toolkit::ShortString trimmed = s.line;
+    toolkit::TrimSpaces(trimmed);
     if (!trimmed.empty()) WriteWorkLine(s.c, s.line);
-    s.line = ShortString();
+    s.line = toolkit::ShortString();
   }
   while (fieldThere && s.field.ModeId == s.header.ModeId && s.more && !ConversionCut(s.c)) {
     ChargeDecodeStep(s.c);
@@ -447,3 +449,5 @@ Extent DecodeModeFrom(Conversion& c, std::uint16_t firstIndent, ModeIndex modeIn
 }
 
 }  // namespace
+
+}  // namespace decoding

@@ -5,6 +5,8 @@
 #include "descdb/records.h"
 #include "platform/io_result.h"
 
+namespace decoding {
+
 namespace {
 
 using Record = char[descdb::ModeRecordSize];
@@ -16,7 +18,8 @@ int ReadRecord(DescriptionDatabase& d, ModeIndex index, Record& r) {
 
 ByteOrder OrderOf(std::uint8_t selector, bool littleEndian, ByteOrder inherited) {
   if (selector != descdb::OrderFixed) return inherited;
-  return littleEndian ? descdb::LittleEndianOrder : descdb::BigEndianOrder;
+  // The engine's orders keep the values the format gives them.
+  return static_cast<ByteOrder>(littleEndian ? descdb::LittleEndianOrder : descdb::BigEndianOrder);
 }
 
 }  // namespace
@@ -76,3 +79,5 @@ int ReadFieldRecord(DescriptionDatabase& database, ModeIndex index, FieldRecord&
 bool ModeFileEndsAfter(DescriptionDatabase& d, ModeIndex index) {
   return (static_cast<std::int64_t>(index) + 1) * ModeRecordSize >= DescriptionFileSize(d, DescriptionFile::Mode);
 }
+
+}  // namespace decoding

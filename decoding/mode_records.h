@@ -8,6 +8,8 @@
 #include "descdb/record_layout.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 // The kinds and flags of the format, under the names the decoders use.
 using ModeKind = descdb::Kind;
 using enum descdb::Kind;
@@ -31,11 +33,11 @@ struct ModeHeader {
 
 struct FieldRecord {
   std::uint16_t ModeId = 0;
-  ShortString Name;
+  toolkit::ShortString Name;
   std::int32_t SizeBits = 0;
   std::uint16_t ByteOffset = 0;
   std::uint8_t BitOffset = 0;
-  ShortString TypeName;
+  toolkit::ShortString TypeName;
   std::int32_t TypeReference = -1;
   std::uint8_t Kind = 0;
   std::uint8_t OrderSelector = 0;
@@ -54,3 +56,5 @@ int ReadModeHeader(DescriptionDatabase& database, ModeIndex index, ModeHeader& h
 int ReadFieldRecord(DescriptionDatabase& database, ModeIndex index, FieldRecord& field);
 // Whether no record follows the one at index (the file ends with it or before it).
 bool ModeFileEndsAfter(DescriptionDatabase& database, ModeIndex index);
+
+}  // namespace decoding

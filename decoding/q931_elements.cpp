@@ -5,6 +5,8 @@
 #include "decoding/q931_tables.h"
 #include "decoding/rose_facility.h"
 
+namespace decoding {
+
 Dss1Node& AddBits(Dss1Node& parent, std::span<const std::uint8_t> data, std::uint32_t byte, int high, int low,
                   std::string_view name, std::string_view meaning) {
   Dss1Node node = NodeAt(data, name, byte, static_cast<std::uint8_t>(8 - high),
@@ -535,3 +537,5 @@ void DecodeQ931Element(std::span<const std::uint8_t> data, std::uint8_t identifi
   }
   r.Rest("Contents");
 }
+
+}  // namespace decoding

@@ -5,6 +5,8 @@
 
 #include "decoding/dss1_node.h"
 
+namespace decoding {
+
 // Decodes the contents data[begin, end) of the element with the identifier into element's
 // children; what the standards do not lay out, or what is left over, is shown as octets. An
 // element that ends before an octet the standards require gets a problem and keeps what it had.
@@ -17,3 +19,5 @@ Dss1Node& AddBits(Dss1Node& parent, std::span<const std::uint8_t> data, std::uin
 // The octets data[begin, end) as one node with their hex; nothing when there are none.
 void AddOctets(Dss1Node& parent, std::span<const std::uint8_t> data, std::uint32_t begin, std::uint32_t end,
                std::string_view name);
+
+}  // namespace decoding

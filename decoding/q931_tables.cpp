@@ -1,5 +1,7 @@
 #include "decoding/q931_tables.h"
 
+namespace decoding {
+
 namespace {
 
 struct Named {
@@ -157,3 +159,5 @@ std::string_view RejectProblemName(std::uint32_t problemTag, std::int64_t code) 
     default: return {};
   }
 }
+
+}  // namespace decoding

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace decoding {
+
 std::string_view Q931MessageTypeName(std::uint8_t type);
 // A variable-length element of codeset 0 (identifier below 80h), or a single-octet one by its
 // octet: the full octet for A0h-AFh, the octet with its low four bits cleared otherwise.
@@ -18,3 +20,5 @@ std::string_view ErrorName(std::int64_t localCode);
 // problemTag: the context tag of the reject's problem, 0 general, 1 invoke, 2 return result,
 // 3 return error.
 std::string_view RejectProblemName(std::uint32_t problemTag, std::int64_t code);
+
+}  // namespace decoding

@@ -6,6 +6,8 @@
 #include "decoding/q931_elements.h"
 #include "decoding/q931_tables.h"
 
+namespace decoding {
+
 namespace {
 
 std::string_view ProfileMeaning(unsigned profile) {
@@ -264,3 +266,5 @@ void DecodeFacility(std::span<const std::uint8_t> data, std::uint32_t begin, std
     at = e.End();
   }
 }
+
+}  // namespace decoding

@@ -6,5 +6,9 @@
 
 #include "decoding/dss1_node.h"
 
+namespace decoding {
+
 // Decodes the facility contents data[begin, end) into element's children.
 void DecodeFacility(std::span<const std::uint8_t> data, std::uint32_t begin, std::uint32_t end, Dss1Node& element);
+
+}  // namespace decoding

@@ -10,6 +10,8 @@
 #include "platform/memory_blocks.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 // Bits needed to write count - 1, at least one; a count of 0 takes 16.
@@ -25,12 +27,12 @@ std::uint16_t BitsForCount(std::uint16_t count) {
 
 }  // namespace
 
-ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset, BitPosition position, ByteOrder order) {
+toolkit::ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset, BitPosition position, ByteOrder order) {
   ChargeDecodeStep(c);
   auto unreadable = [&c, descriptorOffset](int code) {
     ShowDescriptionWarning(c, WarnReadError, static_cast<std::uint16_t>(code),
-                           ShortString("Unable to read in Set element file. File Index = ") + LongToHex8(descriptorOffset).view());
-    return ShortString();
+                           toolkit::ShortString("Unable to read in Set element file. File Index = ") + toolkit::LongToHex8(descriptorOffset).view());
+    return toolkit::ShortString();
   };
   char head[descdb::SetDescriptorHeaderSize];
   if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, descriptorOffset, sizeof head, head)) return unreadable(code);
@@ -38,27 +40,29 @@ ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset, BitPosi
   const std::uint16_t count = descriptor.count;
   const std::uint16_t namesSize = descriptor.blockLength;
 
+  // The text shows only the number, yet the names are read: a descriptor whose names cannot be
+  // read, or find no memory, is a broken description, and gets its warning and an empty text.
   auto* names = static_cast<std::uint8_t*>(platform::DosAllocate(namesSize / 16u + 1u));
   if (!names) {
     ShowDescriptionWarning(c, WarnPlainError, 0, "Not enough memory");
-    return ShortString();
+    return toolkit::ShortString();
   }
   if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, static_cast<std::int64_t>(descriptorOffset) + std::int64_t{sizeof head}, namesSize, names)) {
     platform::DosFree(names);
     return unreadable(code);
   }
   const std::uint16_t value = ExtractBits(c.message, position.Byte, position.Bit, BitsForCount(count), order);
-  ShortString text = count > 255 ? WordToHex4(value) : ByteToHex2(static_cast<std::uint8_t>(value));
+  toolkit::ShortString text = count > 255 ? toolkit::WordToHex4(value) : toolkit::ByteToHex2(static_cast<std::uint8_t>(value));
   if (value < count) text.Append(' ');
   platform::DosFree(names);
   return text;
 }
 
-ShortString SynonymText(Conversion& c, std::int32_t synonymIndex, std::uint16_t positionOrValue, std::uint8_t bitOffset,
+toolkit::ShortString SynonymText(Conversion& c, std::int32_t synonymIndex, std::uint16_t positionOrValue, std::uint8_t bitOffset,
                         std::int32_t width, ByteOrder order) {
   const std::uint16_t value =
       width != 0 ? ExtractBits(c.message, positionOrValue, bitOffset, static_cast<std::uint16_t>(width), order) : positionOrValue;
-  const ShortString digits = WordToHex4(value);
+  const toolkit::ShortString digits = toolkit::WordToHex4(value);
   const std::int64_t records = DescriptionFileSize(c.database, DescriptionFile::Synonyms) / SynonymRecordSize;
   if (synonymIndex == -1 || synonymIndex >= records) return digits;
   // A chain can visit no more records than the file holds without going round a loop. The walk
@@ -76,8 +80,8 @@ ShortString SynonymText(Conversion& c, std::int32_t synonymIndex, std::uint16_t 
     // Only the value and the link are read at every step; the name when the value matches.
     const std::string_view record(r, sizeof r);
     if (descdb::Get16(record, descdb::synonym_at::Value) == value) {
-      ShortString name(record.substr(descdb::synonym_at::Name, descdb::SynonymNameSize));
-      TrimSpaces(name);
+      toolkit::ShortString name(record.substr(descdb::synonym_at::Name, descdb::SynonymNameSize));
+      toolkit::TrimSpaces(name);
       LowerCaseInPlace(name);
       return digits + "_" + name.view();
     }
@@ -99,3 +103,5 @@ ShortString SynonymText(Conversion& c, std::int32_t synonymIndex, std::uint16_t 
   for (; visited < records && !ConversionCut(c); ++visited) ChargeDecodeStep(c);
   return digits;
 }
+
+}  // namespace decoding

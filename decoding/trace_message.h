@@ -5,11 +5,13 @@
 
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 constexpr std::uint16_t DataBufferSize = 4096;
 
 struct TraceMessage {
   std::uint16_t MessageNumber = 0;   // columns 1-5 of a header line; 0 for an MBID message
-  ShortString Identity;              // columns 1-16 of the header line, trimmed
+  toolkit::ShortString Identity;              // columns 1-16 of the header line, trimmed
   std::uint16_t LengthByte = 0;      // columns 37-38 of a header line, hexadecimal
   std::string Path;                  // columns 47-50 of a header line as they are
   std::int16_t HeaderLength = 0;
@@ -29,3 +31,5 @@ void ClearTraceMessage(TraceMessage& message);
 inline std::uint8_t DataByte(const TraceMessage& message, std::uint32_t offset) {
   return offset < DataBufferSize ? message.Data[offset] : 0;
 }
+
+}  // namespace decoding

@@ -10,6 +10,8 @@
 #include "platform/dos_files.h"
 #include "toolkit/text_conversions.h"
 
+namespace decoding {
+
 namespace {
 
 constexpr std::size_t HeldWindow = 1 << 16;
@@ -33,12 +35,12 @@ std::size_t LineEndLength(const char* bytes, std::size_t at, std::size_t got) {
   return bytes[at] == LF && bytes[at + 1] == LF ? 1 : 2;
 }
 
-bool StartsWith(const ShortString& text, std::string_view prefix) {
+bool StartsWith(const toolkit::ShortString& text, std::string_view prefix) {
   return text.view().substr(0, prefix.size()) == prefix;
 }
 
 // Columns first..last of the line as read, 1-based; beyond its end they read short or empty.
-ShortString Columns(const ShortString& line, std::size_t first, std::size_t last) {
+toolkit::ShortString Columns(const toolkit::ShortString& line, std::size_t first, std::size_t last) {
   return line.Copy(first, last - first + 1);
 }
 
@@ -66,8 +68,8 @@ void StoreWord(Conversion& c, std::uint16_t value, bool valid) {
 }
 
 // The MBID number in columns 6 to 9 of the trimmed line.
-bool MbidNumberOf(TraceMessage& m, const ShortString& line) {
-  return ParseHexOrDecimal(Columns(line, 6, 9), m.MbidNumber);
+bool MbidNumberOf(TraceMessage& m, const toolkit::ShortString& line) {
+  return toolkit::ParseHexOrDecimal(Columns(line, 6, 9), m.MbidNumber);
 }
 
 }  // namespace
@@ -117,7 +119,7 @@ std::size_t ReadHeld(HeldTrace& held, std::int64_t position, char* bytes) {
 
 }  // namespace
 
-bool ReadTraceLine(Conversion& c, std::int64_t& position, ShortString& line) {
+bool ReadTraceLine(Conversion& c, std::int64_t& position, toolkit::ShortString& line) {
   // Positioning and reading errors on the open file end the program.
   char bytes[ReadSize];
   std::size_t got = 0;
@@ -136,7 +138,7 @@ bool ReadTraceLine(Conversion& c, std::int64_t& position, ShortString& line) {
     platform::ClearIoResult();
   }
 
-  ShortString text;
+  toolkit::ShortString text;
   std::size_t scanned = 0;
   while (scanned < got && scanned < MaxPiece && !IsLineEnd(bytes[scanned])) {
     const char ch = bytes[scanned++];
@@ -155,31 +157,31 @@ bool ReadTraceLine(Conversion& c, std::int64_t& position, ShortString& line) {
   return true;
 }
 
-StartLine RecognizeStartLine(Conversion& c, std::int64_t& position, ShortString& line) {
+StartLine RecognizeStartLine(Conversion& c, std::int64_t& position, toolkit::ShortString& line) {
   TraceMessage& m = c.message;
   m.MessageNumber = 0;
-  m.Identity = ShortString();
+  m.Identity = toolkit::ShortString();
   m.MbidNumber = 0;
   m.MbidData = false;
   m.LengthByte = 0;
   m.Path.clear();
-  if (!ReadTraceLine(c, position, line)) line = ShortString();
+  if (!ReadTraceLine(c, position, line)) line = toolkit::ShortString();
 
-  ShortString number = Columns(line, 1, 5);
-  TrimSpaces(number);
+  toolkit::ShortString number = Columns(line, 1, 5);
+  toolkit::TrimSpaces(number);
   std::uint16_t value = 0;
-  if (!number.empty() && ParseDecimalOrHex(number, value)) {
+  if (!number.empty() && toolkit::ParseDecimalOrHex(number, value)) {
     m.MessageNumber = value;
     m.Identity = Columns(line, 1, 16);
-    TrimSpaces(m.Identity);
-    const std::uint16_t lengthByte = HexToWord(ShortString("00") + Columns(line, 37, 38).view());
-    const ShortString path = Columns(line, 47, 50);
+    toolkit::TrimSpaces(m.Identity);
+    const std::uint16_t lengthByte = toolkit::HexToWord(toolkit::ShortString("00") + Columns(line, 37, 38).view());
+    const toolkit::ShortString path = Columns(line, 47, 50);
     m.LengthByte = lengthByte;
     m.Path = path.str();
-    ShortString bufferSize = Columns(line, 62, 65);
+    toolkit::ShortString bufferSize = Columns(line, 62, 65);
     if (bufferSize.view() != "....") {
       m.HeaderLength = static_cast<std::int16_t>(lengthByte - 8);
-      m.UserbufferSize = HexToWord(bufferSize);
+      m.UserbufferSize = toolkit::HexToWord(bufferSize);
     } else {
       m.UserbufferSize = 0;
       m.HeaderLength = static_cast<std::int16_t>(path.view() != "...." ? lengthByte - 2 : lengthByte);
@@ -187,7 +189,7 @@ StartLine RecognizeStartLine(Conversion& c, std::int64_t& position, ShortString&
     return StartLine::Header;
   }
 
-  TrimSpaces(line);
+  toolkit::TrimSpaces(line);
   if (StartsWith(line, "MBID_")) return MbidNumberOf(m, line) ? StartLine::Mbid : StartLine::None;
   if (StartsWith(line, "MBID")) {
     if (!MbidNumberOf(m, line)) return StartLine::None;
@@ -198,28 +200,28 @@ StartLine RecognizeStartLine(Conversion& c, std::int64_t& position, ShortString&
   return StartLine::None;
 }
 
-std::int64_t CollectDataLines(Conversion& c, std::int64_t& position, ShortString& line) {
+std::int64_t CollectDataLines(Conversion& c, std::int64_t& position, toolkit::ShortString& line) {
   for (int taken = 0; taken < CollectLimit; ++taken) {
     const std::int64_t lineStart = position;
     if (!ReadTraceLine(c, position, line)) return position;
-    TrimSpaces(line);
+    toolkit::TrimSpaces(line);
     if (StartsWith(line, "DATA = ")) {
       ParseDataLine(c, line, 2, ValueWidth::Byte);
     } else if (StartsWith(line, "DATA ")) {
       ParseDataLine(c, line, 0, ValueWidth::Word);
     } else {
       std::uint16_t ignored = 0;
-      if (!c.message.MbidData || !ParseHexOrDecimal(line.Copy(1, 4), ignored)) return lineStart;
+      if (!c.message.MbidData || !toolkit::ParseHexOrDecimal(line.Copy(1, 4), ignored)) return lineStart;
       ParseDataLine(c, line, -4, ValueWidth::Word);
     }
   }
   return position;
 }
 
-std::int64_t CollectUserbufferLines(Conversion& c, std::int64_t& position, ShortString& line, std::int64_t lineStart) {
+std::int64_t CollectUserbufferLines(Conversion& c, std::int64_t& position, toolkit::ShortString& line, std::int64_t lineStart) {
   c.message.DataCount = 0;
   for (int taken = 0; taken < CollectLimit; ++taken) {
-    TrimSpaces(line);
+    toolkit::TrimSpaces(line);
     if (StartsWith(line, "UBUF = ")) {
       ParseDataLine(c, line, 2, ValueWidth::Byte);
     } else if (StartsWith(line, "UBUF ")) {
@@ -233,9 +235,9 @@ std::int64_t CollectUserbufferLines(Conversion& c, std::int64_t& position, Short
   return lineStart;
 }
 
-void ParseDataLine(Conversion& c, ShortString text, int prefixLength, ValueWidth defaultWidth) {
+void ParseDataLine(Conversion& c, toolkit::ShortString text, int prefixLength, ValueWidth defaultWidth) {
   if (prefixLength + 4 > 0) text.Delete(1, static_cast<std::size_t>(prefixLength + 4));
-  TrimSpaces(text);
+  toolkit::TrimSpaces(text);
   ValueWidth width = defaultWidth;
   if (text.size() >= 4) {
     const bool thirdBlank = text.At(3) == ' ', fourthBlank = text.At(4) == ' ';
@@ -245,16 +247,18 @@ void ParseDataLine(Conversion& c, ShortString text, int prefixLength, ValueWidth
   const std::size_t length = text.size();
   if (width == ValueWidth::Byte) {
     for (std::size_t p = 1; p + 1 <= length; p += 3) {
-      ShortString group = ShortString("00") + text.Copy(p, 2).view();
-      const bool valid = CheckHex4(group);
-      StoreByte(c, static_cast<std::uint8_t>(valid ? HexToWord(group) : 0), valid);
+      toolkit::ShortString group = toolkit::ShortString("00") + text.Copy(p, 2).view();
+      const bool valid = toolkit::CheckHex4(group);
+      StoreByte(c, static_cast<std::uint8_t>(valid ? toolkit::HexToWord(group) : 0), valid);
     }
   } else {
     for (std::size_t p = 1; p + 3 <= length; p += 5) {
-      ShortString group = text.Copy(p, 4);
+      toolkit::ShortString group = text.Copy(p, 4);
       if (group.At(1) == 'X' && group.At(2) == 'X') group.At(1) = group.At(2) = '0';
-      const bool valid = CheckHex4(group);
-      StoreWord(c, valid ? HexToWord(group) : 0, valid);
+      const bool valid = toolkit::CheckHex4(group);
+      StoreWord(c, valid ? toolkit::HexToWord(group) : 0, valid);
     }
   }
 }
+
+}  // namespace decoding

@@ -7,6 +7,8 @@
 #include "platform/dos_files.h"
 #include "toolkit/short_string.h"
 
+namespace decoding {
+
 struct Conversion;
 
 // The trace held open for batch decoding, and a window of its bytes.
@@ -23,7 +25,7 @@ struct HeldTrace {
 // The trace a conversion reads: its name (set anew after every browser call, since the
 // directory picker may have chosen another file) and, in batch decoding, the file held open.
 struct TraceSource {
-  ShortString fileName;
+  toolkit::ShortString fileName;
   HeldTrace held;
 };
 
@@ -31,7 +33,7 @@ struct TraceSource {
 // browser's line index ends it (CR LF, LF CR, CR CR, a lone CR or LF) and is read in pieces of
 // 255 bytes; three-byte control sequences are dropped. Fails with warning 16 when the file
 // cannot be opened; the line and position are then unchanged.
-bool ReadTraceLine(Conversion& conversion, std::int64_t& position, ShortString& line);
+bool ReadTraceLine(Conversion& conversion, std::int64_t& position, toolkit::ShortString& line);
 
 // The interactive program opens the trace for every line it reads, so that it always reads the
 // file as it is now. Batch decoding holds it open instead and reads it through a buffer: the
@@ -47,14 +49,14 @@ enum class StartLine { None, Header, Mbid, MbidWithData };
 
 // Classifies the line at position and fills the header fields of the conversion's message;
 // position moves past the line.
-StartLine RecognizeStartLine(Conversion& conversion, std::int64_t& position, ShortString& line);
+StartLine RecognizeStartLine(Conversion& conversion, std::int64_t& position, toolkit::ShortString& line);
 
 // The DATA lines (and an MBID message's continuation lines) after the start line. The line
 // that ended them stays in line for CollectUserbufferLines. Both return the position of the
 // first line they did not take into the message; lineStart is where line starts (what
 // CollectDataLines returned), the answer when no user buffer line follows.
-std::int64_t CollectDataLines(Conversion& conversion, std::int64_t& position, ShortString& line);
-std::int64_t CollectUserbufferLines(Conversion& conversion, std::int64_t& position, ShortString& line,
+std::int64_t CollectDataLines(Conversion& conversion, std::int64_t& position, toolkit::ShortString& line);
+std::int64_t CollectUserbufferLines(Conversion& conversion, std::int64_t& position, toolkit::ShortString& line,
                                     std::int64_t lineStart = 0);
 
 enum class ValueWidth { Byte, Word };
@@ -62,4 +64,6 @@ enum class ValueWidth { Byte, Word };
 // Parses the values of one data line into the conversion's message after deleting prefixLength + 4
 // characters (none when that is 0 or less). A value that would not fit the 4096 bytes writes
 // the size line to the work file instead.
-void ParseDataLine(Conversion& conversion, ShortString text, int prefixLength, ValueWidth defaultWidth);
+void ParseDataLine(Conversion& conversion, toolkit::ShortString text, int prefixLength, ValueWidth defaultWidth);
+
+}  // namespace decoding

@@ -3,96 +3,46 @@
 #include <string_view>
 
 #include "decoding/conversion.h"
+#include "platform/io_result.h"
 #include "toolkit/text_conversions.h"
+
+namespace decoding {
 
 namespace {
 
-struct CodePhrase {
-  std::uint16_t code;
-  std::string_view phrase;
-};
-
-constexpr CodePhrase Phrases[] = {
-    {1, "Invalid function number"},
-    {2, "File not found"},
-    {3, "Path not found"},
-    {4, "Too many open files"},
-    {5, "File access denied"},
-    {6, "Invalid file handle"},
-    {12, "Invalid file access code"},
-    {15, "Invalid drive number"},
-    {16, "Cannot remove current directory"},
-    {17, "Cannot rename across drives"},
-    {18, "No more files"},
-    {100, "Disk read error"},
-    {101, "Disk write error"},
-    {102, "File not assigned"},
-    {103, "File not open"},
-    {104, "File not open for input"},
-    {105, "File not open for output"},
-    {106, "Invalid numeric format"},
-    {150, "Disk is write-protected"},
-    {151, "Bad drive request struct length"},
-    {152, "Drive not ready"},
-    {154, "CRC error in data"},
-    {156, "Disk seek error"},
-    {157, "Unknown media type"},
-    {158, "Sector Not Found"},
-    {159, "Printer out of paper"},
-    {160, "Device write fault"},
-    {161, "Device read fault"},
-    {162, "Hardware failure"},
-    {200, "Division by zero"},
-    {201, "Range check error"},
-    {202, "Stack overflow error"},
-    {203, "Heap overflow error"},
-    {204, "Invalid pointer operation"},
-    {205, "Floating point overflow"},
-    {206, "Floating point underflow"},
-    {207, "Invalid floating point operation"},
-    {208, "Overlay manager not installed"},
-    {209, "Overlay file read error"},
-    {210, "Object not initialized"},
-    {211, "Call to abstract method"},
-    {212, "Stream registration error"},
-    {213, "Collection index out of range"},
-    {214, "Collection overflow error"},
-    {215, "Arithmetic overflow error"},
-    {216, "General Protection fault"},
-};
-
+// The warning window lines up the phrases of the platform's table in a column of this width.
 constexpr std::size_t ErrorTextWidth = 33;
 
 }  // namespace
 
-ShortString IoErrorText(std::uint16_t code) {
-  for (const CodePhrase& p : Phrases) {
-    if (p.code == code) {
-      ShortString text(p.phrase);
-      while (text.size() < ErrorTextWidth) text.Append(' ');
-      return text;
-    }
-  }
-  return ShortString("Unknown = ") + WordToDecimal5(code).view();
+toolkit::ShortString IoErrorText(std::uint16_t code) {
+  const std::string_view phrase = platform::IoErrorPhrase(code);
+  if (phrase.empty()) return toolkit::ShortString("Unknown = ") + toolkit::WordToDecimal5(code).view();
+  toolkit::ShortString text(phrase);
+  while (text.size() < ErrorTextWidth) text.Append(' ');
+  return text;
 }
 
-std::vector<ShortString> WarningLines(int messageNumber, std::uint16_t code, const ShortString& text) {
-  const ShortString error = ShortString(" Error = ") + IoErrorText(code).view();
-  if (messageNumber == 13) return {ShortString(" Disk error when trying to read in trace file. "), text, error};
-  if (messageNumber == 14)
-    return {ShortString(" Disk error when trying to open a file. "), ShortString(" The file = ") + text.view(), error};
+std::vector<toolkit::ShortString> WarningLines(int messageNumber, std::uint16_t code, const toolkit::ShortString& text) {
+  const toolkit::ShortString error = toolkit::ShortString(" Error = ") + IoErrorText(code).view();
+  if (messageNumber == WarnReadError)
+    return {toolkit::ShortString(" Disk error when trying to read in trace file. "), text, error};
+  if (messageNumber == WarnOpenError)
+    return {toolkit::ShortString(" Disk error when trying to open a file. "), toolkit::ShortString(" The file = ") + text.view(), error};
   return {text};
 }
 
-void Warn(Conversion& conversion, int messageNumber, std::uint16_t code, const ShortString& text) {
+void Warn(Conversion& conversion, int messageNumber, std::uint16_t code, const toolkit::ShortString& text) {
   if (conversion.items) {
     DecodedItem warning;
     warning.kind = ItemKind::Warning;
     warning.buffer = conversion.buffer;
     warning.warningNumber = messageNumber;
     warning.warningCode = code;
-    for (const ShortString& line : WarningLines(messageNumber, code, text)) warning.warningLines.push_back(line.str());
+    for (const toolkit::ShortString& line : WarningLines(messageNumber, code, text)) warning.warningLines.push_back(line.str());
     conversion.items->Add(std::move(warning));
   }
   if (conversion.warnings) conversion.warnings->Warning(messageNumber, code, text);
 }
+
+}  // namespace decoding

@@ -15,6 +15,10 @@
 #include "fuzz/conversion_input.h"
 #include "fuzz/fuzz_support.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 struct Output : LineSink, WarningSink {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+
 namespace conversioninput {
 
 inline constexpr std::string_view Separator = "\n~~QFILE~~\n";

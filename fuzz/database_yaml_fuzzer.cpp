@@ -10,6 +10,7 @@
 #include "quilletdb/database_compile.h"
 #include "quilletdb/database_decompile.h"
 
+
 namespace {
 
 bool SameImage(const quilletdb::DatabaseImage& a, const quilletdb::DatabaseImage& b) {

@@ -13,6 +13,7 @@
 #include "debuglog/debug_log_converter.h"
 #include "fuzz/fuzz_support.h"
 
+
 namespace {
 
 constexpr std::size_t BitmapBytes = 16384;

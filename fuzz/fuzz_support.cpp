@@ -11,6 +11,7 @@
 #include "platform/headless_backend.h"
 #include "platform/temp_files.h"
 
+
 namespace fuzzsupport {
 
 void StartTarget() {

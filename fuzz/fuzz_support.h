@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+
 namespace fuzzsupport {
 
 // For LLVMFuzzerInitialize: the headless machine, and the platform's exit signal handlers

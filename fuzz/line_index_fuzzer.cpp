@@ -11,10 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "browser/line_end_scanner.h"
 #include "browser/line_index.h"
+#include "browser/line_index_build.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_files.h"
 #include "platform/memory_blocks.h"
+
+
+using namespace browser;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "fuzz/conversion_input.h"
 #include "descdb/database_builder.h"
 
+
 namespace {
 
 using namespace descbuild;

@@ -16,6 +16,10 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_files.h"
 
+using namespace toolkit;
+
+using namespace browser;
+
 namespace {
 
 constexpr std::int64_t Window = 6144;

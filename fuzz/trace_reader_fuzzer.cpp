@@ -11,10 +11,17 @@
 
 #include "browser/browser_variant.h"
 #include "browser/line_index.h"
+#include "browser/line_index_build.h"
 #include "decoding/conversion.h"
 #include "decoding/trace_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos_files.h"
+
+using namespace toolkit;
+
+using namespace decoding;
+
+using namespace browser;
 
 namespace {
 

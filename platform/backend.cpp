@@ -4,12 +4,14 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/keyboard.h"
+
 namespace platform {
 
 namespace {
 void NoPresent() {}
 bool NoKeyWaiting() { return false; }
-DosKey EndOfInput() { return DosKey{27, 0}; }
+DosKey EndOfInput() { return DosKey{KeyCode::Esc, 0}; }
 void NoBell() {}
 void NoShutdown() {}
 

@@ -193,15 +193,15 @@ std::string ConsoleReadLine(std::size_t maxLength) {
       ReadKey();  // extended keys have no meaning here
       continue;
     }
-    if (k == 13) break;
-    if (k == 8) {
+    if (k == KeyCode::Enter) break;
+    if (k == KeyCode::Backspace) {
       if (!line.empty()) {
         line.pop_back();
         EraseBack();
       }
       continue;
     }
-    if (k == 27 || k < 32) continue;
+    if (k == KeyCode::Esc || k < KeyCode::Space) continue;
     if (line.size() < maxLength) {
       line += static_cast<char>(k);
       ConsoleWrite(std::string_view(reinterpret_cast<const char*>(&k), 1));

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <ctime>
 
-#include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/io_result.h"
 
@@ -185,20 +184,9 @@ std::string GetCurrentDir() {
 
 namespace {
 std::string programPath;
-std::vector<std::string> programParams;
 }  // namespace
 
-void SetCommandLine(const std::string& path, const std::vector<std::string>& params) {
-  programPath = path;
-  programParams = params;
-}
-int ParamCount() { return static_cast<int>(programParams.size()); }
-std::string ParamStr(int index) {
-  if (index == 0) return ProgramPath();
-  if (index < 1 || index > ParamCount()) return {};
-  // Shown on the screen as code page 437, like every text the programs hold.
-  return Utf8ToDosText(programParams[static_cast<std::size_t>(index - 1)]);
-}
+void SetProgramPath(const std::string& path) { programPath = path; }
 std::string ProgramPath() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

@@ -48,10 +48,9 @@ DateTime UnpackTime(std::uint32_t packed);
 
 std::string GetCurrentDir();  // "/" separated, without a trailing "/" unless it is the root
 
-// The command line, set once by the program entry.
-void SetCommandLine(const std::string& programPath, const std::vector<std::string>& params);
-int ParamCount();
-std::string ParamStr(int index);  // 0 is the program's own path
+// The running program's own path; where the system cannot tell it, the one the program entry set
+// (the command line's first word).
+void SetProgramPath(const std::string& path);
 std::string ProgramPath();
 
 }  // namespace platform

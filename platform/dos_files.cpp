@@ -102,9 +102,10 @@ constexpr std::string_view NotRegular = "not a regular file";
 constexpr std::string_view LinkLoop = "Too many levels of symbolic links";
 
 // Starts an open of f under name; the path to open, or empty when the name is empty.
-std::string BeginOpen(DosFile& f, std::string_view name) {
+std::string BeginOpen(DosFile& f, std::string_view name, IoErrors errors) {
   if (FileIsOpen(f)) FileClose(f);
   f = DosFile{};
+  f.checkIo = errors == IoErrors::Fatal;
   f.name = std::string(name);
   return name.empty() ? std::string() : ResolveDosPath(name);
 }
@@ -134,8 +135,8 @@ bool Opened(DosFile& f, int fd) {
   return true;
 }
 
-bool OpenWith(DosFile& f, std::string_view name, int flags) {
-  const std::string path = BeginOpen(f, name);
+bool OpenWith(DosFile& f, std::string_view name, int flags, IoErrors errors) {
+  const std::string path = BeginOpen(f, name, errors);
   if (path.empty()) return Fail(f, IoFileNotFound, false);
   // Opening a pipe for reading would wait for a writer; it is refused below anyway.
   const bool reading = (flags & O_CREAT) == 0;
@@ -181,26 +182,31 @@ int IoResult() {
 void ClearIoResult() { lastResult = IoOk; }
 void SetIoResult(int code) { lastResult = code; }
 
-bool FileOpenRead(DosFile& f, std::string_view name) { return OpenWith(f, name, O_RDONLY); }
-bool FileOpenReadWrite(DosFile& f, std::string_view name) { return OpenWith(f, name, O_RDWR); }
+bool FileOpenRead(DosFile& f, std::string_view name, IoErrors errors) { return OpenWith(f, name, O_RDONLY, errors); }
+bool FileOpenReadWrite(DosFile& f, std::string_view name, IoErrors errors) {
+  return OpenWith(f, name, O_RDWR, errors);
+}
 
-bool FileCreate(DosFile& f, std::string_view name) {
+bool FileCreate(DosFile& f, std::string_view name, IoErrors errors) {
   if (IsPrinterName(name)) {
     if (FileIsOpen(f)) FileClose(f);
     f = DosFile{};
+    f.checkIo = errors == IoErrors::Fatal;
     f.name = std::string(name);
     if (!OpenPrinter(f)) return false;
     f.openSerial = ++openCount;
     lastResult = IoOk;
     return true;
   }
-  return OpenWith(f, name, O_RDWR | O_CREAT | O_TRUNC);
+  return OpenWith(f, name, O_RDWR | O_CREAT | O_TRUNC, errors);
 }
 
-bool FileCreateNew(DosFile& f, std::string_view name) { return OpenWith(f, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW); }
+bool FileCreateNew(DosFile& f, std::string_view name, IoErrors errors) {
+  return OpenWith(f, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, errors);
+}
 
-bool FileCreateNoFollow(DosFile& f, std::string_view name) {
-  const std::string path = BeginOpen(f, name);
+bool FileCreateNoFollow(DosFile& f, std::string_view name, IoErrors errors) {
+  const std::string path = BeginOpen(f, name, errors);
   if (path.empty()) return Fail(f, IoFileNotFound, false);
   // Truncated only once it is known to be the file itself; a pipe planted there must not block.
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -226,13 +232,23 @@ bool FileCreateNoFollow(DosFile& f, std::string_view name) {
   return Opened(f, fd);
 }
 
+bool FileExists(std::string_view name) {
+  if (name.empty()) return false;
+  DosFile file;
+  const bool opened = FileOpenRead(file, name);
+  if (opened) FileClose(file);
+  ClearIoResult();
+  return opened;
+}
+
 std::string_view FileOpenErrorPhrase(const DosFile& f, int code) {
   return f.refusal.empty() ? IoErrorPhrase(code) : f.refusal;
 }
 
-bool FileOpenStandardHandle(DosFile& f, StandardHandle handle) {
+bool FileOpenStandardHandle(DosFile& f, StandardHandle handle, IoErrors errors) {
   if (FileIsOpen(f)) FileClose(f);
   f = DosFile{};
+  f.checkIo = errors == IoErrors::Fatal;
   const bool output = handle == StandardHandle::Output;
   f.name = output ? "standard output" : "standard error";
   const int fd = fcntl(output ? STDOUT_FILENO : STDERR_FILENO, F_DUPFD_CLOEXEC, 3);

@@ -1,7 +1,8 @@
 #pragma once
 // DOS-shaped file services. Every call leaves its result in IoResult(); opening never ends the
-// program, but a read, seek or write error on an open file does (FatalIoError) unless the
-// file's checkIo flag is off, as for a dump file whose writer shows its own error windows.
+// program, but a read, seek or write error on an open file does (FatalIoError) unless the open
+// asked for its errors to be returned, as for a dump file whose writer shows its own error
+// windows.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,10 +10,14 @@
 
 namespace platform {
 
+// What a read, seek or write error on an opened file does: end the program (Fatal), or stay in
+// IoResult() and the call's result for a caller that tells it itself (Returned).
+enum class IoErrors : std::uint8_t { Fatal, Returned };
+
 struct DosFile {
   int fd = -1;
   int printerPid = -1;       // the spooler process when the file is the printer device
-  bool checkIo = true;       // errors after opening are fatal
+  bool checkIo = true;       // errors after opening are fatal; every open sets it from its IoErrors
   std::uint64_t openSerial = 0;  // new for every successful open: tells a reopened file from the old one
   std::string name;          // as the program gave it
   // Why the last open was refused where the system says more than the DOS code can ("not a
@@ -28,22 +33,27 @@ int IoResult();          // result of the last file operation, then reset to 0
 void ClearIoResult();
 void SetIoResult(int code);  // for services built on these that fail before any file is open
 
-bool FileOpenRead(DosFile& f, std::string_view name);        // read-only
-bool FileOpenReadWrite(DosFile& f, std::string_view name);   // existing file, read and write
-bool FileCreate(DosFile& f, std::string_view name);          // create or truncate, read and write; PRN is the printer
-bool FileCreateNew(DosFile& f, std::string_view name);       // create only if no such name exists (never through a link)
+// Each open starts a new file record and gives it the errors argument.
+bool FileOpenRead(DosFile& f, std::string_view name, IoErrors errors = IoErrors::Fatal);       // read-only
+bool FileOpenReadWrite(DosFile& f, std::string_view name, IoErrors errors = IoErrors::Fatal);  // existing file
+// Create or truncate, read and write; PRN is the printer.
+bool FileCreate(DosFile& f, std::string_view name, IoErrors errors = IoErrors::Fatal);
+// Create only if no such name exists (never through a link).
+bool FileCreateNew(DosFile& f, std::string_view name, IoErrors errors = IoErrors::Fatal);
 // Create or truncate a file of a fixed name in a directory others may write to: a symbolic link
 // at the name is refused, not followed, and so is anything but a regular file of one link, so
 // that nobody can turn the name onto another file (access denied). Never the printer.
-bool FileCreateNoFollow(DosFile& f, std::string_view name);
+bool FileCreateNoFollow(DosFile& f, std::string_view name, IoErrors errors = IoErrors::Fatal);
 // The phrase for code after f failed to open: its refusal where there is one, else the code's own.
 std::string_view FileOpenErrorPhrase(const DosFile& f, int code);
 // The program's standard output (1) or standard error (2) handle as a file to write to, for a
 // program that runs in a script; closing it leaves the handle itself open.
 enum class StandardHandle { Output = 1, Error = 2 };
-bool FileOpenStandardHandle(DosFile& f, StandardHandle handle);
+bool FileOpenStandardHandle(DosFile& f, StandardHandle handle, IoErrors errors = IoErrors::Fatal);
 bool FileIsOpen(const DosFile& f);
 void FileClose(DosFile& f);
+// Whether the name opens for reading; leaves no I/O result behind.
+bool FileExists(std::string_view name);
 bool FileErase(std::string_view name);
 bool FileRename(std::string_view from, std::string_view to);
 
@@ -61,7 +71,7 @@ bool FileBlockWrite(DosFile& f, const void* buffer, std::size_t count, std::size
 // FileReportError does that afterwards on the program's own thread.
 bool FileReadAt(const DosFile& f, std::int64_t position, void* buffer, std::size_t count, std::size_t& got,
                 int& code);
-void FileReportError(DosFile& f, int code);  // as a failed read of f would (fatal unless checkIo is off)
+void FileReportError(DosFile& f, int code);  // as a failed read of f would (fatal unless its errors are returned)
 
 // Text lines end CR LF; reading also accepts a lone LF or CR and drops the terminator. A line
 // longer than maxLength keeps its first maxLength characters and the rest of it is skipped, so

@@ -9,56 +9,69 @@
 
 namespace platform {
 
+namespace {
+
+struct CodePhrase {
+  int code;
+  std::string_view phrase;
+};
+
+// Every phrase of a code the system or the run-time gives; the warning windows show them too.
+constexpr CodePhrase IoPhrases[] = {
+    {1, "Invalid function number"},
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Too many open files"},
+    {5, "File access denied"},
+    {6, "Invalid file handle"},
+    {12, "Invalid file access code"},
+    {15, "Invalid drive number"},
+    {16, "Cannot remove current directory"},
+    {17, "Cannot rename across drives"},
+    {18, "No more files"},
+    {100, "Disk read error"},
+    {101, "Disk write error"},
+    {102, "File not assigned"},
+    {103, "File not open"},
+    {104, "File not open for input"},
+    {105, "File not open for output"},
+    {106, "Invalid numeric format"},
+    {150, "Disk is write-protected"},
+    {151, "Bad drive request struct length"},
+    {152, "Drive not ready"},
+    {154, "CRC error in data"},
+    {156, "Disk seek error"},
+    {157, "Unknown media type"},
+    {158, "Sector Not Found"},
+    {159, "Printer out of paper"},
+    {160, "Device write fault"},
+    {161, "Device read fault"},
+    {162, "Hardware failure"},
+    {200, "Division by zero"},
+    {201, "Range check error"},
+    {202, "Stack overflow error"},
+    {203, "Heap overflow error"},
+    {204, "Invalid pointer operation"},
+    {205, "Floating point overflow"},
+    {206, "Floating point underflow"},
+    {207, "Invalid floating point operation"},
+    {208, "Overlay manager not installed"},
+    {209, "Overlay file read error"},
+    {210, "Object not initialized"},
+    {211, "Call to abstract method"},
+    {212, "Stream registration error"},
+    {213, "Collection index out of range"},
+    {214, "Collection overflow error"},
+    {215, "Arithmetic overflow error"},
+    {216, "General Protection fault"},
+};
+
+}  // namespace
+
 std::string_view IoErrorPhrase(int code) {
-  switch (code) {
-    case 1: return "Invalid function number";
-    case 2: return "File not found";
-    case 3: return "Path not found";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 6: return "Invalid file handle";
-    case 12: return "Invalid file access code";
-    case 15: return "Invalid drive number";
-    case 16: return "Cannot remove current directory";
-    case 17: return "Cannot rename across drives";
-    case 18: return "No more files";
-    case 100: return "Disk read error";
-    case 101: return "Disk write error";
-    case 102: return "File not assigned";
-    case 103: return "File not open";
-    case 104: return "File not open for input";
-    case 105: return "File not open for output";
-    case 106: return "Invalid numeric format";
-    case 150: return "Disk is write-protected";
-    case 151: return "Bad drive request struct length";
-    case 152: return "Drive not ready";
-    case 154: return "CRC error in data";
-    case 156: return "Disk seek error";
-    case 157: return "Unknown media type";
-    case 158: return "Sector Not Found";
-    case 159: return "Printer out of paper";
-    case 160: return "Device write fault";
-    case 161: return "Device read fault";
-    case 162: return "Hardware failure";
-    case 200: return "Division by zero";
-    case 201: return "Range check error";
-    case 202: return "Stack overflow error";
-    case 203: return "Heap overflow error";
-    case 204: return "Invalid pointer operation";
-    case 205: return "Floating point overflow";
-    case 206: return "Floating point underflow";
-    case 207: return "Invalid floating point operation";
-    case 208: return "Overlay manager not installed";
-    case 209: return "Overlay file read error";
-    case 210: return "Object not initialized";
-    case 211: return "Call to abstract method";
-    case 212: return "Stream registration error";
-    case 213: return "Collection index out of range";
-    case 214: return "Collection overflow error";
-    case 215: return "Arithmetic overflow error";
-    case 216: return "General Protection fault";
-    default: return {};
-  }
+  for (const CodePhrase& p : IoPhrases)
+    if (p.code == code) return p.phrase;
+  return {};
 }
 
 int IoCodeFromErrno(int err) {

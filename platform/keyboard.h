@@ -8,6 +8,11 @@ std::uint8_t ReadKey();
 bool KeyPressed();
 void ResetKeyboard();  // forget a half-read extended key (a new test, a new program)
 
+// Codes of the ordinary keys the programs name.
+namespace KeyCode {
+constexpr std::uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;
+}  // namespace KeyCode
+
 // Scan codes of the extended keys the programs use.
 namespace Scan {
 constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66, F9 = 67, F10 = 68;

@@ -145,7 +145,7 @@ PlatformOptions ParseProgramOptions(int argc, char** argv, const ProgramInfo& in
   }
   if (info.maxParams >= 0 && static_cast<int>(result.params.size()) > info.maxParams)
     UsageError(info, info.maxParams == 0 ? "takes no file names" : "too many file names");
-  SetCommandLine(argc > 0 ? argv[0] : info.name, result.params);
+  SetProgramPath(argc > 0 ? argv[0] : info.name);
   return result;
 }
 

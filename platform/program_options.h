@@ -38,7 +38,7 @@ struct PlatformOptions {
 };
 
 // Parses the command line. --help and --version print and exit 0; a bad option prints a
-// message on stderr and exits 2. Sets the platform's command line (ParamStr).
+// message on stderr and exits 2. The file names are the params, as they were given.
 PlatformOptions ParseProgramOptions(int argc, char** argv, const ProgramInfo& info);
 
 // A command line the program refuses after parsing: the message on stderr, then status 2.

@@ -120,11 +120,7 @@ bool BeginReplace(FileReplacement& r, DosFile& file, std::string_view name) {
   file.checkIo = false;
   file.name = std::string(name);
   if (name.empty()) return Fail(IoFileNotFound);
-  if (IsPrinterName(name)) {
-    const bool opened = FileCreate(file, name);
-    file.checkIo = false;
-    return opened;
-  }
+  if (IsPrinterName(name)) return FileCreate(file, name, IoErrors::Returned);
   if (!EndOfLinks(ResolveDosPath(name), r.target)) return Fail(IoPathNotFound);
 
   struct stat old;

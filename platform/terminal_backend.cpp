@@ -21,6 +21,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/keyboard.h"
 #include "platform/exit_signals.h"
 #include "platform/input_watch.h"
 #include "platform/io_result.h"
@@ -411,7 +412,7 @@ DosKey ReadKeyWaiting() {
     term.haveKey = false;
     return term.heldKey;
   }
-  if (!term.active) return DosKey{27, 0};
+  if (!term.active) return DosKey{KeyCode::Esc, 0};
   if (term.relayPending) Resized(true);
   DosKey typedAhead;
   if (TypedAhead(typedAhead)) return typedAhead;

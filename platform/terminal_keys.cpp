@@ -28,8 +28,8 @@ const CodeKey CodeKeys[] = {
     {KEY_HOME, Ext(Scan::Home)},      {KEY_END, Ext(Scan::End)},
     {KEY_PPAGE, Ext(Scan::PgUp)},     {KEY_NPAGE, Ext(Scan::PgDn)},
     {KEY_IC, Ext(Scan::Ins)},         {KEY_DC, Ext(Scan::Del)},
-    {KEY_BTAB, Ext(Scan::ShiftTab)},  {KEY_ENTER, DosKey{13, 0}},
-    {KEY_BACKSPACE, DosKey{8, 0}},    {KEY_A1, Ext(Scan::Home)},
+    {KEY_BTAB, Ext(Scan::ShiftTab)},  {KEY_ENTER, DosKey{KeyCode::Enter, 0}},
+    {KEY_BACKSPACE, DosKey{KeyCode::Backspace, 0}},   {KEY_A1, Ext(Scan::Home)},
     {KEY_A3, Ext(Scan::PgUp)},        {KEY_C1, Ext(Scan::End)},
     {KEY_C3, Ext(Scan::PgDn)},        {KEY_FIND, Ext(Scan::Home)},
     {KEY_SELECT, Ext(Scan::End)},     {KEY_BEG, Ext(Scan::Home)},
@@ -206,7 +206,7 @@ bool MapTermInput(TermInput input, DosKey& key) {
   if (ch == 0) {
     key = Ext(3);  // Ctrl-@ as a PC keyboard gives it
   } else if (ch == 127) {
-    key = DosKey{8, 0};  // the Backspace key of most terminals
+    key = DosKey{KeyCode::Backspace, 0};  // the Backspace key of most terminals
   } else if (ch < 127) {
     key = DosKey{static_cast<std::uint8_t>(ch), 0};
   } else {
@@ -276,7 +276,7 @@ KeyRead ReadTermKey(int timeoutMs, DosKey& key) {
       pending = next;
       havePending = true;
     }
-    key = DosKey{27, 0};
+    key = DosKey{KeyCode::Esc, 0};
     return KeyRead::Key;
   }
   return MapTermInput(input, key) ? KeyRead::Key : KeyRead::Ignored;

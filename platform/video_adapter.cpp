@@ -65,7 +65,6 @@ void InitVideoAdapter(AdapterProfile profile, std::uint8_t startMode) {
   BiosSetMode(startMode);
 }
 
-AdapterProfile CurrentProfile() { return TheAdapter().profile; }
 
 void BiosSetMode(std::uint8_t mode) {
   Adapter& a = TheAdapter();
@@ -134,7 +133,6 @@ bool IsMonochrome() { return TheAdapter().mode.mode == 7 || BiosDisplayCombinati
 std::uint32_t VideoGeneration() { return TheAdapter().generation; }
 
 void SetTerminalRows(int rows) { TheAdapter().terminalRows = rows > 0 ? rows : 0; }
-int TerminalRows() { return TheAdapter().terminalRows; }
 
 std::uint8_t ShownRows() {
   const Adapter& a = TheAdapter();

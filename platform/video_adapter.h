@@ -29,7 +29,6 @@ ModeInfo DescribeMode(AdapterProfile profile, std::uint8_t mode);
 
 // Set up the adapter (profile and start mode); the start mode's screen is cleared.
 void InitVideoAdapter(AdapterProfile profile, std::uint8_t startMode);
-AdapterProfile CurrentProfile();
 
 // BIOS INT 10h services.
 void BiosSetMode(std::uint8_t mode);                                      // 00h; clears; unknown modes change nothing
@@ -72,7 +71,6 @@ std::uint32_t VideoGeneration();
 constexpr int MinimumShownRows = 24;
 // The rows of the terminal the adapter is shown on (0: as many as any mode has).
 void SetTerminalRows(int rows);
-int TerminalRows();
 // The rows the screen shows, as the BIOS data area tells programs: the mode's, or the terminal's
 // when it has fewer but at least MinimumShownRows.
 std::uint8_t ShownRows();

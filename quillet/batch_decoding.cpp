@@ -5,9 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "browser/browse_file.h"
+#include "browser/browse_program.h"
 #include "browser/browser_variant.h"
 #include "browser/line_index.h"
+#include "browser/line_index_build.h"
 #include "decoding/conversion.h"
 #include "decoding/decode_budget.h"
 #include "decoding/description_database.h"
@@ -68,10 +69,10 @@ std::string StandardErrorText(std::string_view text) {
   return shown;
 }
 
-std::string WarningAsOneLine(int messageNumber, std::uint16_t code, const ShortString& text) {
+std::string WarningAsOneLine(int messageNumber, std::uint16_t code, const toolkit::ShortString& text) {
   std::string joined;
-  for (ShortString line : WarningLines(messageNumber, code, text)) {
-    TrimSpaces(line);
+  for (toolkit::ShortString line : decoding::WarningLines(messageNumber, code, text)) {
+    toolkit::TrimSpaces(line);
     if (line.empty()) continue;
     if (!joined.empty()) joined += ' ';
     joined += line.str();
@@ -86,7 +87,7 @@ constexpr std::size_t FlushSize = 1 << 16;
 // The trace's lines as the converter's browser counts them, so that line numbers are the ones
 // the screen shows.
 struct TraceLines {
-  LineIndex index;
+  browser::LineIndex index;
   std::int64_t length = 0;  // the trace's bytes when it was indexed
 
   // The index records no line after the last line end; the trace's last line still counts.
@@ -96,20 +97,20 @@ struct TraceLines {
   // Where line (1 to Count()) starts; the index's top moves there.
   std::int64_t Start(std::int64_t line) {
     if (line > index.lines) return index.nextStart;
-    SetTopPosition(index, {index.firstNode, 1, 1});
-    MoveTop(index, line - 1);
-    return TopLinePosition(index);
+    browser::SetTopPosition(index, {index.firstNode, 1, 1});
+    browser::MoveTop(index, line - 1);
+    return browser::TopLinePosition(index);
   }
   // Where line starts when the index's top is at the line before it; the top moves on.
   std::int64_t StartOfNext(std::int64_t line) {
     if (line > index.lines) return index.nextStart;
-    MoveTop(index, 1);
-    return TopLinePosition(index);
+    browser::MoveTop(index, 1);
+    return browser::TopLinePosition(index);
   }
 };
 
 // One run of quillet --decode: the conversion record, and where its lines and warnings go.
-class BatchRun : public LineSink, public WarningSink {
+class BatchRun : public decoding::LineSink, public decoding::WarningSink {
  public:
   explicit BatchRun(const BatchRequest& request)
       : traceName_(request.traceName), json_(request.format == OutputFormat::Json) {
@@ -127,11 +128,11 @@ class BatchRun : public LineSink, public WarningSink {
     EmitHeading();
     EmitText(text);
   }
-  bool StartMessage(Conversion&) override {
+  bool StartMessage(decoding::Conversion&) override {
     messageLines_.clear();
     return true;
   }
-  void Warning(int messageNumber, std::uint16_t code, const ShortString& text) override {
+  void Warning(int messageNumber, std::uint16_t code, const toolkit::ShortString& text) override {
     Tell(WarningAsOneLine(messageNumber, code, text));
   }
 
@@ -166,17 +167,17 @@ class BatchRun : public LineSink, public WarningSink {
   void DecodeOneLine(TraceLines& lines, std::int64_t line);
   void DecodeAllLines(TraceLines& lines);
 
-  Conversion conversion_;
+  decoding::Conversion conversion_;
   platform::DosFile standardOutput_;
   platform::DosFile standardError_;
   std::string pending_;          // work-file text not yet written
   std::string traceName_;        // as given, to name it in the warnings
-  ShortString traceFile_;        // the name it is opened under
+  toolkit::ShortString traceFile_;        // the name it is opened under
   std::int64_t currentLine_ = 0; // the line of the message being converted
   bool warned_ = false;
   std::string pendingHeading_;   // --all: the line naming the message, before its first line
   bool json_ = false;
-  ItemTree items_;                          // JSON: the items of the message being converted
+  decoding::ItemTree items_;                          // JSON: the items of the message being converted
   std::vector<std::string> messageLines_;  // JSON: its work-file lines
 };
 
@@ -218,10 +219,10 @@ bool BatchRun::IndexTrace(TraceLines& lines) {
   }
   // Measured first: bytes added while the lines are counted are not taken for an unended line.
   const std::int64_t size = platform::FileSize(file);
-  LineIndex& index = lines.index;
-  bool built = CreateLineIndex(index, QuilletVariant.lineSplitLength);
+  browser::LineIndex& index = lines.index;
+  bool built = browser::CreateLineIndex(index, browser::QuilletVariant.lineSplitLength);
   if (!built) platform::ConsoleWriteLn("Not enough memory");
-  else built = BuildLineIndex(index, file);  // frees the index when memory runs out
+  else built = browser::BuildLineIndex(index, file);  // frees the index when memory runs out
   if (built) lines.length = std::max(index.nextStart, size);
   platform::FileClose(file);
   platform::ClearIoResult();
@@ -232,14 +233,14 @@ bool BatchRun::IndexTrace(TraceLines& lines) {
 // A trace cut while it was read has lost the messages after the cut, and may have lost the end
 // of the one being read: that is told, and the run ends.
 bool BatchRun::TraceBecameShorter() {
-  if (!HeldTraceBecameShorter(conversion_.trace)) return false;
+  if (!decoding::HeldTraceBecameShorter(conversion_.trace)) return false;
   Tell("the trace became shorter while it was read", false);
   return true;
 }
 
 // A cut output ends with its own line in the work file text; that is a warning, too.
 void BatchRun::TellCutOutput() {
-  if (ConversionCut(conversion_)) Tell(ConversionCutReason);
+  if (decoding::ConversionCut(conversion_)) Tell(decoding::ConversionCutReason);
 }
 
 void BatchRun::DecodeOneLine(TraceLines& lines, std::int64_t line) {
@@ -251,14 +252,14 @@ void BatchRun::DecodeOneLine(TraceLines& lines, std::int64_t line) {
   }
   const std::int64_t position = lines.Start(line);
   // As M does: the database first, then the line.
-  OpenDescriptionDatabase(conversion_);
+  decoding::OpenDescriptionDatabase(conversion_);
   if (!conversion_.database.Open) return;
-  const MessageOutcome outcome = DecodeMessageAt(conversion_, position);
-  if (outcome == MessageOutcome::Written) EmitMessage(line);
-  CloseDescriptionDatabase(conversion_.database);
+  const decoding::MessageOutcome outcome = decoding::DecodeMessageAt(conversion_, position);
+  if (outcome == decoding::MessageOutcome::Written) EmitMessage(line);
+  decoding::CloseDescriptionDatabase(conversion_.database);
   TellCutOutput();
   if (TraceBecameShorter()) return;
-  if (outcome == MessageOutcome::NoMessage) Tell("line " + std::to_string(line) + " starts no message");
+  if (outcome == decoding::MessageOutcome::NoMessage) Tell("line " + std::to_string(line) + " starts no message");
 }
 
 // Every message in order. The database is opened once, at the first message; the lines a
@@ -270,17 +271,17 @@ void BatchRun::DecodeAllLines(TraceLines& lines) {
     const std::int64_t position = line == 1 ? lines.Start(1) : lines.StartOfNext(line);
     if (position < resume) continue;
     std::int64_t after = position;
-    ShortString text;
-    const StartLine kind = RecognizeStartLine(conversion_, after, text);
+    toolkit::ShortString text;
+    const decoding::StartLine kind = decoding::RecognizeStartLine(conversion_, after, text);
     if (TraceBecameShorter()) break;
-    if (kind == StartLine::None) continue;
+    if (kind == decoding::StartLine::None) continue;
     currentLine_ = line;
     if (!conversion_.database.Open) {
-      OpenDescriptionDatabase(conversion_);
+      decoding::OpenDescriptionDatabase(conversion_);
       if (!conversion_.database.Open) return;  // every further message would meet the same warning
     }
     if (!json_) pendingHeading_ = "=== line " + std::to_string(line) + " ===";
-    if (DecodeMessageAt(conversion_, position, &resume) == MessageOutcome::Written) {
+    if (decoding::DecodeMessageAt(conversion_, position, &resume) == decoding::MessageOutcome::Written) {
       EmitHeading();
       EmitMessage(line);
     }
@@ -288,13 +289,13 @@ void BatchRun::DecodeAllLines(TraceLines& lines) {
     TellCutOutput();
     if (TraceBecameShorter()) break;
   }
-  CloseDescriptionDatabase(conversion_.database);
+  decoding::CloseDescriptionDatabase(conversion_.database);
 }
 
 int BatchRun::Run(const BatchRequest& request) {
   platform::FileOpenStandardHandle(standardOutput_, platform::StandardHandle::Output);
-  platform::FileOpenStandardHandle(standardError_, platform::StandardHandle::Error);
-  standardError_.checkIo = false;  // nowhere to tell that the warnings could not be told
+  // Nowhere to tell that the warnings could not be told.
+  platform::FileOpenStandardHandle(standardError_, platform::StandardHandle::Error, platform::IoErrors::Returned);
   platform::InitConsole();
   Configuration configuration;
   if (!ReadConfiguration(configuration, request.configFile)) {
@@ -302,26 +303,26 @@ int BatchRun::Run(const BatchRequest& request) {
     return 1;
   }
   conversion_.database.names = DescriptionNamesOf(configuration);
-  conversion_.dss1 = Dss1StandardChosen(configuration, request.dss1) ? Dss1Reading::Standard : Dss1Reading::Specified;
+  conversion_.dss1 = Dss1StandardChosen(configuration, request.dss1) ? decoding::Dss1Reading::Standard : decoding::Dss1Reading::Specified;
   // A name too long to hold would be cut and name another file, as on the screen.
-  const std::string name = CommandLineFileName(traceName_);
+  const std::string name = browser::CommandLineFileName(traceName_);
   if (name.empty() && !traceName_.empty()) {
     Tell("File name too long", false);
     return 1;
   }
-  traceFile_ = ShortString(name);
+  traceFile_ = toolkit::ShortString(name);
   conversion_.trace.fileName = traceFile_;
   TraceLines lines;
   if (IndexTrace(lines)) {
-    if (!HoldTraceFileOpen(conversion_.trace, lines.length)) {
+    if (!decoding::HoldTraceFileOpen(conversion_.trace, lines.length)) {
       Tell("Unable to open file", false);
     } else if (request.line > 0) {
       DecodeOneLine(lines, request.line);
     } else {
       DecodeAllLines(lines);
     }
-    ReleaseTraceFile(conversion_.trace);
-    FreeLineIndex(lines.index);
+    decoding::ReleaseTraceFile(conversion_.trace);
+    browser::FreeLineIndex(lines.index);
   }
   Flush();
   platform::FileClose(standardOutput_);

@@ -27,7 +27,7 @@ int DecodeInBatch(const BatchRequest& request);
 
 // The one line on standard error for a warning window: the lines the window shows, each
 // trimmed, joined by one blank.
-std::string WarningAsOneLine(int messageNumber, std::uint16_t code, const ShortString& text);
+std::string WarningAsOneLine(int messageNumber, std::uint16_t code, const toolkit::ShortString& text);
 
 // Text as standard error gets it: no byte a terminal would take for a control (C0, DEL, C1 as
 // the terminal's character set has them) is passed on; each becomes "?".

@@ -14,7 +14,7 @@ constexpr std::size_t MaxFileNameLength = 80;
 
 struct Key {
   std::string_view key;
-  ShortString Configuration::*value;
+  toolkit::ShortString Configuration::*value;
 };
 
 // Compared in this order: the first key at the start of a line decides.
@@ -43,10 +43,10 @@ bool IsAbsoluteName(std::string_view name) {
 bool NamesFromFolder(Configuration& configuration, std::string_view folder) {
   if (folder.empty()) return true;
   for (const Key& k : Keys) {
-    ShortString& value = configuration.*(k.value);
+    toolkit::ShortString& value = configuration.*(k.value);
     if (value.empty() || IsAbsoluteName(value.view())) continue;
-    if (folder.size() + value.size() > ShortString::MaxLength) return false;
-    value = ShortString(std::string(folder) + value.str());
+    if (folder.size() + value.size() > toolkit::ShortString::MaxLength) return false;
+    value = toolkit::ShortString(std::string(folder) + value.str());
   }
   return true;
 }
@@ -89,14 +89,14 @@ std::string ConfigurationBesideProgram(std::string_view programPath) {
 }
 
 ConfigurationLine ApplyConfigurationLine(std::string_view text, Configuration& configuration) {
-  ShortString line(text);
-  TrimSpaces(line);
-  const ShortString upper = UpperCase(line);
+  toolkit::ShortString line(text);
+  toolkit::TrimSpaces(line);
+  const toolkit::ShortString upper = UpperCase(line);
   for (int k = 0; k < KeyCount; ++k) {
     if (upper.view().substr(0, Keys[k].key.size()) != Keys[k].key) continue;
     const std::size_t equals = line.view().find('=');
     if (equals != std::string_view::npos) line.Delete(1, equals + 1);
-    TrimSpaces(line);
+    toolkit::TrimSpaces(line);
     line.CutTo(MaxFileNameLength);
     if (line.view().find('\0') != std::string_view::npos) return {k, false};
     configuration.*(Keys[k].value) = line;
@@ -111,7 +111,7 @@ bool Dss1StandardChosen(const Configuration& configuration, Dss1Choice choice) {
   return choice == Dss1Choice::Standard;
 }
 
-DescriptionNames DescriptionNamesOf(const Configuration& configuration) {
+decoding::DescriptionNames DescriptionNamesOf(const Configuration& configuration) {
   return {configuration.ModeFileName, configuration.VmiFileName, configuration.BidFileName};
 }
 
@@ -132,7 +132,7 @@ bool ReadConfiguration(Configuration& configuration, std::string_view configFile
   Configuration read;
   bool found[KeyCount] = {};
   std::string line;
-  while (platform::FileReadLine(file, line, ShortString::MaxLength)) {  // a read error is fatal in the platform
+  while (platform::FileReadLine(file, line, toolkit::ShortString::MaxLength)) {  // a read error is fatal in the platform
     const ConfigurationLine applied = ApplyConfigurationLine(line, read);
     if (applied.key >= 0) found[applied.key] = applied.taken;
   }

@@ -7,10 +7,10 @@
 #include "toolkit/short_string.h"
 
 struct Configuration {
-  ShortString VmiFileName;   // "VMI FILE", at most 80 characters
-  ShortString BidFileName;   // "BID FILE"
-  ShortString MsgFileName;   // "MSG FILE"
-  ShortString ModeFileName;  // "MODE FILE": base name of the description database
+  toolkit::ShortString VmiFileName;   // "VMI FILE", at most 80 characters
+  toolkit::ShortString BidFileName;   // "BID FILE"
+  toolkit::ShortString MsgFileName;   // "MSG FILE"
+  toolkit::ShortString ModeFileName;  // "MODE FILE": base name of the description database
   bool Dss1Standard = false; // "DSS1 = STANDARD": DSS1 messages read as the standards define them
 };
 
@@ -20,7 +20,7 @@ enum class Dss1Choice { Configured, Default, Standard };
 bool Dss1StandardChosen(const Configuration& configuration, Dss1Choice choice);
 
 // The names a conversion opens its description database by.
-DescriptionNames DescriptionNamesOf(const Configuration& configuration);
+decoding::DescriptionNames DescriptionNamesOf(const Configuration& configuration);
 
 // Finds and reads the configuration file (current directory, then beside the program, or the
 // file named by configFile when it is not empty) into configuration. On failure the console

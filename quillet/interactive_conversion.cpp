@@ -9,54 +9,52 @@
 
 namespace {
 
-constexpr std::uint8_t KeyEnter = 13, KeyEsc = 27;
-
 void ShowWorkFile() {
-  ShortString fileName(WorkFileName);
-  ShortString selectedLine;
-  std::int64_t cursorLinePos = 0;
-  std::int64_t topLinePos = 0;
-  std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
-  BrowseFile(1, 1, 80, 24, fileName, 0, 1, 0, selectedLine, cursorLinePos, " Convert mode.", 0, topLinePos,
-             cursorColumn, cursorRow, exitKey, 0);
+  toolkit::ShortString fileName(WorkFileName);
+  browser::BrowseRequest request;
+  request.bottom = 24;
+  request.title = " Convert mode.";
+  request.colourCodes = browser::ColourCodes::Plain;
+  browser::BrowsePosition position;
+  browser::BrowseFile(request, fileName, position);
 }
 
 }  // namespace
 
 bool AskModeFileName(Configuration& configuration) {
-  OpenWindow(20, 1, 76, 5, 10, 1, 10, 1, "Trace info file name.", true);
+  toolkit::OpenWindow(20, 1, 76, 5, 10, 1, 10, 1, "Trace info file name.", true);
   platform::ConsoleWriteLn();
   platform::ConsoleWrite(" Filename  : ");
-  ShortString text;
+  toolkit::ShortString text;
   for (;;) {
-    const std::uint8_t key = EditField(text, 28, 78, 14, 2);
-    if (key == KeyEnter) {
+    const std::uint8_t key = toolkit::EditField(text, 28, 78, 14, 2);
+    if (key == platform::KeyCode::Enter) {
       text.CutTo(80);
       configuration.ModeFileName = text;
-      CloseWindow();
+      toolkit::CloseWindow();
       return true;
     }
-    if (key == platform::Scan::F1) text = ShortString();
-    if (key == KeyEsc) {
-      CloseWindow();
+    if (key == platform::Scan::F1) text = toolkit::ShortString();
+    if (key == platform::KeyCode::Esc) {
+      toolkit::CloseWindow();
       return false;
     }
   }
 }
 
 bool DecodeMessageToWorkFile(InteractiveRun& run, std::int64_t cursorLinePos) {
-  const MessageOutcome outcome = DecodeMessageAt(run.conversion, cursorLinePos);
-  if (outcome == MessageOutcome::NoMessage) platform::Bell();
-  return outcome == MessageOutcome::Written;
+  const decoding::MessageOutcome outcome = decoding::DecodeMessageAt(run.conversion, cursorLinePos);
+  if (outcome == decoding::MessageOutcome::NoMessage) platform::Bell();
+  return outcome == decoding::MessageOutcome::Written;
 }
 
 void ConvertMessage(InteractiveRun& run, std::int64_t cursorLinePos) {
   if (run.configuration.ModeFileName.empty() && !AskModeFileName(run.configuration)) return;
-  Conversion& c = run.conversion;
+  decoding::Conversion& c = run.conversion;
   c.database.names = DescriptionNamesOf(run.configuration);
-  c.dss1 = Dss1StandardChosen(run.configuration, run.dss1) ? Dss1Reading::Standard : Dss1Reading::Specified;
-  OpenDescriptionDatabase(c);
+  c.dss1 = Dss1StandardChosen(run.configuration, run.dss1) ? decoding::Dss1Reading::Standard : decoding::Dss1Reading::Specified;
+  decoding::OpenDescriptionDatabase(c);
   if (!c.database.Open) return;
   if (DecodeMessageToWorkFile(run, cursorLinePos)) ShowWorkFile();
-  CloseDescriptionDatabase(c.database);
+  decoding::CloseDescriptionDatabase(c.database);
 }

@@ -22,7 +22,7 @@ struct InteractiveRun {
   Dss1Choice dss1 = Dss1Choice::Configured;
   WindowWarnings warnings;
   WorkFile workFile;
-  Conversion conversion;
+  decoding::Conversion conversion;
 };
 
 // The byte position is 64-bit, as the browser's positions are.

@@ -39,19 +39,19 @@ void EndObject(std::string& out) {
   out += '}';
 }
 
-const char* KindName(ItemKind kind) {
+const char* KindName(decoding::ItemKind kind) {
   switch (kind) {
-    case ItemKind::Group: return "group";
-    case ItemKind::Warning: return "warning";
-    case ItemKind::Field: break;
+    case decoding::ItemKind::Group: return "group";
+    case decoding::ItemKind::Warning: return "warning";
+    case decoding::ItemKind::Field: break;
   }
   return "field";
 }
 
-void AppendWarning(std::string& out, const DecodedItem& w) {
+void AppendWarning(std::string& out, const decoding::DecodedItem& w) {
   out += '{';
   AppendText(out, "kind", "warning");
-  AppendText(out, "buffer", w.buffer == ItemBuffer::User ? "user" : "data");
+  AppendText(out, "buffer", w.buffer == decoding::ItemBuffer::User ? "user" : "data");
   AppendNumber(out, "number", w.warningNumber);
   AppendNumber(out, "code", w.warningCode);
   AppendKey(out, "lines");
@@ -64,8 +64,8 @@ void AppendWarning(std::string& out, const DecodedItem& w) {
   EndObject(out);
 }
 
-void AppendItem(std::string& out, const ItemTree& tree, const DecodedItem& item) {
-  if (item.kind == ItemKind::Warning) {
+void AppendItem(std::string& out, const decoding::ItemTree& tree, const decoding::DecodedItem& item) {
+  if (item.kind == decoding::ItemKind::Warning) {
     AppendWarning(out, item);
     return;
   }
@@ -74,7 +74,7 @@ void AppendItem(std::string& out, const ItemTree& tree, const DecodedItem& item)
   AppendText(out, "name", item.name);
   AppendText(out, "value", item.value);
   AppendText(out, "meaning", item.meaning);
-  AppendText(out, "buffer", item.buffer == ItemBuffer::User ? "user" : "data");
+  AppendText(out, "buffer", item.buffer == decoding::ItemBuffer::User ? "user" : "data");
   AppendNumber(out, "byte", item.byteOffset);
   AppendNumber(out, "bit", item.bitOffset);
   AppendNumber(out, "bits", item.widthBits);
@@ -82,7 +82,7 @@ void AppendItem(std::string& out, const ItemTree& tree, const DecodedItem& item)
   AppendKey(out, "bytes");
   AppendHex(out, item.bytes.data(), item.bytes.size());
   out += ',';
-  if (item.kind == ItemKind::Group) {
+  if (item.kind == decoding::ItemKind::Group) {
     AppendKey(out, "children");
     out += '[';
     for (std::size_t i = 0; i < item.children.size(); ++i) {
@@ -95,10 +95,10 @@ void AppendItem(std::string& out, const ItemTree& tree, const DecodedItem& item)
 }
 
 // Every warning of the tree, in the order they happened.
-void CollectWarnings(const ItemTree& tree, const DecodedItem& item, std::vector<const DecodedItem*>& into) {
+void CollectWarnings(const decoding::ItemTree& tree, const decoding::DecodedItem& item, std::vector<const decoding::DecodedItem*>& into) {
   for (std::uint32_t child : item.children) {
-    const DecodedItem& c = tree.At(child);
-    if (c.kind == ItemKind::Warning) into.push_back(&c);
+    const decoding::DecodedItem& c = tree.At(child);
+    if (c.kind == decoding::ItemKind::Warning) into.push_back(&c);
     CollectWarnings(tree, c, into);
   }
 }
@@ -126,7 +126,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::string MessageJson(std::int64_t startLine, const TraceMessage& m, const ItemTree& items,
+std::string MessageJson(std::int64_t startLine, const decoding::TraceMessage& m, const decoding::ItemTree& items,
                         const std::vector<std::string>& lines) {
   std::string out = "{";
   AppendNumber(out, "line", startLine);
@@ -149,13 +149,13 @@ std::string MessageJson(std::int64_t startLine, const TraceMessage& m, const Ite
   out += ',';
   AppendKey(out, "items");
   out += '[';
-  const DecodedItem& root = items.Root();
+  const decoding::DecodedItem& root = items.Root();
   for (std::size_t i = 0; i < root.children.size(); ++i) {
     if (i > 0) out += ',';
     AppendItem(out, items, items.At(root.children[i]));
   }
   out += "],";
-  std::vector<const DecodedItem*> warnings;
+  std::vector<const decoding::DecodedItem*> warnings;
   CollectWarnings(items, root, warnings);
   AppendKey(out, "warnings");
   out += '[';

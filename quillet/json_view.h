@@ -10,7 +10,7 @@
 #include "decoding/decoded_items.h"
 #include "decoding/trace_message.h"
 
-std::string MessageJson(std::int64_t startLine, const TraceMessage& message, const ItemTree& items,
+std::string MessageJson(std::int64_t startLine, const decoding::TraceMessage& message, const decoding::ItemTree& items,
                         const std::vector<std::string>& lines);
 
 // A JSON string of text held as code page 437 bytes: each byte as its character in UTF-8 (FFh the

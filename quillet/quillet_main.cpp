@@ -108,9 +108,9 @@ static int Run(int argc, char** argv) {
     return DecodeInBatch({options.params[0], command.line, command.configFile, command.format, command.dss1});
   }
   if (!platform::StartTerminal()) return 1;
-  SetBrowserVariant(QuilletVariant);
-  SetEditorVariant({true});
-  return QuilletMain(command.configFile, command.dss1);
+  browser::SetBrowserVariant(browser::QuilletVariant);
+  toolkit::SetEditorVariant({true});
+  return QuilletMain(options.params, command.configFile, command.dss1);
 }
 
 int main(int argc, char** argv) { return platform::RunProgramEntry("quillet", Run, argc, argv); }

@@ -5,59 +5,56 @@
 #include <string>
 
 #include "browser/browse_file.h"
+#include "browser/browse_program.h"
 #include "quillet/interactive_conversion.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/directory_search.h"
 #include "toolkit/window_stack.h"
 
 namespace {
 
-// Where the trace browser was left, handed back so that it reopens at the same place.
-struct BrowsingState {
-  std::int64_t cursorLinePos = 0;
-  std::int64_t topLinePos = 0;
-  std::uint8_t cursorColumn = 1;
-  std::uint8_t cursorRow = 1;
-  std::uint8_t lastKey = 'M';
-  ShortString cursorLineText;
-};
-
 bool ConvertKey(std::uint8_t key) { return key == 'M' || key == 'm'; }
 
 // False when the trace could not be shown (its picker's listing, memory).
-bool BrowseAndConvert(InteractiveRun& run, ShortString& traceFileName) {
-  BrowsingState state;
-  while (ConvertKey(state.lastKey)) {
-    if (BrowseFile(1, 1, 80, 25, traceFileName, 1, 1, 1, state.cursorLineText, state.cursorLinePos, ShortString(), 1,
-                   state.topLinePos, state.cursorColumn, state.cursorRow, state.lastKey, 1) == BrowseEnd::Failed)
-      return false;
+bool BrowseAndConvert(InteractiveRun& run, toolkit::ShortString& traceFileName) {
+  browser::BrowseRequest request;
+  request.allowPicker = true;
+  request.enterSelects = true;
+  request.callerKeys = true;
+  // Where the trace browser was left, handed back so that it reopens at the same place.
+  browser::BrowsePosition position;
+  position.exitKey = 'M';
+  while (ConvertKey(position.exitKey)) {
+    if (browser::BrowseFile(request, traceFileName, position) == browser::BrowseEnd::Failed) return false;
     run.conversion.trace.fileName = traceFileName;
-    if (ConvertKey(state.lastKey)) ConvertMessage(run, state.cursorLinePos);
+    if (ConvertKey(position.exitKey)) ConvertMessage(run, position.cursorLinePos);
   }
   return true;
 }
 
 }  // namespace
 
-int QuilletMain(std::string_view configFile, Dss1Choice dss1) {
+int QuilletMain(const std::vector<std::string>& params, std::string_view configFile, Dss1Choice dss1) {
   platform::InitConsole();
-  InitWindowStack(1, 1, 80, 25);
+  toolkit::InitWindowStack(1, 1, 80, 25);
   // The run's records: a few kilobytes for the message, kept off the stack of the browser's calls.
   auto run = std::make_unique<InteractiveRun>();
   if (!ReadConfiguration(run->configuration, configFile)) return 1;
   run->dss1 = dss1;
-  ShortString traceFileName;
-  if (platform::ParamCount() >= 1) {
-    const std::string parameter = platform::ParamStr(1);
-    const std::string name = CommandLineFileName(parameter);
+  toolkit::ShortString traceFileName;
+  if (!params.empty()) {
+    // Shown on the screen as code page 437, like every text the programs hold.
+    const std::string parameter = platform::Utf8ToDosText(params[0]);
+    const std::string name = browser::CommandLineFileName(parameter);
     if (name.empty() && !parameter.empty()) {
       platform::ConsoleWriteLn("File name too long");
       return 1;
     }
-    traceFileName = ShortString(name);
+    traceFileName = toolkit::ShortString(name);
   } else {
     platform::ConsoleWrite("Give Filename : ");
-    traceFileName = ShortString(platform::ConsoleReadLine(ShortString::MaxLength));
+    traceFileName = toolkit::ShortString(platform::ConsoleReadLine(toolkit::ShortString::MaxLength));
   }
   const bool browsed = BrowseAndConvert(*run, traceFileName);
   platform::ClrScr();

@@ -44,10 +44,10 @@ void WorkFile::Close() {
   if (code != 0) platform::FatalIoError(code, WorkFileName);
 }
 
-bool WorkFile::StartMessage(Conversion& conversion) {
+bool WorkFile::StartMessage(decoding::Conversion& conversion) {
   // The engineer pressed M: a work file that cannot be made is told, not passed over.
   int code = 0;
   if (Create(code)) return true;
-  Warn(conversion, WarnOpenError, static_cast<std::uint16_t>(code), ShortString(WorkFileName));
+  decoding::Warn(conversion, decoding::WarnOpenError, static_cast<std::uint16_t>(code), toolkit::ShortString(WorkFileName));
   return false;
 }

@@ -9,7 +9,7 @@
 
 constexpr std::string_view WorkFileName = "zep.w##";
 
-class WorkFile : public LineSink {
+class WorkFile : public decoding::LineSink {
  public:
   WorkFile() = default;
   ~WorkFile() { Close(); }
@@ -27,7 +27,7 @@ class WorkFile : public LineSink {
 
   // The conversion's lines: the file is created for each message (warning 14 when it cannot be)
   // and closed after it.
-  bool StartMessage(Conversion& conversion) override;
+  bool StartMessage(decoding::Conversion& conversion) override;
   void Line(std::string_view text) override { Write(text); }
   void EndMessage() override { Close(); }
 

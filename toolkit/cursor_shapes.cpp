@@ -4,6 +4,8 @@
 
 #include "platform/video_adapter.h"
 
+namespace toolkit {
+
 namespace {
 constexpr std::uint8_t MonochromeMode = 7;
 }
@@ -24,3 +26,5 @@ void UnderlineCursor() {
 }
 
 void BlockCursor() { platform::BiosSetCursorType(0, 13); }
+
+}  // namespace toolkit

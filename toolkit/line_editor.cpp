@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "platform/console.h"
-#include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/video_adapter.h"
 #include "toolkit/cursor_shapes.h"
 
+namespace toolkit {
+
 namespace {
+
+namespace Scan = platform::Scan;
+namespace KeyCode = platform::KeyCode;
 
 EditorVariant currentVariant;
 
@@ -101,36 +105,36 @@ void SetEditorVariant(const EditorVariant& variant) { currentVariant = variant; 
 
 std::uint8_t EditCommand(std::uint8_t key, bool extended) {
   if (extended) {
-    if (key >= 59 && key <= 68) return static_cast<std::uint8_t>(key - 58);  // F1 .. F10
+    if (key >= Scan::F1 && key <= Scan::F10) return static_cast<std::uint8_t>(key - Scan::F1 + CmdF1);
     switch (key) {
-      case 15: return CmdShiftTab;
-      case 72: return CmdUp;
-      case 80: return CmdDown;
-      case 77: return CmdRight;
-      case 75: return CmdLeft;
-      case 83: return CmdDel;
-      case 82: return CmdIns;
-      case 71: return CmdHome;
-      case 79: return CmdEnd;
-      case 73: return CmdPgUp;
-      case 81: return CmdPgDn;
-      case 31: return 29;  // Alt-S
-      case 19: return 30;  // Alt-R
-      case 46: return 31;  // Alt-C
-      case 32: return 32;  // Alt-D
-      case 17: return 33;  // Alt-W
-      case 20: return 34;  // Alt-T
-      case 50: return 35;  // Alt-M
-      case 35: return 36;  // Alt-H
+      case Scan::ShiftTab: return CmdShiftTab;
+      case Scan::Up: return CmdUp;
+      case Scan::Down: return CmdDown;
+      case Scan::Right: return CmdRight;
+      case Scan::Left: return CmdLeft;
+      case Scan::Del: return CmdDel;
+      case Scan::Ins: return CmdIns;
+      case Scan::Home: return CmdHome;
+      case Scan::End: return CmdEnd;
+      case Scan::PgUp: return CmdPgUp;
+      case Scan::PgDn: return CmdPgDn;
+      case Scan::AltS: return 29;
+      case Scan::AltR: return 30;
+      case Scan::AltC: return 31;
+      case Scan::AltD: return 32;
+      case Scan::AltW: return 33;
+      case Scan::AltT: return 34;
+      case Scan::AltM: return 35;
+      case Scan::AltH: return 36;
       default: return NoCommand;
     }
   }
   switch (key) {
-    case 13: return CmdEnter;
-    case 9: return CmdTab;
-    case 8: return CmdBackspace;
-    case 27: return CmdEsc;
-    case 32: return CmdSpace;
+    case KeyCode::Enter: return CmdEnter;
+    case KeyCode::Tab: return CmdTab;
+    case KeyCode::Backspace: return CmdBackspace;
+    case KeyCode::Esc: return CmdEsc;
+    case KeyCode::Space: return CmdSpace;
     case 45:
     case 46: return CmdDigit;
     default: break;
@@ -277,11 +281,4 @@ std::uint8_t EditField(ShortString& text, std::uint8_t width, std::uint8_t maxLe
   return k.key;
 }
 
-bool FileExists(const ShortString& name) {
-  if (name.empty()) return false;
-  platform::DosFile file;
-  bool opened = platform::FileOpenRead(file, name.view());
-  if (opened) platform::FileClose(file);
-  platform::ClearIoResult();
-  return opened;
-}
+}  // namespace toolkit

@@ -1,9 +1,11 @@
 #pragma once
-// The input field of every dialog, and a quick test for a readable file.
+// The input field of every dialog.
 #include <cstdint>
 #include <string_view>
 
 #include "toolkit/short_string.h"
+
+namespace toolkit {
 
 // Which program the editor is built into: quillet beeps when it refuses a key, browse is silent.
 struct EditorVariant {
@@ -31,4 +33,5 @@ std::uint8_t EditCommand(std::uint8_t key, bool extended);
 void WriteFieldText(std::uint8_t column, std::uint8_t row, std::string_view text);
 void PlaceFieldCursor(int x, int y);
 void StripFiller(ShortString& text);
-bool FileExists(const ShortString& name);
+
+}  // namespace toolkit

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace toolkit {
+
 struct ShortString {
   static constexpr std::size_t MaxLength = 255;
 
@@ -64,3 +66,5 @@ struct ShortString {
     return a;
   }
 };
+
+}  // namespace toolkit

@@ -1,5 +1,9 @@
 #include "toolkit/text_conversions.h"
 
+#include <string>
+
+namespace toolkit {
+
 namespace {
 
 constexpr char Blank = ' ';
@@ -163,3 +167,19 @@ ShortString WordToDecimal5(std::uint16_t value) { return DecimalDigits(value, 5)
 ShortString LongToDecimal8(std::int32_t value) {
   return DecimalDigits(static_cast<std::uint32_t>(value) % 100000000u, 8);
 }
+
+ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim) {
+  ShortString text = digits;
+  for (std::size_t position = 1; position < text.size() && text.At(position) == '0'; ++position)
+    text.At(position) = ' ';
+  if (trim) TrimSpaces(text);
+  return text;
+}
+
+ShortString DecimalText(std::int64_t value) {
+  if (value >= 0 && value <= 99999999)
+    return LeadingZerosToBlanks(LongToDecimal8(static_cast<std::int32_t>(value)), true);
+  return ShortString(std::to_string(value));
+}
+
+}  // namespace toolkit

@@ -4,6 +4,8 @@
 
 #include "toolkit/short_string.h"
 
+namespace toolkit {
+
 void TrimSpaces(ShortString& text);
 void UpperCaseInPlace(ShortString& text);
 void LowerCaseInPlace(ShortString& text);
@@ -23,3 +25,9 @@ std::uint8_t Hex2ToByte(const ShortString& text);
 ShortString ByteToDecimal3(std::uint8_t value);
 ShortString WordToDecimal5(std::uint16_t value);
 ShortString LongToDecimal8(std::int32_t value);
+// The leading zeros of a digit text as blanks, its last digit always kept; trim drops the blanks.
+ShortString LeadingZerosToBlanks(const ShortString& digits, bool trim);
+// A count as plain decimal digits, without leading zeros ("0" for zero), of any size.
+ShortString DecimalText(std::int64_t value);
+
+}  // namespace toolkit

@@ -8,6 +8,8 @@
 #include "platform/memory_blocks.h"
 #include "platform/video_adapter.h"
 
+namespace toolkit {
+
 namespace {
 
 // Window rows are kept to 43 and the shadow stops at row 25 whatever the screen's own row
@@ -383,3 +385,5 @@ void CopyScreenRect(std::uint8_t left, std::uint8_t right, std::uint8_t top, std
     }
   }
 }
+
+}  // namespace toolkit

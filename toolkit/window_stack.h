@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace toolkit {
+
 // How a window laid out for 25 rows fits a screen that shows fewer: it moves up to end on the
 // last row shown, or (a window that ends on the row above the browser's status row) it ends on
 // the row above the last one shown, losing rows above its bottom edge.
@@ -59,3 +61,5 @@ void DrawFrame(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uin
 // buffer is kept), so the buffer layout never depends on the screen.
 void CopyScreenRect(std::uint8_t left, std::uint8_t right, std::uint8_t top, std::uint8_t bottom,
                     std::uint8_t* buffer, CopyDirection direction);
+
+}  // namespace toolkit

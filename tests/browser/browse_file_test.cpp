@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "browser/browse_program.h"
+#include "browser/browser_movement.h"
 #include "browser/browser_variant.h"
+#include "browser/browser_view.h"
+#include "browser/line_index_build.h"
 #include "platform/console.h"
 #include "platform/directory_search.h"
 #include "platform/headless_backend.h"
@@ -15,7 +19,12 @@
 #include "platform/memory_blocks.h"
 #include "platform/video_adapter.h"
 #include "support/test_support.h"
+#include "toolkit/text_conversions.h"
 #include "toolkit/window_stack.h"
+
+using namespace toolkit;
+
+using namespace browser;
 
 namespace {
 
@@ -36,12 +45,29 @@ struct BrowseCall {
   std::uint8_t colourCodes = 1;
   std::int64_t topLinePos = 0;
   std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
-  std::uint16_t options = 0;
+  bool callerKeys = false;
   BrowseEnd end = BrowseEnd::NotShown;  // how the last run ended
 
   void Run() {
-    end = BrowseFile(left, top, right, bottom, fileName, allowPicker, cursorStyle, enterSelects, selectedLine,
-                     cursorLinePos, title, colourCodes, topLinePos, cursorColumn, cursorRow, exitKey, options);
+    BrowseRequest request;
+    request.left = left;
+    request.top = top;
+    request.right = right;
+    request.bottom = bottom;
+    request.allowPicker = allowPicker != 0;
+    request.cursorStyle = static_cast<CursorStyle>(cursorStyle);
+    request.enterSelects = enterSelects == 1;
+    request.title = title;
+    request.colourCodes = static_cast<ColourCodes>(colourCodes);
+    request.callerKeys = callerKeys;
+    BrowsePosition position{topLinePos, cursorColumn, cursorRow, cursorLinePos, selectedLine, exitKey};
+    end = BrowseFile(request, fileName, position);
+    topLinePos = position.topLinePos;
+    cursorColumn = position.cursorColumn;
+    cursorRow = position.cursorRow;
+    cursorLinePos = position.cursorLinePos;
+    selectedLine = position.selectedLine;
+    exitKey = position.exitKey;
   }
 };
 
@@ -296,7 +322,7 @@ TEST_F(BrowseFileTest, KeysThatEndTheBrowserInEachVariant) {
   struct EndCase {
     const char* name;
     bool quillet;
-    std::uint16_t options;
+    bool callerKeys;
     char key;
     bool ends;
     const char* selected;  // after the key ended it
@@ -318,7 +344,7 @@ TEST_F(BrowseFileTest, KeysThatEndTheBrowserInEachVariant) {
     SCOPED_TRACE(c.name);
     SetBrowserVariant(c.quillet ? QuilletVariant : BrowseVariant);
     call = BrowseCall();
-    call.options = c.options;
+    call.callerKeys = c.callerKeys;
     testsupport::WriteFileBytes("f.txt", NumberedLines(3));
     Push({Ext(Scan::Down), Ch(c.key)});
     if (!c.ends) Push({Ch(27)});
@@ -475,7 +501,7 @@ TEST_F(BrowseFileTest, EveryWayDownReachesALastLineWithoutALineEnd) {
     SetBrowserVariant(c.quillet ? QuilletVariant : BrowseVariant);
     call = BrowseCall();
     call.enterSelects = 1;
-    call.options = CallerKeys;
+    call.callerKeys = true;
     testsupport::WriteFileBytes("f.txt", file);
     Push(c.keys);
     Push({Ch(c.quillet ? 'M' : 13)});
@@ -713,7 +739,7 @@ TEST_F(BrowseFileTest, RedrawHighlightsMarkedAndFoundBytes) {
   EXPECT_TRUE(RowAttrs(4, 1, 1, Colour));
   EXPECT_TRUE(RowAttrs(4, 2, 3, ColourBar));
   EXPECT_TRUE(RowAttrs(4, 4, 80, Colour));
-  state->colourCodes = 0;
+  state->colourCodes = ColourCodes::Plain;
   Redraw(*state);
   EXPECT_TRUE(RowAttrs(3, 1, 3, ColourBar));
   EXPECT_TRUE(RowAttrs(3, 4, 80, Colour));
@@ -839,13 +865,12 @@ TEST_F(BrowseFileTest, BrowseProgramTakesTheNameFromTheCommandLineOrThePrompt) {
   for (const MainCase& c : {MainCase{"parameter", {"f.txt"}, ""}, MainCase{"prompt", {}, "f.txt\r"}}) {
     SCOPED_TRACE(c.name);
     platform::StartHeadless();
-    platform::SetCommandLine("browse", c.params);
     testsupport::WriteFileBytes("f.txt", NumberedLines(3));
     std::string header;
     platform::SetKeyObserver(NoteHeader, &header);
     platform::PushKeys(c.typed);
     platform::PushKeys("\x1b");
-    EXPECT_EQ(BrowseMain(), 0);
+    EXPECT_EQ(BrowseMain(c.params), 0);
     platform::SetKeyObserver(nullptr, nullptr);
     EXPECT_EQ(header, Padded("# Lines = 3         Line # = 1          f.txt"));
     // Leaving clears the screen.
@@ -886,11 +911,10 @@ TEST_F(BrowseFileTest, BrowseProgramOpensAFileWhoseFullNameIsLongerThanANameHold
     SCOPED_TRACE(c.name);
     platform::StartHeadless();
     platform::ClearConsoleTranscript();
-    platform::SetCommandLine("browse", {c.param});
     std::string header;
     platform::SetKeyObserver(NoteHeader, &header);
     platform::PushKeys("\x1b");
-    EXPECT_EQ(BrowseMain(), c.status);
+    EXPECT_EQ(BrowseMain({c.param}), c.status);
     platform::SetKeyObserver(nullptr, nullptr);
     EXPECT_EQ(header, c.header);
     if (c.header.empty()) {

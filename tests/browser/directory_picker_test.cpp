@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/browse_file.h"
+#include "browser/browse_program.h"
 #include "browser/browser_variant.h"
 #include "browser/directory_listing.h"
 #include "browser/directory_picker.h"
@@ -21,6 +22,10 @@
 #include "platform/keyboard.h"
 #include "support/test_support.h"
 #include "toolkit/window_stack.h"
+
+using namespace toolkit;
+
+using namespace browser;
 
 namespace fs = std::filesystem;
 using platform::Scan::Down;
@@ -370,23 +375,25 @@ TEST_F(PickerTest, BrowseFileOpensThePickedFileOrGivesUpOnEsc) {
     platform::PushExtended(Down);
     platform::PushKeys(c.keysAfterDown);
 
-    ShortString fileName(c.givenName), selectedLine("untouched"), title("caller's title");
-    std::int64_t cursorLinePos = -1, topLinePos = 0;
-    std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
-    EXPECT_EQ(BrowseFile(1, 1, 80, 25, fileName, 1, 1, 0, selectedLine, cursorLinePos, title, 1, topLinePos,
-                         cursorColumn, cursorRow, exitKey, 0),
-              c.end);
-    EXPECT_EQ(exitKey, 27);
+    ShortString fileName(c.givenName);
+    BrowseRequest request;
+    request.allowPicker = true;
+    request.title = "caller's title";
+    BrowsePosition position;
+    position.cursorLinePos = -1;
+    position.selectedLine = "untouched";
+    EXPECT_EQ(BrowseFile(request, fileName, position), c.end);
+    EXPECT_EQ(position.exitKey, 27);
     EXPECT_EQ(platform::KeysLeft(), 0u);
     if (c.opened) {
       ASSERT_EQ(log.screens.size(), 3u);
       EXPECT_EQ(RightTrimmed(log.Row(2, 1).substr(0, 80)).substr(40), "caller's title");
       EXPECT_EQ(log.Row(2, 2).substr(0, 6), "first ");
       EXPECT_EQ(log.Row(2, 3).substr(0, 7), "second ");
-      EXPECT_EQ(cursorLinePos, 0);
+      EXPECT_EQ(position.cursorLinePos, 0);
     } else {
-      EXPECT_EQ(selectedLine.str(), "untouched");  // an early return writes nothing else
-      EXPECT_EQ(cursorLinePos, -1);
+      EXPECT_EQ(position.selectedLine.str(), "untouched");  // an early return writes nothing else
+      EXPECT_EQ(position.cursorLinePos, -1);
     }
     EXPECT_TRUE(ScratchIsEmpty());
   }
@@ -412,9 +419,8 @@ TEST_F(PickerTest, TheBrowseProgramFailsWhenItsPickerCannotListAndNotWhenTheUser
     platform::StartHeadless(platform::AdapterProfile::Svga, Mode132x25);
     platform::ClearConsoleTranscript();
     setenv("TMPDIR", c.listable ? scratch.path.c_str() : (cwd + "plain-file").c_str(), 1);
-    platform::SetCommandLine("browse", c.params);
     platform::PushKeys(c.typed + "\x1b");
-    EXPECT_EQ(BrowseMain(), c.status);
+    EXPECT_EQ(BrowseMain(c.params), c.status);
     const bool told = platform::ConsoleTranscript().find("Cannot build directory file.") != std::string::npos;
     EXPECT_EQ(told, !c.listable);
     EXPECT_EQ(platform::KeysLeft(), c.listable ? 0u : 1u);  // no listing took the Esc

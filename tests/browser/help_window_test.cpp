@@ -13,6 +13,10 @@
 #include "support/test_support.h"
 #include "toolkit/window_stack.h"
 
+using namespace toolkit;
+
+using namespace browser;
+
 namespace {
 
 constexpr std::uint8_t HelpTextAttr = 0x1F;  // white on blue
@@ -146,11 +150,11 @@ TEST_F(HelpTest, F1AndHInTheBrowserOpenItAndLeaveTheViewAsItWas) {
     c.open();
     platform::PushKeys("q\x1b\x1b");  // q inside the help, Esc closes it, Esc ends the browser
 
-    ShortString fileName("notes.txt"), selectedLine, title("notes.txt");
-    std::int64_t cursorLinePos = 0, topLinePos = 0;
-    std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
-    BrowseFile(1, 1, 80, 25, fileName, 0, 1, 0, selectedLine, cursorLinePos, title, 1, topLinePos, cursorColumn,
-               cursorRow, exitKey, 0);
+    ShortString fileName("notes.txt");
+    BrowseRequest request;
+    request.title = "notes.txt";
+    BrowsePosition position;
+    BrowseFile(request, fileName, position);
 
     ASSERT_EQ(screens.taken.size(), 4u);
     const std::string& view = screens.taken[0];
@@ -158,7 +162,7 @@ TEST_F(HelpTest, F1AndHInTheBrowserOpenItAndLeaveTheViewAsItWas) {
     EXPECT_EQ(TextArea(help, 4).substr(0, 13), "Function Keys");
     EXPECT_EQ(help.substr(24 * 160), view.substr(24 * 160));  // the browser's status row
     EXPECT_EQ(screens.taken[3], view);                         // back to the same view
-    EXPECT_EQ(exitKey, 27);
+    EXPECT_EQ(position.exitKey, 27);
   }
 }
 

@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "browser/line_end_scanner.h"
+#include "browser/line_index_build.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/headless_backend.h"
 #include "platform/memory_blocks.h"
 #include "support/test_support.h"
+
+
+using namespace browser;
 
 namespace {
 

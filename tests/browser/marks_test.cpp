@@ -17,6 +17,10 @@
 #include "support/test_support.h"
 #include "toolkit/window_stack.h"
 
+using namespace toolkit;
+
+using namespace browser;
+
 namespace {
 
 using namespace std::string_literals;
@@ -113,13 +117,13 @@ class MarksTest : public ::testing::Test {
     browsed = name;
     WriteFileBytes(name, bytes);
     Keys("\x1b");
-    ShortString fileName(name), selected;
-    std::int64_t cursorLinePos = 0, topLinePos = 0;
-    std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
-    BrowseFile(1, 1, 80, 25, fileName, 0, 1, 0, selected, cursorLinePos, ShortString(name), 1, topLinePos,
-               cursorColumn, cursorRow, exitKey, 0);
+    ShortString fileName(name);
+    BrowseRequest request;
+    request.title = ShortString(name);
+    BrowsePosition position;
+    BrowseFile(request, fileName, position);
     EXPECT_EQ(platform::KeysLeft(), 0u);
-    return cursorLinePos;
+    return position.cursorLinePos;
   }
   const Screen& Before(std::size_t key) const { return seen.at(key); }
 
@@ -537,11 +541,13 @@ TEST_F(MarksTest, ADumpThatReplacesTheBrowsedFileIsFollowedToTheNewFile) {
     Keys("D" + name + "\r" + c.answers);
     const std::size_t last = Keys(c.quillet ? "M" : "\r");
     WriteFileBytes(name, NumberedLines(c.lines));
-    ShortString fileName(name), selected;
-    std::int64_t cursorLinePos = -1, topLinePos = 0;
-    std::uint8_t cursorColumn = 1, cursorRow = 1, exitKey = 0;
-    BrowseFile(1, 1, 80, 25, fileName, 0, 1, 1, selected, cursorLinePos, ShortString(), 1, topLinePos, cursorColumn,
-               cursorRow, exitKey, 1);
+    ShortString fileName(name);
+    BrowseRequest request;
+    request.enterSelects = true;
+    request.callerKeys = true;
+    BrowsePosition position;
+    position.cursorLinePos = -1;
+    BrowseFile(request, fileName, position);
     EXPECT_EQ(platform::KeysLeft(), 0u);
 
     const Screen& shown = Before(last);
@@ -549,11 +555,11 @@ TEST_F(MarksTest, ADumpThatReplacesTheBrowsedFileIsFollowedToTheNewFile) {
     EXPECT_EQ(std::stoi(shown.At(30, 1, 10)), c.cursorLine);
     EXPECT_EQ(shown.At(1, 2, 8), c.topText + " ");
     EXPECT_EQ(shown.At(1, 1 + c.cursorRow, 8), c.cursorText + " ");
-    EXPECT_EQ(cursorRow, c.cursorRow);
-    EXPECT_EQ(selected.str(), c.cursorText);
+    EXPECT_EQ(position.cursorRow, c.cursorRow);
+    EXPECT_EQ(position.selectedLine.str(), c.cursorText);
     // The offset handed back is where the name now holds the line shown under the cursor.
     const std::string now = ReadFileBytes(name);
-    const auto at = static_cast<std::size_t>(std::max<std::int64_t>(cursorLinePos, 0));
+    const auto at = static_cast<std::size_t>(std::max<std::int64_t>(position.cursorLinePos, 0));
     EXPECT_EQ(at < now.size() ? now.substr(at, 9) : std::string(), c.cursorText + "\r\n");
   }
 }

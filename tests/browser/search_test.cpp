@@ -11,6 +11,10 @@
 #include "platform/headless_backend.h"
 #include "support/test_support.h"
 
+using namespace toolkit;
+
+using namespace browser;
+
 namespace {
 
 constexpr std::int64_t Win = 6144;
@@ -377,13 +381,14 @@ class SearchFlowTest : public ::testing::Test {
         platform::PushExtended(k.scan);
       }
     }
-    ShortString name = "f.txt", selected;
-    std::int64_t cursorLinePos = 0, topLinePos = 0;
-    std::uint8_t column = 1, row = 1, exitKey = 0;
-    BrowseFile(1, 1, 80, 25, name, 0, 1, 0, selected, cursorLinePos, name, colourCodes, topLinePos, column, row,
-               exitKey, 0);
+    ShortString name = "f.txt";
+    BrowseRequest request;
+    request.title = name;
+    request.colourCodes = static_cast<ColourCodes>(colourCodes);
+    BrowsePosition position;
+    BrowseFile(request, name, position);
     EXPECT_EQ(platform::KeysLeft(), 0u);
-    EXPECT_EQ(exitKey, 27);
+    EXPECT_EQ(position.exitKey, 27);
     last = screens.back();
   }
 

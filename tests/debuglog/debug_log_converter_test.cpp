@@ -12,6 +12,8 @@
 #include "platform/memory_blocks.h"
 #include "support/test_support.h"
 
+using namespace toolkit;
+
 namespace {
 
 using testsupport::ReadFileBytes;

@@ -15,6 +15,7 @@
 
 #include "support/test_support.h"
 
+
 namespace {
 
 using testsupport::CommandResult;

@@ -7,6 +7,10 @@
 #include "decoding/trace_message.h"
 #include "decoder_fixture.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 using descbuild::FieldRecordSpec;

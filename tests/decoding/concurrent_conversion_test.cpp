@@ -17,6 +17,10 @@
 #include "support/test_support.h"
 #include "toolkit/text_conversions.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 namespace fs = std::filesystem;

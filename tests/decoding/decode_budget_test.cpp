@@ -10,6 +10,10 @@
 #include "decoding/decode_budget.h"
 #include "decoder_fixture.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 using descbuild::FieldRecordSpec;
@@ -56,7 +60,7 @@ TEST_F(DecodeBudgetTest, AStructureWhoseManyFieldsReferToItIsCut) {
   EXPECT_TRUE(ConversionCut(Conv()));
   // Nothing more is written once the output was cut.
   std::size_t written = gLines.size();
-  DecodeMode(Conv(), s, {}, 4096, false, ShortString(), 0, 0);
+  DecodeMode(Conv(), s, {}, 4096, false, ShortString(), 0, ByteOrder::LittleAligned);
   EXPECT_EQ(gLines.size(), written);
 }
 

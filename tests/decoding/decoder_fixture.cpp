@@ -7,6 +7,10 @@
 #include "test_conversion.h"
 #include "toolkit/text_conversions.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace decodertest {
 
 std::vector<std::string> gLines;

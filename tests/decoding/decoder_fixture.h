@@ -14,6 +14,10 @@
 #include "support/test_support.h"
 #include "test_conversion.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace decodertest {
 
 extern std::vector<std::string> gLines;
@@ -30,7 +34,8 @@ class DecoderTest : public ::testing::Test {
   void OpenDatabase();
   // Fresh budget and empty collections, then DecodeMode over the whole data.
   std::vector<std::string> Decode(ModeIndex mode, BitPosition start = {}, std::uint16_t length = 4096,
-                                  const std::string& prefix = "", std::uint16_t indent = 0, ByteOrder order = 0);
+                                  const std::string& prefix = "", std::uint16_t indent = 0,
+                                  ByteOrder order = ByteOrder::LittleAligned);
   void StartCollecting();
 
   // An empty description set, for the next case of a table.

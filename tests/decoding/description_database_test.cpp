@@ -15,6 +15,10 @@
 #include "pipeline_fixture.h"
 #include "support/memory_limit.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 using pipelinetest::PipelineTest;

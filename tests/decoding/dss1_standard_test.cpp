@@ -9,6 +9,8 @@
 #include "decoding/ber_reader.h"
 #include "decoding/dss1_standard.h"
 
+using namespace decoding;
+
 namespace {
 
 using Octets = std::vector<std::uint8_t>;

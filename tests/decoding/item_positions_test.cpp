@@ -15,6 +15,9 @@
 #include "pipeline_fixture.h"
 #include "toolkit/text_conversions.h"
 
+using namespace decoding;
+using namespace toolkit;
+
 namespace {
 
 using descbuild::FieldRecordSpec;

@@ -12,6 +12,10 @@
 #include "decoding/warnings.h"
 #include "pipeline_fixture.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 using Texts = std::vector<std::string>;

@@ -9,6 +9,10 @@
 #include "decoding/trace_reader.h"
 #include "pipeline_fixture.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 using pipelinetest::Lines;

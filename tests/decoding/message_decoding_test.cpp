@@ -12,6 +12,10 @@
 #include "platform/keyboard.h"
 #include "pipeline_fixture.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 using pipelinetest::Lines;

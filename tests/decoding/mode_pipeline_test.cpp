@@ -8,6 +8,10 @@
 #include "decoding/trace_reader.h"
 #include "pipeline_fixture.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 using descbuild::FieldRecordSpec;

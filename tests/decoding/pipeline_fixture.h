@@ -15,6 +15,10 @@
 #include "support/test_support.h"
 #include "test_conversion.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace pipelinetest {
 
 struct Warning {

@@ -10,6 +10,10 @@
 #include "decoding/trace_reader.h"
 #include "pipeline_fixture.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,10 @@
 #include "decoder_fixture.h"
 #include "platform/memory_blocks.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -46,7 +50,7 @@ TEST_F(SetElementsTest, TheValueWidthFollowsTheCountAndABlankMarksADefinedElemen
     OpenDatabase();
     SetData(c.data);
     StartCollecting();
-    EXPECT_EQ(SetElementText(Conv(), offset, {0, 0}, 0).str(), c.expected);
+    EXPECT_EQ(SetElementText(Conv(), offset, {0, 0}, ByteOrder::LittleAligned).str(), c.expected);
     EXPECT_TRUE(gWarnings.empty());
   }
 }
@@ -55,7 +59,7 @@ TEST_F(SetElementsTest, ACountOfZeroTakesSixteenBits) {
   set.sem = descbuild::EncodeSetElementDescriptor({});
   OpenDatabase();
   SetData({0x34, 0x12});
-  EXPECT_EQ(SetElementText(Conv(), 0, {0, 0}, 0).str(), "34");
+  EXPECT_EQ(SetElementText(Conv(), 0, {0, 0}, ByteOrder::LittleAligned).str(), "34");
 }
 
 TEST_F(SetElementsTest, FailuresLeaveTheTextEmpty) {
@@ -63,10 +67,10 @@ TEST_F(SetElementsTest, FailuresLeaveTheTextEmpty) {
   set.sem.resize(set.sem.size() - 2);   // the names block is cut short
   OpenDatabase();
   SetData({1});
-  EXPECT_EQ(SetElementText(Conv(), offset, {0, 0}, 0).str(), "");
+  EXPECT_EQ(SetElementText(Conv(), offset, {0, 0}, ByteOrder::LittleAligned).str(), "");
   EXPECT_EQ(gWarnings, Lines{"13 0064 Unable to read in Set element file. File Index = 00000000"});
   StartCollecting();
-  EXPECT_EQ(SetElementText(Conv(), 0x1000, {0, 0}, 0).str(), "");
+  EXPECT_EQ(SetElementText(Conv(), 0x1000, {0, 0}, ByteOrder::LittleAligned).str(), "");
   EXPECT_EQ(gWarnings, Lines{"13 0064 Unable to read in Set element file. File Index = 00001000"});
 }
 
@@ -75,10 +79,10 @@ TEST_F(SetElementsTest, NoMemoryForTheNames) {
   OpenDatabase();
   SetData({1});
   platform::SetMemoryCapacity(platform::MemoryInUse() + 64);
-  EXPECT_EQ(SetElementText(Conv(), offset, {0, 0}, 0).str(), "");
+  EXPECT_EQ(SetElementText(Conv(), offset, {0, 0}, ByteOrder::LittleAligned).str(), "");
   platform::ResetMemoryCapacity();
   EXPECT_EQ(gWarnings, Lines{"16 0000 Not enough memory"});
-  EXPECT_EQ(SetElementText(Conv(), offset, {0, 0}, 0).str(), "01 ");
+  EXPECT_EQ(SetElementText(Conv(), offset, {0, 0}, ByteOrder::LittleAligned).str(), "01 ");
 }
 
 TEST_F(SetElementsTest, SetElementsInFieldsModesAndArrays) {
@@ -114,15 +118,15 @@ TEST_F(SetElementsTest, SynonymTexts) {
   std::int32_t chain = set.AddSynonymChain({{0x05, "  SETUP"}, {0x1A, "REL"}, {0x20, "Disconnect Request"}});
   OpenDatabase();
   SetData({0x1A, 0x00, 0xA0});
-  EXPECT_EQ(SynonymText(Conv(), -1, 0x1A, 0, 0, 0).str(), "001A");
-  EXPECT_EQ(SynonymText(Conv(), chain, 0x1A, 0, 0, 0).str(), "001A_rel");
-  EXPECT_EQ(SynonymText(Conv(), chain, 0x05, 0, 0, 0).str(), "0005_setup");
-  EXPECT_EQ(SynonymText(Conv(), chain, 0x06, 0, 0, 0).str(), "0006");
-  EXPECT_EQ(SynonymText(Conv(), chain, 0, 0, 16, 0).str(), "001A_rel");          // from the data
-  EXPECT_EQ(SynonymText(Conv(), chain, 2, 3, 5, 0).str(), "0014");               // bits 3..7 of A0h
-  EXPECT_EQ(SynonymText(Conv(), chain + 1, 0x20, 0, 0, 0).str(), "0020_disconnect request");
-  EXPECT_EQ(SynonymText(Conv(), 3, 0x05, 0, 0, 0).str(), "0005");                // the index equals the count
-  EXPECT_EQ(SynonymText(Conv(), -7, 0x05, 0, 0, 0).str(), "0005");
+  EXPECT_EQ(SynonymText(Conv(), -1, 0x1A, 0, 0, ByteOrder::LittleAligned).str(), "001A");
+  EXPECT_EQ(SynonymText(Conv(), chain, 0x1A, 0, 0, ByteOrder::LittleAligned).str(), "001A_rel");
+  EXPECT_EQ(SynonymText(Conv(), chain, 0x05, 0, 0, ByteOrder::LittleAligned).str(), "0005_setup");
+  EXPECT_EQ(SynonymText(Conv(), chain, 0x06, 0, 0, ByteOrder::LittleAligned).str(), "0006");
+  EXPECT_EQ(SynonymText(Conv(), chain, 0, 0, 16, ByteOrder::LittleAligned).str(), "001A_rel");          // from the data
+  EXPECT_EQ(SynonymText(Conv(), chain, 2, 3, 5, ByteOrder::LittleAligned).str(), "0014");               // bits 3..7 of A0h
+  EXPECT_EQ(SynonymText(Conv(), chain + 1, 0x20, 0, 0, ByteOrder::LittleAligned).str(), "0020_disconnect request");
+  EXPECT_EQ(SynonymText(Conv(), 3, 0x05, 0, 0, ByteOrder::LittleAligned).str(), "0005");                // the index equals the count
+  EXPECT_EQ(SynonymText(Conv(), -7, 0x05, 0, 0, ByteOrder::LittleAligned).str(), "0005");
   EXPECT_TRUE(gWarnings.empty());
 }
 
@@ -136,14 +140,14 @@ TEST_F(SetElementsTest, ALoopingOrBrokenChainEndsWithTheDigits) {
     set.synRecords.push_back(descbuild::EncodeSynonymRecord({std::string(1, static_cast<char>('E' + i - 4)), static_cast<std::uint16_t>(i + 1), i + 1}));
   set.synRecords.push_back(descbuild::EncodeSynonymRecord({"I", 9, 5}));
   OpenDatabase();
-  EXPECT_EQ(SynonymText(Conv(), 0, 2, 0, 0, 0).str(), "0002_b");
-  EXPECT_EQ(SynonymText(Conv(), 0, 7, 0, 0, 0).str(), "0007");
-  EXPECT_EQ(SynonymText(Conv(), 2, 7, 0, 0, 0).str(), "0007");
-  EXPECT_EQ(SynonymText(Conv(), 3, 7, 0, 0, 0).str(), "0007");
-  EXPECT_EQ(SynonymText(Conv(), 4, 9, 0, 0, 0).str(), "0009_i");
-  EXPECT_EQ(SynonymText(Conv(), 6, 6, 0, 0, 0).str(), "0006_f");   // reached only by going round
-  EXPECT_EQ(SynonymText(Conv(), 6, 5, 0, 0, 0).str(), "0005");     // E leads into the loop, not on it
-  EXPECT_EQ(SynonymText(Conv(), 4, 0x77, 0, 0, 0).str(), "0077");
+  EXPECT_EQ(SynonymText(Conv(), 0, 2, 0, 0, ByteOrder::LittleAligned).str(), "0002_b");
+  EXPECT_EQ(SynonymText(Conv(), 0, 7, 0, 0, ByteOrder::LittleAligned).str(), "0007");
+  EXPECT_EQ(SynonymText(Conv(), 2, 7, 0, 0, ByteOrder::LittleAligned).str(), "0007");
+  EXPECT_EQ(SynonymText(Conv(), 3, 7, 0, 0, ByteOrder::LittleAligned).str(), "0007");
+  EXPECT_EQ(SynonymText(Conv(), 4, 9, 0, 0, ByteOrder::LittleAligned).str(), "0009_i");
+  EXPECT_EQ(SynonymText(Conv(), 6, 6, 0, 0, ByteOrder::LittleAligned).str(), "0006_f");   // reached only by going round
+  EXPECT_EQ(SynonymText(Conv(), 6, 5, 0, 0, ByteOrder::LittleAligned).str(), "0005");     // E leads into the loop, not on it
+  EXPECT_EQ(SynonymText(Conv(), 4, 0x77, 0, 0, ByteOrder::LittleAligned).str(), "0077");
   EXPECT_TRUE(gWarnings.empty());
 }
 

@@ -7,6 +7,10 @@
 #include "decoding/message_decoding.h"
 #include "decoding/trace_reader.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace testconversion {
 
 // On the heap: the record holds the 4096-byte data buffer and the open files.

@@ -8,6 +8,10 @@
 #include "pipeline_fixture.h"
 #include "platform/dos_files.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 using namespace std::string_literals;

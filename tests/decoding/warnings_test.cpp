@@ -9,6 +9,9 @@
 #include "decoding/conversion.h"
 #include "decoding/item_reports.h"
 
+using namespace decoding;
+using namespace toolkit;
+
 namespace {
 
 std::string Padded(std::string text, std::size_t width) {

@@ -239,6 +239,47 @@ TEST_F(DosFiles, ErrorsOnAnOpenFileAreFatalUnlessChecked) {
   EXPECT_EQ(n, 0u);
 }
 
+// Whether errors are fatal is the open's to say, for every way of opening; the file record an
+// open starts does not keep what was set on it before.
+TEST_F(DosFiles, TheOpenSaysWhetherLaterErrorsAreFatal) {
+  WriteFileBytes("r.txt", "abc");
+  const struct {
+    const char* what;
+    bool (*open)(DosFile&, IoErrors);
+  } opens[] = {
+      {"open for reading", [](DosFile& f, IoErrors e) { return FileOpenRead(f, "r.txt", e); }},
+      {"open for reading and writing", [](DosFile& f, IoErrors e) { return FileOpenReadWrite(f, "r.txt", e); }},
+      {"create", [](DosFile& f, IoErrors e) { return FileCreate(f, "c.txt", e); }},
+      {"create new",
+       [](DosFile& f, IoErrors e) {
+         FileErase("n.txt");
+         return FileCreateNew(f, "n.txt", e);
+       }},
+      {"create without following", [](DosFile& f, IoErrors e) { return FileCreateNoFollow(f, "l.txt", e); }},
+  };
+  for (const auto& o : opens) {
+    SCOPED_TRACE(o.what);
+    for (IoErrors errors : {IoErrors::Fatal, IoErrors::Returned}) {
+      DosFile f;
+      f.checkIo = errors == IoErrors::Fatal;  // the opposite is set after the open
+      ASSERT_TRUE(o.open(f, errors));
+      EXPECT_EQ(f.checkIo, errors == IoErrors::Fatal);
+      f.checkIo = !f.checkIo;
+      ASSERT_TRUE(o.open(f, errors));
+      EXPECT_EQ(f.checkIo, errors == IoErrors::Fatal);
+      FileClose(f);
+    }
+  }
+  DosFile f;
+  ASSERT_TRUE(FileCreate(f, "w.txt", IoErrors::Returned));
+  SetWriteFault(WriteFault{"w.txt", IoDiskWriteError, -1});
+  std::size_t n = 0;
+  EXPECT_FALSE(FileBlockWrite(f, "abc", 3, n));
+  EXPECT_EQ(IoResult(), IoDiskWriteError);
+  SetWriteFault(WriteFault{});
+  FileClose(f);
+}
+
 TEST_F(DosFiles, FullDiskMovesFewerBytesWithoutError) {
   DosFile f;
   ASSERT_TRUE(FileCreate(f, "full.txt"));

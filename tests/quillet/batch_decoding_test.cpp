@@ -7,6 +7,10 @@
 #include "descdb/database_builder.h"
 #include "support/test_support.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 using testsupport::CommandResult;

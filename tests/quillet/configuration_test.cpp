@@ -12,6 +12,8 @@
 #include "support/memory_limit.h"
 #include "support/test_support.h"
 
+using namespace toolkit;
+
 namespace {
 
 using namespace std::string_literals;

@@ -13,6 +13,10 @@
 #include "platform/headless_backend.h"
 #include "platform/keyboard.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 using pipelinetest::Warning;

@@ -15,6 +15,9 @@
 #include "quillet/json_view.h"
 #include "support/test_support.h"
 
+using namespace decoding;
+using namespace toolkit;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,9 +7,16 @@
 
 #include "browser/browser_variant.h"
 #include "browser/line_index.h"
+#include "browser/line_index_build.h"
 #include "decoding/pipeline_fixture.h"
 #include "decoding/trace_reader.h"
 #include "platform/dos_files.h"
+
+using namespace toolkit;
+
+using namespace decoding;
+
+using namespace browser;
 
 namespace {
 

@@ -11,6 +11,10 @@
 #include "platform/headless_backend.h"
 #include "platform/keyboard.h"
 
+using namespace toolkit;
+
+using namespace decoding;
+
 namespace {
 
 constexpr std::uint8_t TopLeft = 201, Horizontal = 205, Vertical = 186, BottomRight = 188;

@@ -9,6 +9,8 @@
 #include "platform/headless_backend.h"
 #include "support/test_support.h"
 
+using namespace toolkit;
+
 namespace {
 
 struct WorkFileTest : ::testing::Test {

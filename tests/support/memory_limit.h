@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+
 namespace testsupport {
 
 constexpr int OutOfMemoryStatus = 99;

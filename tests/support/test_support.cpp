@@ -11,6 +11,7 @@
 #include <iterator>
 #include <stdexcept>
 
+
 namespace testsupport {
 
 ScopedTempDir::ScopedTempDir() {

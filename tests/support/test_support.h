@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+
 namespace testsupport {
 
 // A fresh temporary directory that is the current directory while the object lives.

@@ -8,6 +8,8 @@
 #include "platform/headless_backend.h"
 #include "platform/video_adapter.h"
 
+using namespace toolkit;
+
 namespace {
 
 TEST(CursorShapes, ScanLinesPerShapeAndMode) {

@@ -14,6 +14,8 @@
 #include "toolkit/cursor_shapes.h"
 #include "toolkit/window_stack.h"
 
+using namespace toolkit;
+
 namespace {
 
 using platform::CellAttr;
@@ -371,7 +373,7 @@ TEST(LineEditor, FileExists) {
   } cases[] = {{"", false}, {"present.txt", true}, {"PRESENT.TXT", true}, {"empty.txt", true},
                {"missing.txt", false}, {".", false}, {"nodir\\x.txt", false}};
   for (const auto& c : cases) {
-    EXPECT_EQ(FileExists(ShortString(c.name)), c.exists) << c.name;
+    EXPECT_EQ(platform::FileExists(ShortString(c.name)), c.exists) << c.name;
     EXPECT_EQ(platform::IoResult(), 0) << c.name;
   }
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace toolkit;
+
 namespace {
 
 std::string Numbered(std::size_t n) {

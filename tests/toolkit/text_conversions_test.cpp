@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+using namespace toolkit;
+
 namespace {
 
 struct TextCase {

@@ -11,6 +11,8 @@
 #include "platform/memory_blocks.h"
 #include "platform/video_adapter.h"
 
+using namespace toolkit;
+
 namespace {
 
 using platform::CellAttr;
