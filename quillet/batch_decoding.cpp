@@ -113,7 +113,7 @@ struct TraceLines {
 class BatchRun : public decoding::LineSink, public decoding::WarningSink {
  public:
   explicit BatchRun(const BatchRequest& request)
-      : traceName_(request.traceName), json_(request.format == OutputFormat::Json) {
+      : traceName_(request.traceName), json_(request.format == OutputFormat::Json), lf_(request.lf) {
     conversion_.lines = this;
     conversion_.warnings = this;
     if (json_) conversion_.items = &items_;
@@ -143,8 +143,15 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
     pending_.clear();
   }
   void EmitText(std::string_view text) {
-    pending_.append(text);
-    pending_.append("\r\n");
+    if (lf_) {
+      // For tools that read lines: the padding of the screen's columns would hide a line's end.
+      const std::size_t end = text.find_last_not_of(" \t");
+      pending_.append(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+      pending_ += '\n';
+    } else {
+      pending_.append(text);
+      pending_.append("\r\n");
+    }
     if (pending_.size() >= FlushSize) Flush();
   }
   // After a message was written: its object, in JSON.
@@ -177,6 +184,7 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   bool warned_ = false;
   std::string pendingHeading_;   // --all: the line naming the message, before its first line
   bool json_ = false;
+  bool lf_ = false;
   decoding::ItemTree items_;                          // JSON: the items of the message being converted
   std::vector<std::string> messageLines_;  // JSON: its work-file lines
 };

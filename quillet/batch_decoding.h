@@ -19,6 +19,7 @@ struct BatchRequest {
   std::string configFile;      // empty: QUILLET.CFG where the interactive program looks for it
   OutputFormat format = OutputFormat::Text;
   Dss1Choice dss1 = Dss1Choice::Configured;
+  bool lf = false;             // text: lines end LF, without their trailing blanks
 };
 
 // The exit status: 0 when no warning was told, 1 when one was; a fatal I/O error ends the

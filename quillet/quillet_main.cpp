@@ -14,7 +14,7 @@
 namespace {
 const char Usage[] =
     "Usage: quillet [options] [TRACE]\n"
-    "       quillet --decode [--format text|json] [--line N | --all] [--config FILE] [--dss1 standard] TRACE\n"
+    "       quillet --decode [--format text|json] [--lf] [--line N | --all] [--config FILE] [--dss1 standard] TRACE\n"
     "Browses a trace file; M on the first line of a message decodes it into zep.w## with the\n"
     "description files named in QUILLET.CFG (current directory, else beside the program) and\n"
     "shows the result. Without TRACE it asks for a name; an empty name lists the directory.\n"
@@ -31,6 +31,7 @@ const platform::ProgramOption OwnOptions[] = {
     {"config", "FILE", "the configuration file instead of QUILLET.CFG"},
     {"dss1", "READING", "standard: DSS1 messages read as Q.931 / EN 300 403 define them; default: as the database says"},
     {"format", "FORMAT", "with --decode: text (the work file text, the default) or json (one object per message)"},
+    {"lf", nullptr, "with --decode, text: lines end LF, without trailing blanks"},
     {nullptr, nullptr, nullptr},
 };
 
@@ -55,6 +56,7 @@ struct QuilletCommand {
   bool formatGiven = false;
   OutputFormat format = OutputFormat::Text;
   Dss1Choice dss1 = Dss1Choice::Configured;
+  bool lf = false;
 };
 
 QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
@@ -77,6 +79,8 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
       if (o.value == "text") command.format = OutputFormat::Text;
       else if (o.value == "json") command.format = OutputFormat::Json;
       else platform::CommandLineError(Info, "--format is text or json, not '" + StandardErrorText(o.value) + "'");
+    } else if (o.name == "lf") {
+      command.lf = true;
     } else if (o.name == "dss1") {
       if (command.dss1 != Dss1Choice::Configured) platform::CommandLineError(Info, "--dss1 is given twice");
       if (o.value == "standard") command.dss1 = Dss1Choice::Standard;
@@ -92,6 +96,9 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
   if ((command.all || command.line > 0) && !command.decode)
     platform::CommandLineError(Info, std::string(command.all ? "--all" : "--line") + " needs --decode");
   if (command.formatGiven && !command.decode) platform::CommandLineError(Info, "--format needs --decode");
+  if (command.lf && !command.decode) platform::CommandLineError(Info, "--lf needs --decode");
+  if (command.lf && command.format == OutputFormat::Json)
+    platform::CommandLineError(Info, "--lf is for the text format: JSON Lines end LF already");
   if (command.decode && options.params.empty()) platform::CommandLineError(Info, "--decode needs a trace file name");
   if (command.decode && options.params.size() > 1) platform::CommandLineError(Info, "--decode takes one trace file name");
   return command;
@@ -105,7 +112,8 @@ static int Run(int argc, char** argv) {
   platform::InitVideoAdapter(options.adapter, options.videoMode);
   if (command.decode) {
     platform::UseNullBackend();
-    return DecodeInBatch({options.params[0], command.line, command.configFile, command.format, command.dss1});
+    return DecodeInBatch(
+        {options.params[0], command.line, command.configFile, command.format, command.dss1, command.lf});
   }
   if (!platform::StartTerminal()) return 1;
   browser::SetBrowserVariant(browser::QuilletVariant);

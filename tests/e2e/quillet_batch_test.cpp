@@ -379,6 +379,35 @@ TEST(QuilletBatch, WarningsPassNoControlByteFromTheNames) {
   }
 }
 
+// --lf: the same lines, each ending LF without the blanks that pad it, for grep and its kind;
+// the headings too. The default stays the work file's bytes.
+TEST(QuilletBatch, LfEndsLinesWithLfAndNoTrailingBlanks) {
+  BatchDir b;
+  const CommandResult crlf = b.Run("--decode --all trace.txt");
+  const CommandResult lf = b.Run("--decode --all --lf trace.txt");
+  ASSERT_EQ(lf.status, 0) << lf.err;
+  EXPECT_EQ(lf.err, "");
+  ASSERT_NE(crlf.out.find(" \r\n"), std::string::npos);  // the sample has padded lines
+  std::string expected;
+  for (std::size_t at = 0; at < crlf.out.size();) {
+    const std::size_t end = crlf.out.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = crlf.out.substr(at, end - at);
+    line.erase(line.find_last_not_of(' ') + 1);
+    expected += line + "\n";
+    at = end + 2;
+  }
+  EXPECT_EQ(lf.out, expected);
+  EXPECT_EQ(lf.out.find('\r'), std::string::npos);
+  EXPECT_EQ(lf.out.find(" \n"), std::string::npos);
+  // --line too: message 2's lines as --all printed them.
+  const std::size_t from = lf.out.find("=== line 7 ===\n") + 15;
+  EXPECT_EQ(b.Run("--decode --line 7 --lf trace.txt").out, lf.out.substr(from, lf.out.find("=== line", from) - from));
+  // Bad command lines.
+  EXPECT_EQ(b.Run("--lf trace.txt").status, 2);
+  EXPECT_EQ(b.Run("--decode --lf --format json trace.txt").status, 2);
+}
+
 TEST(QuilletBatch, AWriteErrorOnStdoutEndsWithItsNumber) {
   BatchDir b;
   const CommandResult r = b.Run("--decode --all trace.txt >/dev/full");
