@@ -156,6 +156,7 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   }
   // After a message was written: its object, in JSON.
   void EmitMessage(std::int64_t line) {
+    ++converted_;
     if (!json_) return;
     pending_ += MessageJson(line, conversion_.message, items_, messageLines_);
     pending_ += '\n';
@@ -166,7 +167,7 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
     EmitText(pendingHeading_);
     pendingHeading_.clear();
   }
-  void Tell(std::string_view text, bool withLine = true);
+  void Tell(std::string_view text, bool withLine = true, bool warning = true);
   void TellConsoleLines(bool withTrace);
   bool IndexTrace(TraceLines& lines);
   bool TraceBecameShorter();
@@ -182,6 +183,7 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   toolkit::ShortString traceFile_;        // the name it is opened under
   std::int64_t currentLine_ = 0; // the line of the message being converted
   bool warned_ = false;
+  std::int64_t converted_ = 0;  // messages written out
   std::string pendingHeading_;   // --all: the line naming the message, before its first line
   bool json_ = false;
   bool lf_ = false;
@@ -190,13 +192,13 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
 };
 
 // "quillet: TRACE:LINE: text", or without the line when the text is about the whole trace.
-void BatchRun::Tell(std::string_view text, bool withLine) {
+void BatchRun::Tell(std::string_view text, bool withLine, bool warning) {
   Flush();  // what was converted before the warning comes before it
   std::string told = "quillet: " + StandardErrorText(traceName_) + ":";
   if (withLine) told += std::to_string(currentLine_) + ":";
   told += " " + StandardErrorText(text) + "\n";
   platform::FileWriteText(standardError_, told);
-  warned_ = true;
+  if (warning) warned_ = true;
 }
 
 // The console lines of a failure before any conversion (the configuration, the memory for the
@@ -255,7 +257,8 @@ void BatchRun::DecodeOneLine(TraceLines& lines, std::int64_t line) {
   currentLine_ = line;
   if (line > lines.Count()) {
     Tell("line " + std::to_string(line) + " starts no message (the trace has " + std::to_string(lines.Count()) +
-         " lines)");
+             " lines)",
+         true, false);
     return;
   }
   const std::int64_t position = lines.Start(line);
@@ -267,7 +270,8 @@ void BatchRun::DecodeOneLine(TraceLines& lines, std::int64_t line) {
   decoding::CloseDescriptionDatabase(conversion_.database);
   TellCutOutput();
   if (TraceBecameShorter()) return;
-  if (outcome == decoding::MessageOutcome::NoMessage) Tell("line " + std::to_string(line) + " starts no message");
+  if (outcome == decoding::MessageOutcome::NoMessage)
+    Tell("line " + std::to_string(line) + " starts no message", true, false);
 }
 
 // Every message in order. The database is opened once, at the first message; the lines a
@@ -308,7 +312,7 @@ int BatchRun::Run(const BatchRequest& request) {
   Configuration configuration;
   if (!ReadConfiguration(configuration, request.configFile)) {
     TellConsoleLines(false);
-    return 1;
+    return BatchWarned;
   }
   conversion_.database.names = DescriptionNamesOf(configuration);
   conversion_.dss1 = Dss1StandardChosen(configuration, request.dss1) ? decoding::Dss1Reading::Standard : decoding::Dss1Reading::Specified;
@@ -316,7 +320,7 @@ int BatchRun::Run(const BatchRequest& request) {
   const std::string name = browser::CommandLineFileName(traceName_);
   if (name.empty() && !traceName_.empty()) {
     Tell("File name too long", false);
-    return 1;
+    return BatchWarned;
   }
   traceFile_ = toolkit::ShortString(name);
   conversion_.trace.fileName = traceFile_;
@@ -336,7 +340,8 @@ int BatchRun::Run(const BatchRequest& request) {
   platform::FileClose(standardOutput_);
   platform::FileClose(standardError_);
   platform::ClearIoResult();
-  return warned_ ? 1 : 0;
+  // A script tells "nothing there" from "something went wrong"; a warning says more.
+  return warned_ ? BatchWarned : converted_ == 0 ? BatchNoMessage : BatchClean;
 }
 
 }  // namespace

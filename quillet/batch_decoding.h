@@ -22,8 +22,12 @@ struct BatchRequest {
   bool lf = false;             // text: lines end LF, without their trailing blanks
 };
 
-// The exit status: 0 when no warning was told, 1 when one was; a fatal I/O error ends the
-// program with its number.
+// The exit statuses of a run; a bad command line is 2, and a fatal I/O error ends the program
+// with its number.
+constexpr int BatchClean = 0;
+constexpr int BatchWarned = 1;     // a warning was told (whether or not messages were converted)
+constexpr int BatchNoMessage = 3;  // no warning, and no message converted: none matched or the line starts none
+
 int DecodeInBatch(const BatchRequest& request);
 
 // The one line on standard error for a warning window: the lines the window shows, each

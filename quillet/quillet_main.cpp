@@ -20,9 +20,10 @@ const char Usage[] =
     "shows the result. Without TRACE it asks for a name; an empty name lists the directory.\n"
     "Keys: those of browse; M converts the message at the cursor; Esc, Enter or K ends.\n"
     "With --decode it needs no terminal: the work file text goes to standard output, the\n"
-    "warnings to standard error (status 1 when there was one); with --format json, one JSON\n"
-    "object per message instead (JSON Lines). --dss1 standard (or DSS1 = STANDARD in the\n"
-    "configuration file) reads DSS1 messages as Q.931 / EN 300 403 define them.\n";
+    "warnings to standard error (status 1 when there was one, 3 when no message was\n"
+    "converted); with --format json, one JSON object per message instead (JSON Lines).\n"
+    "--dss1 standard (or DSS1 = STANDARD in the configuration file) reads DSS1 messages as\n"
+    "Q.931 / EN 300 403 define them.\n";
 
 const platform::ProgramOption OwnOptions[] = {
     {"decode", nullptr, "convert without a terminal (every message unless --line is given)"},

@@ -271,6 +271,7 @@ TEST(QuilletBatch, ATraceThatBecomesShorterWhileItIsReadIsToldWithStatus1) {
   }
 }
 
+// Warnings with status 1; a line or a trace that holds no message with status 3.
 TEST(QuilletBatch, WarningsAreOneLineEachOnStderrWithStatus1) {
   struct Case {
     const char* what;
@@ -281,14 +282,17 @@ TEST(QuilletBatch, WarningsAreOneLineEachOnStderrWithStatus1) {
     bool convertedToo;  // the message is still on stdout
   };
   const Case cases[] = {
-      {"a line that starts no message", nullptr, "--line 1 trace.txt", 1,
+      {"a line that starts no message: 3, no warning", nullptr, "--line 1 trace.txt", 3,
        "quillet: trace.txt:1: line 1 starts no message\n", false},
-      {"a line past the end", nullptr, "--line 28 trace.txt", 1,
+      {"a line past the end", nullptr, "--line 28 trace.txt", 3,
        "quillet: trace.txt:28: line 28 starts no message (the trace has 27 lines)\n", false},
+      {"a trace without a message", [](BatchDir&) { testsupport::WriteFileBytes("none.txt", "a comment\r\n"); },
+       "--all none.txt", 3, "", false},
+      {"an empty trace", [](BatchDir&) { testsupport::WriteFileBytes("empty.txt", ""); }, "empty.txt", 3, "", false},
       {"a missing description file",
        [](BatchDir& d) { fs::remove(fs::path(d.dir.path) / "SAMPLE.usb"); }, "--line 7 trace.txt", 1,
        "quillet: trace.txt:7: The file = SAMPLE.usb doesn't exist. Correct in the ALT-T window\n", false},
-      {"--all stops at a database that does not open: every message would meet it",
+      {"--all stops at a database that does not open: every message would meet it; the warning's 1, not 3",
        [](BatchDir& d) { fs::remove(fs::path(d.dir.path) / "SAMPLE.usb"); }, "--all trace.txt", 1,
        "quillet: trace.txt:3: The file = SAMPLE.usb doesn't exist. Correct in the ALT-T window\n", false},
       {"a name file that cannot be opened (14)",
