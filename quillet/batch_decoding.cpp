@@ -109,6 +109,28 @@ struct TraceLines {
   }
 };
 
+// Where line (from 1) starts when every LF ends a line, whatever its length and whatever CRs it
+// holds: the count of grep -n and editors, so that a line found there converts directly. lines
+// receives how many the trace has (an unended last line counts). -1 past the end.
+std::int64_t SourceLineStart(platform::DosFile& file, std::int64_t line, std::int64_t& lines) {
+  if (line == 1) return 0;
+  std::vector<char> block(FlushSize);
+  std::int64_t offset = 0;
+  std::int64_t ended = 0;      // lines ended so far
+  std::int64_t lastStart = 0;  // where the line after the last LF starts
+  for (std::size_t got = 0; platform::FileBlockRead(file, block.data(), block.size(), got) && got > 0;) {
+    for (std::size_t i = 0; i < got; ++i) {
+      if (block[i] != '\n') continue;
+      lastStart = offset + static_cast<std::int64_t>(i) + 1;
+      // After the last LF of the trace no line starts.
+      if (++ended == line - 1 && (i + 1 < got || lastStart < platform::FileSize(file))) return lastStart;
+    }
+    offset += static_cast<std::int64_t>(got);
+  }
+  lines = ended + (offset > lastStart ? 1 : 0);
+  return -1;
+}
+
 // One run of quillet --decode: the conversion record, and where its lines and warnings go.
 class BatchRun : public decoding::LineSink, public decoding::WarningSink {
  public:
@@ -173,6 +195,8 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   bool TraceBecameShorter();
   void TellCutOutput();
   void DecodeOneLine(TraceLines& lines, std::int64_t line);
+  void DecodeOneSourceLine(std::int64_t line);
+  void DecodeOneAt(std::int64_t position, std::int64_t line);
   void DecodeAllLines(TraceLines& lines);
 
   decoding::Conversion conversion_;
@@ -261,7 +285,29 @@ void BatchRun::DecodeOneLine(TraceLines& lines, std::int64_t line) {
          true, false);
     return;
   }
-  const std::int64_t position = lines.Start(line);
+  DecodeOneAt(lines.Start(line), line);
+}
+
+// The line is named as it was given, in the warnings and in JSON, not as the browser counts it.
+void BatchRun::DecodeOneSourceLine(std::int64_t line) {
+  currentLine_ = line;
+  platform::DosFile file;
+  if (!platform::FileOpenRead(file, traceFile_.view())) {  // it opened a moment ago
+    Tell("Unable to open file", false);
+    return;
+  }
+  std::int64_t count = 0;
+  const std::int64_t position = SourceLineStart(file, line, count);
+  platform::FileClose(file);
+  if (position < 0) {
+    Tell("line " + std::to_string(line) + " starts no message (the trace has " + std::to_string(count) + " lines)",
+         true, false);
+    return;
+  }
+  DecodeOneAt(position, line);
+}
+
+void BatchRun::DecodeOneAt(std::int64_t position, std::int64_t line) {
   // As M does: the database first, then the line.
   decoding::OpenDescriptionDatabase(conversion_);
   if (!conversion_.database.Open) return;
@@ -328,6 +374,8 @@ int BatchRun::Run(const BatchRequest& request) {
   if (IndexTrace(lines)) {
     if (!decoding::HoldTraceFileOpen(conversion_.trace, lines.length)) {
       Tell("Unable to open file", false);
+    } else if (request.line > 0 && request.sourceLine) {
+      DecodeOneSourceLine(request.line);
     } else if (request.line > 0) {
       DecodeOneLine(lines, request.line);
     } else {

@@ -16,6 +16,7 @@ enum class OutputFormat {
 struct BatchRequest {
   std::string traceName;
   std::int64_t line = 0;       // the message whose start line is this line; 0: every message
+  bool sourceLine = false;     // line is counted as grep -n counts (every LF ends one), not as the browser does
   std::string configFile;      // empty: QUILLET.CFG where the interactive program looks for it
   OutputFormat format = OutputFormat::Text;
   Dss1Choice dss1 = Dss1Choice::Configured;

@@ -14,7 +14,7 @@
 namespace {
 const char Usage[] =
     "Usage: quillet [options] [TRACE]\n"
-    "       quillet --decode [--format text|json] [--lf] [--line N | --all] [--config FILE] [--dss1 standard] TRACE\n"
+    "       quillet --decode [--format text|json] [--lf] [--line N | --source-line N | --all] [--config FILE] [--dss1 standard] TRACE\n"
     "Browses a trace file; M on the first line of a message decodes it into zep.w## with the\n"
     "description files named in QUILLET.CFG (current directory, else beside the program) and\n"
     "shows the result. Without TRACE it asks for a name; an empty name lists the directory.\n"
@@ -28,6 +28,7 @@ const char Usage[] =
 const platform::ProgramOption OwnOptions[] = {
     {"decode", nullptr, "convert without a terminal (every message unless --line is given)"},
     {"line", "N", "with --decode: the message whose start line is line N of the trace"},
+    {"source-line", "N", "with --decode: the message whose start line is line N as grep -n counts lines"},
     {"all", nullptr, "with --decode: every message of the trace, each after a line naming its line"},
     {"config", "FILE", "the configuration file instead of QUILLET.CFG"},
     {"dss1", "READING", "standard: DSS1 messages read as Q.931 / EN 300 403 define them; default: as the database says"},
@@ -53,12 +54,15 @@ struct QuilletCommand {
   bool decode = false;
   bool all = false;
   std::int64_t line = 0;
+  bool sourceLine = false;  // line as grep -n counts
   std::string configFile;
   bool formatGiven = false;
   OutputFormat format = OutputFormat::Text;
   Dss1Choice dss1 = Dss1Choice::Configured;
   bool lf = false;
 };
+
+std::string LineOption(const QuilletCommand& command) { return command.sourceLine ? "--source-line" : "--line"; }
 
 QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
   QuilletCommand command;
@@ -67,13 +71,19 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
     if (o.name == "decode") {
       command.decode = true;
     } else if (o.name == "all") {
-      if (command.line > 0) platform::CommandLineError(Info, "--line and --all exclude each other");
+      if (command.line > 0) platform::CommandLineError(Info, LineOption(command) + " and --all exclude each other");
       command.all = true;
-    } else if (o.name == "line") {
-      if (command.all) platform::CommandLineError(Info, "--line and --all exclude each other");
-      if (command.line > 0) platform::CommandLineError(Info, "--line is given twice");
+    } else if (o.name == "line" || o.name == "source-line") {
+      const std::string given = "--" + o.name;
+      if (command.all) platform::CommandLineError(Info, given + " and --all exclude each other");
+      if (command.line > 0) {
+        const std::string before = LineOption(command);
+        platform::CommandLineError(Info, before == given ? given + " is given twice"
+                                                         : before + " and " + given + " exclude each other");
+      }
+      command.sourceLine = o.name == "source-line";
       if (!ParseLineNumber(o.value, command.line))
-        platform::CommandLineError(Info, "--line needs a line number from 1, not '" + StandardErrorText(o.value) + "'");
+        platform::CommandLineError(Info, given + " needs a line number from 1, not '" + StandardErrorText(o.value) + "'");
     } else if (o.name == "format") {
       if (command.formatGiven) platform::CommandLineError(Info, "--format is given twice");
       command.formatGiven = true;
@@ -95,7 +105,7 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
     }
   }
   if ((command.all || command.line > 0) && !command.decode)
-    platform::CommandLineError(Info, std::string(command.all ? "--all" : "--line") + " needs --decode");
+    platform::CommandLineError(Info, (command.all ? std::string("--all") : LineOption(command)) + " needs --decode");
   if (command.formatGiven && !command.decode) platform::CommandLineError(Info, "--format needs --decode");
   if (command.lf && !command.decode) platform::CommandLineError(Info, "--lf needs --decode");
   if (command.lf && command.format == OutputFormat::Json)
@@ -113,8 +123,15 @@ static int Run(int argc, char** argv) {
   platform::InitVideoAdapter(options.adapter, options.videoMode);
   if (command.decode) {
     platform::UseNullBackend();
-    return DecodeInBatch(
-        {options.params[0], command.line, command.configFile, command.format, command.dss1, command.lf});
+    BatchRequest request;
+    request.traceName = options.params[0];
+    request.line = command.line;
+    request.sourceLine = command.sourceLine;
+    request.configFile = command.configFile;
+    request.format = command.format;
+    request.dss1 = command.dss1;
+    request.lf = command.lf;
+    return DecodeInBatch(request);
   }
   if (!platform::StartTerminal()) return 1;
   browser::SetBrowserVariant(browser::QuilletVariant);

@@ -162,6 +162,53 @@ TEST(QuilletBatch, LineNumbersAreTheBrowsersAndConfigNamesTheConfiguration) {
   EXPECT_EQ(all.out.substr(0, 16), "=== line 8 ===\r\n");  // without --line: every message
 }
 
+// --source-line counts as grep -n does: a line of 300 characters is one line, a lone CR ends
+// none; --line keeps the browser's rows. Warnings and JSON name the line as it was given.
+TEST(QuilletBatch, SourceLineCountsLinesAsGrepDoes) {
+  BatchDir b;
+  const std::string sample = testsupport::ReadFileBytes("trace.txt");
+  const std::string header = "    2 STATUS    LTG-01-02 CP-000001 1400 0010 .... 0004A000  ....";
+  // grep -n: line 1 the long one, 2 "one\rtwo", the sample from 3 to 29, its last message's
+  // header unended at 30.
+  testsupport::WriteFileBytes("odd.txt", std::string(300, 'c') + "\r\none\rtwo\n" + sample + header);
+  const CommandResult message2 = b.Run("--decode --line 7 trace.txt");
+  ASSERT_EQ(message2.status, 0) << message2.err;
+  struct Case {
+    const char* what;
+    std::string args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"after a 300-character line and a lone CR", "--source-line 9 odd.txt", 0, message2.out, ""},
+      {"the browser's count of the same line", "--line 12 odd.txt", 0, message2.out, ""},
+      {"the unended last line", "--source-line 30 odd.txt", 0, "2 STATUS\r\n", ""},
+      {"the long line itself", "--source-line 1 odd.txt", 3, "", "quillet: odd.txt:1: line 1 starts no message\n"},
+      {"a line that starts no message", "--source-line 2 odd.txt", 3, "",
+       "quillet: odd.txt:2: line 2 starts no message\n"},
+      {"past the end", "--source-line 31 odd.txt", 3, "",
+       "quillet: odd.txt:31: line 31 starts no message (the trace has 30 lines)\n"},
+      {"past the end of a trace whose last line ends", "--source-line 28 trace.txt", 3, "",
+       "quillet: trace.txt:28: line 28 starts no message (the trace has 27 lines)\n"},
+      {"an empty trace", "--source-line 1 empty.txt", 3, "", "quillet: empty.txt:1: line 1 starts no message\n"},
+  };
+  testsupport::WriteFileBytes("empty.txt", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CommandResult r = b.Run("--decode " + c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  const CommandResult json = b.Run("--decode --format json --source-line 9 odd.txt");
+  EXPECT_EQ(json.out.rfind("{\"line\":9,", 0), 0u) << json.out;
+  for (const char* bad : {"--source-line 0 odd.txt", "--source-line 9 --line 9 odd.txt", "--source-line 9 --all odd.txt",
+                          "--all --source-line 9 odd.txt", "--source-line 9 --source-line 9 odd.txt"})
+    EXPECT_EQ(b.Run(std::string("--decode ") + bad).status, 2) << bad;
+  EXPECT_EQ(b.Run("--source-line 9 odd.txt").status, 2);
+}
+
 // The sample's configuration names its database by bare names: given with --config from
 // another directory, it still finds them beside itself.
 TEST(QuilletBatch, AConfigurationGivenFromAnotherDirectoryFindsItsDatabase) {
