@@ -135,7 +135,8 @@ std::int64_t SourceLineStart(platform::DosFile& file, std::int64_t line, std::in
 class BatchRun : public decoding::LineSink, public decoding::WarningSink {
  public:
   explicit BatchRun(const BatchRequest& request)
-      : traceName_(request.traceName), json_(request.format == OutputFormat::Json), lf_(request.lf) {
+      : traceName_(request.traceName), json_(request.format == OutputFormat::Json), lf_(request.lf),
+        filter_(request.filter) {
     conversion_.lines = this;
     conversion_.warnings = this;
     if (json_) conversion_.items = &items_;
@@ -143,6 +144,7 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   int Run(const BatchRequest& request);
 
   void Line(std::string_view text) override {
+    if (skipping_) return;
     if (json_) {
       messageLines_.emplace_back(text);
       return;
@@ -155,6 +157,7 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
     return true;
   }
   void Warning(int messageNumber, std::uint16_t code, const toolkit::ShortString& text) override {
+    if (skipping_) return;
     Tell(WarningAsOneLine(messageNumber, code, text));
   }
 
@@ -197,6 +200,8 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   void DecodeOneLine(TraceLines& lines, std::int64_t line);
   void DecodeOneSourceLine(std::int64_t line);
   void DecodeOneAt(std::int64_t position, std::int64_t line);
+  bool SelectedAt(std::int64_t position, decoding::StartLine& kind);
+  std::int64_t SkipMessageAt(std::int64_t position);
   void DecodeAllLines(TraceLines& lines);
 
   decoding::Conversion conversion_;
@@ -211,6 +216,8 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   std::string pendingHeading_;   // --all: the line naming the message, before its first line
   bool json_ = false;
   bool lf_ = false;
+  MessageFilter filter_;
+  bool skipping_ = false;  // reading past a message the filter leaves out: it writes and tells nothing
   decoding::ItemTree items_;                          // JSON: the items of the message being converted
   std::vector<std::string> messageLines_;  // JSON: its work-file lines
 };
@@ -307,10 +314,45 @@ void BatchRun::DecodeOneSourceLine(std::int64_t line) {
   DecodeOneAt(position, line);
 }
 
+// Whether the message that starts at position (if one does) passes the filter.
+bool BatchRun::SelectedAt(std::int64_t position, decoding::StartLine& kind) {
+  decoding::ClearTraceMessage(conversion_.message);
+  toolkit::ShortString text;
+  kind = decoding::RecognizeStartLine(conversion_, position, text);
+  return kind == decoding::StartLine::None || MessageSelected(filter_, kind, conversion_.message);
+}
+
+// A message the filter leaves out still owns its lines: they are read as its conversion would
+// read them, so that none of them is taken for the start of another message. Where they end.
+std::int64_t BatchRun::SkipMessageAt(std::int64_t position) {
+  decoding::Conversion& c = conversion_;
+  decoding::ItemTree* items = c.items;
+  c.items = nullptr;
+  skipping_ = true;
+  decoding::ResetConversionBudget(c);
+  decoding::ClearTraceMessage(c.message);
+  toolkit::ShortString text;
+  decoding::RecognizeStartLine(c, position, text);
+  std::int64_t end = decoding::CollectDataLines(c, position, text);
+  if (c.message.MessageNumber != 0) {
+    c.message.DataCount = 0;
+    end = decoding::CollectUserbufferLines(c, position, text, end);
+  }
+  skipping_ = false;
+  c.items = items;
+  return end;
+}
+
 void BatchRun::DecodeOneAt(std::int64_t position, std::int64_t line) {
   // As M does: the database first, then the line.
   decoding::OpenDescriptionDatabase(conversion_);
   if (!conversion_.database.Open) return;
+  decoding::StartLine kind = decoding::StartLine::None;
+  if (!SelectedAt(position, kind)) {  // nothing to tell: the status says no message was converted
+    decoding::CloseDescriptionDatabase(conversion_.database);
+    TraceBecameShorter();
+    return;
+  }
   const decoding::MessageOutcome outcome = decoding::DecodeMessageAt(conversion_, position);
   if (outcome == decoding::MessageOutcome::Written) EmitMessage(line);
   decoding::CloseDescriptionDatabase(conversion_.database);
@@ -333,6 +375,11 @@ void BatchRun::DecodeAllLines(TraceLines& lines) {
     const decoding::StartLine kind = decoding::RecognizeStartLine(conversion_, after, text);
     if (TraceBecameShorter()) break;
     if (kind == decoding::StartLine::None) continue;
+    if (!MessageSelected(filter_, kind, conversion_.message)) {
+      resume = SkipMessageAt(position);
+      if (TraceBecameShorter()) break;
+      continue;
+    }
     currentLine_ = line;
     if (!conversion_.database.Open) {
       decoding::OpenDescriptionDatabase(conversion_);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "quillet/configuration.h"
+#include "quillet/message_filter.h"
 #include "toolkit/short_string.h"
 
 enum class OutputFormat {
@@ -21,6 +22,7 @@ struct BatchRequest {
   OutputFormat format = OutputFormat::Text;
   Dss1Choice dss1 = Dss1Choice::Configured;
   bool lf = false;             // text: lines end LF, without their trailing blanks
+  MessageFilter filter;        // the messages converted, of those the line or --all names
 };
 
 // The exit statuses of a run; a bad command line is 2, and a fatal I/O error ends the program

@@ -14,7 +14,8 @@
 namespace {
 const char Usage[] =
     "Usage: quillet [options] [TRACE]\n"
-    "       quillet --decode [--format text|json] [--lf] [--line N | --source-line N | --all] [--config FILE] [--dss1 standard] TRACE\n"
+    "       quillet --decode [--format text|json] [--lf] [--line N | --source-line N | --all]\n"
+    "                [--message LIST] [--identity TEXT] [--config FILE] [--dss1 standard] TRACE\n"
     "Browses a trace file; M on the first line of a message decodes it into zep.w## with the\n"
     "description files named in QUILLET.CFG (current directory, else beside the program) and\n"
     "shows the result. Without TRACE it asks for a name; an empty name lists the directory.\n"
@@ -30,6 +31,8 @@ const platform::ProgramOption OwnOptions[] = {
     {"line", "N", "with --decode: the message whose start line is line N of the trace"},
     {"source-line", "N", "with --decode: the message whose start line is line N as grep -n counts lines"},
     {"all", nullptr, "with --decode: every message of the trace, each after a line naming its line"},
+    {"message", "LIST", "with --decode: only these message numbers and ranges, MBID messages as mbid:HHHH (4,7-9,mbid:0021)"},
+    {"identity", "TEXT", "with --decode: only messages whose header identity contains TEXT"},
     {"config", "FILE", "the configuration file instead of QUILLET.CFG"},
     {"dss1", "READING", "standard: DSS1 messages read as Q.931 / EN 300 403 define them; default: as the database says"},
     {"format", "FORMAT", "with --decode: text (the work file text, the default) or json (one object per message)"},
@@ -60,6 +63,8 @@ struct QuilletCommand {
   OutputFormat format = OutputFormat::Text;
   Dss1Choice dss1 = Dss1Choice::Configured;
   bool lf = false;
+  bool messageGiven = false;
+  MessageFilter filter;
 };
 
 std::string LineOption(const QuilletCommand& command) { return command.sourceLine ? "--source-line" : "--line"; }
@@ -90,6 +95,17 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
       if (o.value == "text") command.format = OutputFormat::Text;
       else if (o.value == "json") command.format = OutputFormat::Json;
       else platform::CommandLineError(Info, "--format is text or json, not '" + StandardErrorText(o.value) + "'");
+    } else if (o.name == "message") {
+      if (command.messageGiven) platform::CommandLineError(Info, "--message is given twice");
+      command.messageGiven = true;
+      std::string error;
+      if (!ParseMessageList(o.value, command.filter, error))
+        platform::CommandLineError(Info, "--message: " + StandardErrorText(error));
+    } else if (o.name == "identity") {
+      if (command.filter.byIdentity) platform::CommandLineError(Info, "--identity is given twice");
+      if (o.value.empty()) platform::CommandLineError(Info, "--identity needs a text");
+      command.filter.byIdentity = true;
+      command.filter.identity = o.value;
     } else if (o.name == "lf") {
       command.lf = true;
     } else if (o.name == "dss1") {
@@ -108,6 +124,8 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
     platform::CommandLineError(Info, (command.all ? std::string("--all") : LineOption(command)) + " needs --decode");
   if (command.formatGiven && !command.decode) platform::CommandLineError(Info, "--format needs --decode");
   if (command.lf && !command.decode) platform::CommandLineError(Info, "--lf needs --decode");
+  if ((command.messageGiven || command.filter.byIdentity) && !command.decode)
+    platform::CommandLineError(Info, std::string(command.messageGiven ? "--message" : "--identity") + " needs --decode");
   if (command.lf && command.format == OutputFormat::Json)
     platform::CommandLineError(Info, "--lf is for the text format: JSON Lines end LF already");
   if (command.decode && options.params.empty()) platform::CommandLineError(Info, "--decode needs a trace file name");
@@ -131,6 +149,7 @@ static int Run(int argc, char** argv) {
     request.format = command.format;
     request.dss1 = command.dss1;
     request.lf = command.lf;
+    request.filter = command.filter;
     return DecodeInBatch(request);
   }
   if (!platform::StartTerminal()) return 1;

@@ -209,6 +209,102 @@ TEST(QuilletBatch, SourceLineCountsLinesAsGrepDoes) {
   EXPECT_EQ(b.Run("--source-line 9 odd.txt").status, 2);
 }
 
+// The lines of the messages a JSON Lines output holds.
+std::vector<int> JsonLines(const std::string& out) {
+  std::vector<int> lines;
+  for (std::size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
+    if (out.compare(at, 8, "{\"line\":") != 0) return {};
+    lines.push_back(std::stoi(out.substr(at + 8)));
+  }
+  return lines;
+}
+
+// --message and --identity pick among the messages --all converts, in both formats, each as --all
+// printed it; a message left out still owns its lines (the sample's continuation line 0708 of
+// MBID 0021 is no message 708). Sample: 1 SETUP at line 3, 2 STATUS 7, 3 CHAIN 11, 4 DSS1 14,
+// 5 KEEPALIVE 18, MBID 0021 at 21, MBID 0072 at 25.
+TEST(QuilletBatch, FiltersPickMessagesByNumberMbidAndIdentity) {
+  BatchDir b;
+  const CommandResult all = b.Run("--decode --all trace.txt");
+  ASSERT_EQ(all.status, 0) << all.err;
+  const std::vector<Message> every = SplitAll(all.out);
+  ASSERT_EQ(every.size(), 7u);
+  struct Case {
+    std::string args;
+    std::vector<int> lines;
+  };
+  const Case cases[] = {
+      {"--message 2", {7}},
+      {"--message 4,1-2", {3, 7, 14}},
+      {"--message 3-5", {11, 14, 18}},
+      {"--message mbid:0021", {21}},
+      {"--message MBID:72,1", {3, 25}},
+      {"--message mbid:0000-ffff", {21, 25}},
+      {"--message 0-65535", {3, 7, 11, 14, 18}},
+      {"--message 708", {}},
+      {"--message 6-9", {}},
+      {"--identity STAT", {7}},
+      {"--identity E", {3, 18}},  // exact case: "CHAIN" has none, "KEEPALIVE" and "SETUP" do
+      {"--identity TRUNK", {}},  // an MBID message has no identity
+      {"--identity E --message 2-9", {18}},
+      {"--identity setup", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const CommandResult text = b.Run("--decode " + c.args + " trace.txt");
+    EXPECT_EQ(text.status, c.lines.empty() ? 3 : 0) << text.err;
+    EXPECT_EQ(text.err, "");
+    const std::vector<Message> got = SplitAll(text.out);
+    std::vector<int> lines;
+    for (const Message& m : got) {
+      lines.push_back(m.line);
+      for (const Message& e : every)
+        if (e.line == m.line) {
+          EXPECT_EQ(m.text, e.text);
+        }
+    }
+    EXPECT_EQ(lines, c.lines);
+    const CommandResult json = b.Run("--decode --format json " + c.args + " trace.txt");
+    EXPECT_EQ(json.status, text.status);
+    EXPECT_EQ(JsonLines(json.out), c.lines);
+  }
+  // With one line: the message there, if it passes; else nothing and status 3.
+  EXPECT_EQ(b.Run("--decode --line 7 --message 2 trace.txt").out, every[1].text);
+  EXPECT_EQ(b.Run("--decode --source-line 7 --identity STATUS trace.txt").out, every[1].text);
+  const CommandResult left = b.Run("--decode --line 7 --message 1 trace.txt");
+  EXPECT_EQ(left.status, 3);
+  EXPECT_EQ(left.out, "");
+  EXPECT_EQ(left.err, "");
+  EXPECT_EQ(b.Run("--decode --line 21 --identity T trace.txt").status, 3);
+  EXPECT_EQ(b.Run("--decode --line 1 --message 1 trace.txt").err, "quillet: trace.txt:1: line 1 starts no message\n");
+
+  struct Bad {
+    std::string args;
+    std::string err;
+  };
+  const Bad bad[] = {
+      {"--decode --message '' trace.txt", "--message: an empty item"},
+      {"--decode --message 4, trace.txt", "--message: an empty item"},
+      {"--decode --message 9-7 trace.txt", "--message: '9-7' is no message number or range of them (0-65535)"},
+      {"--decode --message 65536 trace.txt", "--message: '65536' is no message number or range of them (0-65535)"},
+      {"--decode --message ' 4' trace.txt", "--message: ' 4' is no message number or range of them (0-65535)"},
+      {"--decode --message mbid:12345 trace.txt",
+       "--message: 'mbid:12345' is no MBID or range of them (hexadecimal, 0000-FFFF)"},
+      {"--decode --message mbid:g trace.txt", "--message: 'mbid:g' is no MBID or range of them (hexadecimal, 0000-FFFF)"},
+      {"--decode --message 1 --message 2 trace.txt", "--message is given twice"},
+      {"--decode --identity '' trace.txt", "--identity needs a text"},
+      {"--decode --identity A --identity B trace.txt", "--identity is given twice"},
+      {"--message 1 trace.txt", "--message needs --decode"},
+      {"--identity A trace.txt", "--identity needs --decode"},
+  };
+  for (const Bad& c : bad) {
+    SCOPED_TRACE(c.args);
+    const CommandResult r = b.Run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "quillet: " + c.err + "\nTry 'quillet --help' for more information.\n");
+  }
+}
+
 // The sample's configuration names its database by bare names: given with --config from
 // another directory, it still finds them beside itself.
 TEST(QuilletBatch, AConfigurationGivenFromAnotherDirectoryFindsItsDatabase) {
