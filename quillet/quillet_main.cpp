@@ -27,11 +27,11 @@ const char Usage[] =
     "Q.931 / EN 300 403 define them.\n";
 
 const platform::ProgramOption OwnOptions[] = {
-    {"decode", nullptr, "convert without a terminal (every message unless --line is given)"},
+    {"decode", nullptr, "convert without a terminal (every message unless a line is given)"},
     {"line", "N", "with --decode: the message whose start line is line N of the trace"},
     {"source-line", "N", "with --decode: the message whose start line is line N as grep -n counts lines"},
     {"all", nullptr, "with --decode: every message of the trace, each after a line naming its line"},
-    {"message", "LIST", "with --decode: only these message numbers and ranges, MBID messages as mbid:HHHH (4,7-9,mbid:0021)"},
+    {"message", "LIST", "with --decode: only these numbers and ranges, MBIDs as mbid:HHHH (4,7-9,mbid:0021)"},
     {"identity", "TEXT", "with --decode: only messages whose header identity contains TEXT"},
     {"config", "FILE", "the configuration file instead of QUILLET.CFG"},
     {"dss1", "READING", "standard: DSS1 messages read as Q.931 / EN 300 403 define them; default: as the database says"},
