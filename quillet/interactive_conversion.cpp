@@ -9,6 +9,9 @@
 
 namespace {
 
+// The keys that step from message to message; only they, Esc, M and K leave the work file.
+bool MessageKey(std::uint8_t key) { return key == 'N' || key == 'n' || key == 'B' || key == 'b'; }
+
 // The key that left it.
 std::uint8_t ShowWorkFile(browser::BrowsePosition& position) {
   toolkit::ShortString fileName(WorkFileName);
@@ -68,8 +71,6 @@ bool DecodeMessageToWorkFile(InteractiveRun& run, std::int64_t cursorLinePos) {
   if (outcome == decoding::MessageOutcome::NoMessage) platform::Bell();
   return outcome == decoding::MessageOutcome::Written;
 }
-
-bool MessageKey(std::uint8_t key) { return key == 'N' || key == 'n' || key == 'B' || key == 'b'; }
 
 std::int64_t ConvertMessage(InteractiveRun& run, std::int64_t cursorLinePos) {
   if (run.configuration.ModeFileName.empty() && !AskModeFileName(run.configuration)) return cursorLinePos;

@@ -32,9 +32,6 @@ struct InteractiveRun {
 // last starts (cursorLinePos when no other was shown).
 std::int64_t ConvertMessage(InteractiveRun& run, std::int64_t cursorLinePos);
 
-// The keys that step from message to message.
-bool MessageKey(std::uint8_t key);
-
 // The conversion into the work file, with the database open; a line that starts no message
 // beeps. False when no work file was written.
 bool DecodeMessageToWorkFile(InteractiveRun& run, std::int64_t cursorLinePos);
