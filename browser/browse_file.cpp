@@ -140,6 +140,7 @@ void HandBackPosition(const BrowserState& state, BrowsePosition& position) {
     position.cursorColumn = static_cast<std::uint8_t>(state.cursorColumn + state.offset);
   position.selectedLine = state.selectedLine;
   position.exitKey = state.lastKey;
+  position.cursorLineTarget = -1;
 }
 
 }  // namespace
@@ -156,6 +157,8 @@ BrowseEnd BrowseFile(const BrowseRequest& request, toolkit::ShortString& fileNam
   state.colourCodes = request.colourCodes;
   state.enterSelects = request.enterSelects;
   state.callerKeys = request.callerKeys;
+  state.recordStarts = request.recordStarts;
+  state.recordKeysEnd = request.recordKeysEnd;
   ChooseAttributes(state);
   state.offset = 0;
   DrawFrame(state);
@@ -163,6 +166,7 @@ BrowseEnd BrowseFile(const BrowseRequest& request, toolkit::ShortString& fileNam
   if (const BrowseEnd opened = OpenBrowsedFile(state, fileName, request.allowPicker); opened != BrowseEnd::Browsed)
     return opened;
   if (const BrowseEnd indexed = IndexBrowsedFile(state); indexed != BrowseEnd::Browsed) return indexed;
+  state.fileName = fileName;
 
   WriteLineCounts(state);
   CopyRowsToScreen(state, 0, state.top, state.bottom);
@@ -176,6 +180,7 @@ BrowseEnd BrowseFile(const BrowseRequest& request, toolkit::ShortString& fileNam
   const ShownBrowser shown(state);
 
   InitialView(state, position.topLinePos, position.cursorColumn, position.cursorRow);
+  if (position.cursorLineTarget >= 0) PlaceCursorOnLine(state, position.cursorLineTarget);
   Redraw(state);
   RunKeyLoop(state, position);
   HandBackPosition(state, position);

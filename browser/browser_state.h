@@ -11,6 +11,8 @@
 
 namespace browser {
 
+class RecordStarts;
+
 constexpr int VirtualRows = 43;
 constexpr int VirtualColumns = 132;
 constexpr int ReadBufferSize = 6144;
@@ -64,6 +66,9 @@ struct BrowserState {
   ColourCodes colourCodes = ColourCodes::Interpreted;
   bool enterSelects = false;
   bool callerKeys = false;
+  RecordStarts* recordStarts = nullptr;  // where the record keys step to; none: they do nothing
+  bool recordKeysEnd = false;            // the record keys end the browser instead
+  toolkit::ShortString fileName;         // the file shown, for the record starts
   bool running = false;
   std::uint8_t lastKey = platform::KeyCode::Esc;
   toolkit::ShortString selectedLine;  // what an ending key hands back

@@ -11,6 +11,7 @@ const BrowserVariant BrowseVariant = {
     true,                              // matchSetsCursorColumn
     true,                              // appendStartsNewLine
     true,                              // helpListsWordByte
+    false,                             // helpListsRecordKeys
 };
 
 const BrowserVariant QuilletVariant = {
@@ -22,6 +23,7 @@ const BrowserVariant QuilletVariant = {
     false,                             // matchSetsCursorColumn
     false,                             // appendStartsNewLine
     false,                             // helpListsWordByte
+    true,                              // helpListsRecordKeys
 };
 
 namespace {

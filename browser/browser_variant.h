@@ -15,6 +15,7 @@ struct BrowserVariant {
   bool matchSetsCursorColumn;     // a search match moves the cursor to the match's column
   bool appendStartsNewLine;       // appending to a dump file writes CR LF first
   bool helpListsWordByte;         // the help window names W/B
+  bool helpListsRecordKeys;       // the help window names N and B, the message keys
 };
 
 extern const BrowserVariant BrowseVariant;   // the stand-alone viewer

@@ -1,5 +1,6 @@
 #include "browser/help_window.h"
 
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -38,11 +39,14 @@ constexpr std::string_view F9Alone = "F9 = Find Previous                        
 constexpr std::string_view KeyLinesAfterF9[] = {
     "                                    G = Go to line",
     "                                    K = keep this screen on exit",
-    "",
-    "",
-    "",
-    "",
 };
+
+// In the blank lines below K, so that the window keeps its size.
+constexpr std::string_view RecordKeyLines[] = {
+    "                                    N = Next message",
+    "                                    B = Back to the previous message",
+};
+constexpr int BlankLinesBelowK = 4;
 
 }  // namespace
 
@@ -55,6 +59,12 @@ void ShowHelp() {
   for (std::string_view line : KeyLinesBeforeF9) platform::ConsoleWriteLn(line);
   platform::ConsoleWriteLn(variant.helpListsWordByte ? F9WithWordByte : F9Alone);
   for (std::string_view line : KeyLinesAfterF9) platform::ConsoleWriteLn(line);
+  int blanks = BlankLinesBelowK;
+  if (variant.helpListsRecordKeys) {
+    for (std::string_view line : RecordKeyLines) platform::ConsoleWriteLn(line);
+    blanks -= static_cast<int>(std::size(RecordKeyLines));
+  }
+  for (int i = 0; i < blanks; ++i) platform::ConsoleWriteLn("");
   platform::ConsoleWriteLn("");
   platform::ConsoleWrite(std::string("Version ") + (variant.version ? variant.version : "") + std::string(ContactLine));
   // A line end after the last line only where it does not scroll the window.

@@ -5,6 +5,7 @@
 #include "browser/go_to_line.h"
 #include "browser/help_window.h"
 #include "browser/marks.h"
+#include "browser/record_steps.h"
 #include "browser/search.h"
 
 namespace browser {
@@ -56,6 +57,9 @@ void SearchAnyCase(BrowserState& state) {
   state.forward = true;
   SearchDialog(state);
 }
+
+void NextRecord(BrowserState& state) { StepToRecord(state, true); }
+void PreviousRecord(BrowserState& state) { StepToRecord(state, false); }
 
 void HandBackCursorLine(BrowserState& state) { state.selectedLine = GetCursorLineText(state); }
 void HandBackNothing(BrowserState& state) { state.selectedLine = toolkit::ShortString(); }

@@ -44,6 +44,7 @@ constexpr KeyBinding BrowseTable[] = {
     Key(KeyCode::Enter, Action::HandBackCursorLine, KeyEnds::WhenEnterSelects),
     Key('M', Action::HandBackCursorLine, KeyEnds::WhenCallerKeys),
     Key('m', Action::HandBackCursorLine, KeyEnds::WhenCallerKeys),
+    // N, n: none
     Key('B', Action::HandBackCursorLine, KeyEnds::WhenCallerKeys),
     Key('b', Action::HandBackCursorLine, KeyEnds::WhenCallerKeys),
     Key('W', Action::HandBackCursorLine, KeyEnds::WhenCallerKeys),
@@ -78,7 +79,11 @@ constexpr KeyBinding QuilletTable[] = {
     Key(KeyCode::Enter, Action::HandBackCursorLine, KeyEnds::WhenEnterSelects),
     Key('M', Action::HandBackCursorLine, KeyEnds::Always),
     Key('m', Action::HandBackCursorLine, KeyEnds::Always),
-    // B, b, W, w: none
+    // N and B step from message to message; W, w: none.
+    Key('N', Action::NextRecord, KeyEnds::WhenRecordKeysEnd),
+    Key('n', Action::NextRecord, KeyEnds::WhenRecordKeysEnd),
+    Key('B', Action::PreviousRecord, KeyEnds::WhenRecordKeysEnd),
+    Key('b', Action::PreviousRecord, KeyEnds::WhenRecordKeysEnd),
     Key('K', Action::HandBackNothing, KeyEnds::Always),
     Key('k', Action::HandBackNothing, KeyEnds::Always),
 };
@@ -89,6 +94,7 @@ bool EndHolds(const BrowserState& state, KeyEnds ends) {
     case KeyEnds::Always: return true;
     case KeyEnds::WhenEnterSelects: return state.enterSelects;
     case KeyEnds::WhenCallerKeys: return state.callerKeys;
+    case KeyEnds::WhenRecordKeysEnd: return state.recordKeysEnd;
   }
   return false;
 }
@@ -104,6 +110,14 @@ bool ActOnKey(const KeyTable& keys, BrowserState& state, std::uint8_t key, bool 
     if (binding.ends == KeyEnds::Never) {
       binding.action(state);
       return true;
+    }
+    if (binding.ends == KeyEnds::WhenRecordKeysEnd) {
+      if (!EndHolds(state, binding.ends)) {
+        binding.action(state);
+        return true;
+      }
+      Action::HandBackNothing(state);
+      return false;
     }
     if (!EndHolds(state, binding.ends)) return true;
     binding.action(state);

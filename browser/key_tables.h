@@ -10,8 +10,9 @@ namespace browser {
 
 // When a key ends the browser: never (its action runs and the browser goes on), always, only when
 // the caller lets Enter select, or only when the caller turned its keys on. A key whose condition
-// does not hold does nothing.
-enum class KeyEnds : std::uint8_t { Never, Always, WhenEnterSelects, WhenCallerKeys };
+// does not hold does nothing, except a record key: when the caller does not have it end the
+// browser (with nothing handed back), its action runs.
+enum class KeyEnds : std::uint8_t { Never, Always, WhenEnterSelects, WhenCallerKeys, WhenRecordKeysEnd };
 
 struct KeyBinding {
   bool extended;      // an extended key, named by its scan code

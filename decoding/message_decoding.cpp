@@ -145,4 +145,16 @@ MessageOutcome DecodeMessageAt(Conversion& c, std::int64_t linePos, std::int64_t
   return MessageOutcome::Written;
 }
 
+std::int64_t MessageLinesEnd(Conversion& c, std::int64_t linePos) {
+  ResetConversionBudget(c);
+  c.message.DataCount = 0;
+  std::int64_t position = linePos;
+  toolkit::ShortString line;
+  if (RecognizeStartLine(c, position, line) == StartLine::None) return -1;
+  std::int64_t end = CollectDataLines(c, position, line);
+  if (c.message.MessageNumber != 0) end = CollectUserbufferLines(c, position, line, end);
+  c.message.DataCount = 0;
+  return end;
+}
+
 }  // namespace decoding

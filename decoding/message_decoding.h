@@ -20,6 +20,10 @@ enum class MessageOutcome {
 // the position of the first line after the message's own lines.
 MessageOutcome DecodeMessageAt(Conversion& conversion, std::int64_t linePos, std::int64_t* messageEnd = nullptr);
 
+// Where the lines of the message that starts at linePos end, as DecodeMessageAt takes them, found
+// without the database and without writing a line; -1 when the line starts no message.
+std::int64_t MessageLinesEnd(Conversion& conversion, std::int64_t linePos);
+
 // Decodes the data buffer (IndexKind::Message) or the user buffer (IndexKind::Userbuffer) of
 // a header-line message as its index entry says; sets the data count to 0.
 void DecodeBuffer(Conversion& conversion, IndexKind kind);

@@ -9,14 +9,38 @@
 
 namespace {
 
-void ShowWorkFile() {
+// The keys that step from message to message; only they, Esc, M and K leave the work file.
+bool MessageKey(std::uint8_t key) { return key == 'N' || key == 'n' || key == 'B' || key == 'b'; }
+
+// The key that left it.
+std::uint8_t ShowWorkFile(browser::BrowsePosition& position) {
   toolkit::ShortString fileName(WorkFileName);
   browser::BrowseRequest request;
   request.bottom = 24;
   request.title = " Convert mode.";
   request.colourCodes = browser::ColourCodes::Plain;
-  browser::BrowsePosition position;
+  request.recordKeysEnd = true;
   browser::BrowseFile(request, fileName, position);
+  return position.exitKey;
+}
+
+// The work file shown, and again for each message N or B steps to.
+std::int64_t ShowMessages(InteractiveRun& run, std::int64_t shown) {
+  browser::BrowsePosition position;
+  for (;;) {
+    const std::uint8_t key = ShowWorkFile(position);
+    if (!MessageKey(key)) return shown;
+    const bool forward = key == 'N' || key == 'n';
+    const std::int64_t next = run.messageStarts.Step(run.conversion.trace.fileName.view(), shown, forward);
+    if (next < 0) {
+      // The first or the last message: it stays, where it was.
+      platform::Bell();
+      continue;
+    }
+    if (!DecodeMessageToWorkFile(run, next)) return shown;
+    shown = next;
+    position = browser::BrowsePosition();
+  }
 }
 
 }  // namespace
@@ -48,13 +72,15 @@ bool DecodeMessageToWorkFile(InteractiveRun& run, std::int64_t cursorLinePos) {
   return outcome == decoding::MessageOutcome::Written;
 }
 
-void ConvertMessage(InteractiveRun& run, std::int64_t cursorLinePos) {
-  if (run.configuration.ModeFileName.empty() && !AskModeFileName(run.configuration)) return;
+std::int64_t ConvertMessage(InteractiveRun& run, std::int64_t cursorLinePos) {
+  if (run.configuration.ModeFileName.empty() && !AskModeFileName(run.configuration)) return cursorLinePos;
   decoding::Conversion& c = run.conversion;
   c.database.names = DescriptionNamesOf(run.configuration);
   c.dss1 = Dss1StandardChosen(run.configuration, run.dss1) ? decoding::Dss1Reading::Standard : decoding::Dss1Reading::Specified;
   decoding::OpenDescriptionDatabase(c);
-  if (!c.database.Open) return;
-  if (DecodeMessageToWorkFile(run, cursorLinePos)) ShowWorkFile();
+  if (!c.database.Open) return cursorLinePos;
+  std::int64_t shown = cursorLinePos;
+  if (DecodeMessageToWorkFile(run, cursorLinePos)) shown = ShowMessages(run, cursorLinePos);
   decoding::CloseDescriptionDatabase(c.database);
+  return shown;
 }

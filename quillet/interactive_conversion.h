@@ -5,6 +5,7 @@
 
 #include "decoding/conversion.h"
 #include "quillet/configuration.h"
+#include "quillet/message_starts.h"
 #include "quillet/warning_window.h"
 #include "quillet/work_file.h"
 
@@ -23,10 +24,13 @@ struct InteractiveRun {
   WindowWarnings warnings;
   WorkFile workFile;
   decoding::Conversion conversion;
+  TraceMessageStarts messageStarts;  // for N and B, in both browsers
 };
 
-// The byte position is 64-bit, as the browser's positions are.
-void ConvertMessage(InteractiveRun& run, std::int64_t cursorLinePos);
+// The byte position is 64-bit, as the browser's positions are. N and B in the work file's browser
+// convert the next or the previous message in its place; the answer is where the message shown
+// last starts (cursorLinePos when no other was shown).
+std::int64_t ConvertMessage(InteractiveRun& run, std::int64_t cursorLinePos);
 
 // The conversion into the work file, with the database open; a line that starts no message
 // beeps. False when no work file was written.

@@ -22,13 +22,17 @@ bool BrowseAndConvert(InteractiveRun& run, toolkit::ShortString& traceFileName) 
   request.allowPicker = true;
   request.enterSelects = true;
   request.callerKeys = true;
+  request.recordStarts = &run.messageStarts;
   // Where the trace browser was left, handed back so that it reopens at the same place.
   browser::BrowsePosition position;
   position.exitKey = 'M';
   while (ConvertKey(position.exitKey)) {
     if (browser::BrowseFile(request, traceFileName, position) == browser::BrowseEnd::Failed) return false;
     run.conversion.trace.fileName = traceFileName;
-    if (ConvertKey(position.exitKey)) ConvertMessage(run, position.cursorLinePos);
+    if (!ConvertKey(position.exitKey)) continue;
+    // After N and B in the work file the trace comes back on the message shown last.
+    const std::int64_t shown = ConvertMessage(run, position.cursorLinePos);
+    if (shown != position.cursorLinePos) position.cursorLineTarget = shown;
   }
   return true;
 }

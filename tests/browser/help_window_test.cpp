@@ -50,7 +50,8 @@ void FillScreenWithPattern() {
   }
 }
 
-std::vector<std::string> ExpectedTextArea(bool listsWordByte, const std::string& version) {
+// The quillet variant lists its message keys in two of the blank lines below K.
+std::vector<std::string> ExpectedTextArea(bool listsWordByte, bool listsMessageKeys, const std::string& version) {
   std::vector<std::string> lines = {
       "",
       "",
@@ -68,8 +69,8 @@ std::vector<std::string> ExpectedTextArea(bool listsWordByte, const std::string&
                     : "F9 = Find Previous                             ",
       "                                    G = Go to line",
       "                                    K = keep this screen on exit",
-      "",
-      "",
+      listsMessageKeys ? "                                    N = Next message" : "",
+      listsMessageKeys ? "                                    B = Back to the previous message" : "",
       "",
       "",
       "",
@@ -115,7 +116,7 @@ TEST_F(HelpTest, ShowsTheKeysOfEachVariantUntilEsc) {
 
     EXPECT_EQ(platform::KeysLeft(), 0u);
     ASSERT_EQ(screens.taken.size(), 5u);
-    const std::vector<std::string> expected = ExpectedTextArea(c.variant->helpListsWordByte, c.version);
+    const std::vector<std::string> expected = ExpectedTextArea(c.variant->helpListsWordByte, c.variant == &QuilletVariant, c.version);
     for (const std::string& shown : screens.taken) {
       for (int row = 2; row <= 23; ++row) {
         EXPECT_EQ(TextArea(shown, row), expected[static_cast<std::size_t>(row - 2)]) << "row " << row;

@@ -215,4 +215,115 @@ TEST(QuilletEndToEnd, AnEmptyNameOffersTheDirectoryPicker) {
   }
 }
 
+// "Line # = " and the cursor line's number, as the trace's header shows it (two digits).
+std::string LineField(int line) { return std::string("Line # = ") + (line < 10 ? " " : "") + std::to_string(line); }
+
+// N and B in the trace: from start line to start line of the sample's messages (the MBID
+// message's continuation lines, which read like header lines, start none), the view placed as a
+// search match places it, and the bell at either end with the cursor left where it was.
+TEST(QuilletEndToEnd, NAndBMoveTheCursorFromMessageToMessage) {
+  Quillet q;
+  q.CopySample();
+  ASSERT_TRUE(q.Start({"trace.txt"}));
+  e2e::PtySession& s = q.s;
+  ASSERT_TRUE(q.ShowsTrace()) << s.Dump();
+  struct Step {
+    const char* key;
+    int line;     // the cursor line after it
+    int row;      // its screen row
+    int topLine;  // the line on the first data row
+  } steps[] = {
+      {"n", 3, 4, 1},  {"N", 7, 8, 1},   {"n", 11, 12, 1}, {"n", 14, 15, 1}, {"n", 18, 19, 1},
+      {"n", 21, 2, 21}, {"n", 25, 6, 21}, {"b", 21, 2, 21}, {"B", 18, 19, 1}, {"b", 14, 15, 1},
+  };
+  const std::string trace = testsupport::ReadFileBytes("trace.txt");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < trace.size();) {
+    const std::size_t end = trace.find("\r\n", at);
+    lines.push_back(trace.substr(at, end - at));
+    at = end + 2;
+  }
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.key) + " to line " + std::to_string(step.line));
+    s.Send(step.key);
+    ASSERT_TRUE(s.WaitForText(LineField(step.line))) << s.Dump();
+    ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+    EXPECT_EQ(s.CursorRow(), step.row) << s.Dump();
+    EXPECT_EQ(s.RowText(2), lines[static_cast<std::size_t>(step.topLine - 1)].substr(0, 80)) << s.Dump();
+  }
+
+  // At the first and the last message only the bell.
+  struct End {
+    VTermKey move;
+    const char* key;
+    int line;
+  } ends[] = {{VTERM_KEY_END, "n", 25}, {VTERM_KEY_HOME, "b", 1}};
+  for (const End& end : ends) {
+    SCOPED_TRACE(end.key);
+    s.SendKey(end.move);
+    if (end.move == VTERM_KEY_END) {
+      for (int i = 0; i < 2; ++i) s.SendKey(VTERM_KEY_UP);  // onto the last message's line
+    }
+    ASSERT_TRUE(s.WaitForText(LineField(end.line))) << s.Dump();
+    ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+    const std::string before = s.ScreenText();
+    const int row = s.CursorRow();
+    const int bells = s.Bells();
+    s.Send(end.key);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() > bells; })) << s.Dump();
+    ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+    EXPECT_EQ(s.ScreenText(), before);
+    EXPECT_EQ(s.CursorRow(), row);
+  }
+  s.SendKey(VTERM_KEY_ESCAPE);
+  q.Ends(0);
+}
+
+// N and B in the work file's browser convert the next or the previous message and show it; at
+// the first message the bell, and the same work file stays; Esc brings the trace back on the
+// message shown last.
+TEST(QuilletEndToEnd, NAndBInTheWorkFileShowTheNextOrPreviousMessageDecoded) {
+  Quillet q;
+  q.CopySample();
+  ASSERT_TRUE(q.Start({"trace.txt"}));
+  e2e::PtySession& s = q.s;
+  ASSERT_TRUE(q.ShowsTrace()) << s.Dump();
+  for (int i = 0; i < 6; ++i) s.SendKey(VTERM_KEY_DOWN);  // to message 2
+  ASSERT_TRUE(s.WaitForText(LineField(7))) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  s.Send("m");
+  ASSERT_TRUE(s.WaitForText(" Convert mode.")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  ASSERT_EQ(s.RowText(2), "2 STATUS");
+
+  s.Send("n");
+  ASSERT_TRUE(s.WaitForText("3 CHAIN")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  EXPECT_NE(s.RowText(1).find(" Convert mode."), std::string::npos) << s.Dump();
+  EXPECT_EQ(testsupport::ReadFileBytes("zep.w##").rfind("3 CHAIN\r\n", 0), 0u);
+  s.Send("B");
+  ASSERT_TRUE(s.WaitForText("2 STATUS")) << s.Dump();
+  s.Send("b");
+  ASSERT_TRUE(s.WaitForText("1 SETUP")) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  const std::string first = s.ScreenText();
+  const std::string workFile = testsupport::ReadFileBytes("zep.w##");
+  EXPECT_EQ(workFile.rfind("1 SETUP\r\n", 0), 0u);
+
+  const int bells = s.Bells();
+  s.Send("b");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() > bells; })) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet()) << s.Dump();
+  EXPECT_EQ(s.ScreenText(), first);
+  EXPECT_EQ(testsupport::ReadFileBytes("zep.w##"), workFile);
+
+  s.SendKey(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(q.ShowsTrace()) << s.Dump();
+  EXPECT_NE(s.RowText(1).find(LineField(3)), std::string::npos) << s.Dump();
+  EXPECT_EQ(s.CursorRow(), 4);
+  s.SendKey(VTERM_KEY_ESCAPE);
+  q.Ends(0);
+}
+
 }  // namespace
+
