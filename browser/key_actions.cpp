@@ -2,6 +2,7 @@
 
 #include "browser/browser_movement.h"
 #include "browser/browser_view.h"
+#include "browser/follow_file.h"
 #include "browser/go_to_line.h"
 #include "browser/help_window.h"
 #include "browser/marks.h"
@@ -56,6 +57,8 @@ void SearchAnyCase(BrowserState& state) {
   state.forward = true;
   SearchDialog(state);
 }
+
+void FollowFile(BrowserState& state) { browser::FollowFile(state); }
 
 void HandBackCursorLine(BrowserState& state) { state.selectedLine = GetCursorLineText(state); }
 void HandBackNothing(BrowserState& state) { state.selectedLine = toolkit::ShortString(); }

@@ -30,6 +30,7 @@ void Dump(BrowserState& state);
 void Print(BrowserState& state);
 void SearchExactCase(BrowserState& state);
 void SearchAnyCase(BrowserState& state);
+void FollowFile(BrowserState& state);
 // The two ways to hand a line back when a key ends the browser.
 void HandBackCursorLine(BrowserState& state);
 void HandBackNothing(BrowserState& state);
