@@ -453,14 +453,17 @@ bool InputHungUp() {
 // As ReadKeyWaiting, but for at most the time given; a key that arrives is held for it.
 bool WaitForKey(int milliseconds) {
   if (term.haveKey || !term.active) return true;
+  if (milliseconds <= 0) return KeyWaiting();
   if (term.relayPending) Resized(true);
   Present();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
     NoticeSizeChange();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // Rounded up: the last part of a millisecond would otherwise be spent asking again and again.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
     DosKey key;
-    switch (ReadTermKey(static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)), key)) {
+    switch (ReadTermKey(static_cast<int>(left.count()), key)) {
       case KeyRead::Key:
         if (IsSuspendKey(key)) {
           Suspend(true);
@@ -482,7 +485,6 @@ bool WaitForKey(int milliseconds) {
       case KeyRead::Failed:
         break;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
   }
 }
 
