@@ -126,6 +126,21 @@ TEST_P(FollowFileTest, KeepsTheViewOnTheLastLinesWhileTheFileGrows) {
   EXPECT_EQ(position.exitKey, 27);
 }
 
+TEST_P(FollowFileTest, AnEmptyFileFollowedShowsItsFirstLinesAsTheyCome) {
+  testsupport::WriteFileBytes("f.txt", "");
+  Screen empty, grown;
+  platform::PushExtended(Scan::F5);
+  Wait(empty, [] { Append(NumberedLines(1, 3)); });
+  Wait(grown);
+  platform::PushKeys("\x1b\x1b");
+  Browse();
+  EXPECT_EQ(empty.header.substr(0, 30), "# Lines = 0         Line # = 1");
+  EXPECT_EQ(grown.header.substr(0, 30), "# Lines = 3         Line # = 3");
+  EXPECT_EQ(Row(2), Padded("line 1"));
+  EXPECT_EQ(Row(4), Padded("line 3"));
+  EXPECT_EQ(grown.cursorRow, 4);
+}
+
 TEST_P(FollowFileTest, IndexesAFileThatShrankOrWasReplacedAnewAndSaysSo) {
   testsupport::WriteFileBytes("f.txt", NumberedLines(1, 50));
   Screen truncated, regrown, replaced, after;
