@@ -57,6 +57,12 @@ else
   echo "browse_open_ctrl_end_seconds $browse_s"
 fi
 
+# Following a file that grows by 10,000 lines a second (F5 in browse), then idle.
+if command -v tmux >/dev/null && command -v python3 >/dev/null; then
+  echo
+  python3 "$here/follow_bench.py" "$bindir/browse" "$data/follow.txt"
+fi
+
 # The search benchmark, when it is built.
 if [ -x "$here/search_bench.sh" ] && [ -x "$bindir/search_bench" ]; then
   echo

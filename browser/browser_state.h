@@ -23,6 +23,8 @@ enum StatusMode : std::uint8_t {
   StatusNotFound = 2,
   StatusFound = 3,
   StatusDumping = 4,
+  StatusFollowing = 5,     // the view follows the file as it grows
+  StatusIndexedAnew = 6,   // so does it, after the file shrank or was replaced
 };
 
 struct BrowserState {

@@ -38,6 +38,13 @@ constexpr std::array<bool, 256> CodedRunStops = RunStops(true);
 
 const char KeyHint[] = "\x18\x19\x1A\x1B PgUp/PgDn/Home/End/L/H/U/D/P/S/F3. Esc to exit";
 
+// While the view follows the file: what it does and how it ends, as long as the key hint.
+const char FollowingText[29] = "*** Following (F5) ***      ";
+const char IndexedAnewText[29] = "*** Indexed anew (F5) ***   ";
+const char FollowingHint[] = "The view keeps to the end. Any key stops following.";
+const char IndexedAnewHint[] = "It shrank or was replaced. Any key stops following.";
+static_assert(sizeof FollowingHint == sizeof KeyHint && sizeof IndexedAnewHint == sizeof KeyHint);
+
 platform::ScreenCell& Cell(BrowserState& state, int row, int column) {
   return state.virtualScreen[row - 1][column - 1];
 }
@@ -229,13 +236,15 @@ void CopyRowsToScreen(const BrowserState& state, std::int32_t offset, int firstR
 
 void ShowStatus(BrowserState& state) {
   std::uint8_t mode = state.statusMode;
-  std::string_view text = mode == StatusDumping ? std::string_view(CurrentBrowserVariant().dumpStatusText)
-                          : mode <= StatusFound  ? std::string_view(StatusTexts[mode])
-                                                 : std::string_view(StatusTexts[StatusHelp]);
+  std::string_view text = mode == StatusDumping       ? std::string_view(CurrentBrowserVariant().dumpStatusText)
+                          : mode <= StatusFound       ? std::string_view(StatusTexts[mode])
+                          : mode == StatusFollowing   ? std::string_view(FollowingText)
+                          : mode == StatusIndexedAnew ? std::string_view(IndexedAnewText)
+                                                      : std::string_view(StatusTexts[StatusHelp]);
   bool blink = mode == StatusSearching || mode == StatusDumping;
   PutText(state, state.statusRow, 1, text.substr(0, 28),
           static_cast<std::uint8_t>(state.highlightAttr | (blink ? Blink : 0)));
-  std::string hint(KeyHint);
+  std::string hint(mode == StatusFollowing ? FollowingHint : mode == StatusIndexedAnew ? IndexedAnewHint : KeyHint);
   if (mode == StatusFound) hint += "   ";
   PutText(state, state.statusRow, 29, hint, state.highlightAttr);
   CopyRowsToScreen(state, 0, state.statusRow, state.statusRow);

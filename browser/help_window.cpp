@@ -27,7 +27,7 @@ constexpr std::string_view KeyLinesBeforeF9[] = {
     "F2 =                                F = Find any case  ",
     "F3 = Find next                      H = Help   ",
     "F4 =                                L = Mark Line",
-    "F5 =                                M = Convert Mode ",
+    "F5 = Follow file as it grows        M = Convert Mode ",
     "F6 =                                P = Print marked",
     "F7 =                                S = Search exact case",
     "F8 =                                U = Unmark",

@@ -2,6 +2,7 @@
 
 #include "browser/browser_movement.h"
 #include "browser/browser_view.h"
+#include "browser/follow_file.h"
 #include "browser/go_to_line.h"
 #include "browser/help_window.h"
 #include "browser/marks.h"
@@ -60,6 +61,7 @@ void SearchAnyCase(BrowserState& state) {
 
 void NextRecord(BrowserState& state) { StepToRecord(state, true); }
 void PreviousRecord(BrowserState& state) { StepToRecord(state, false); }
+void FollowFile(BrowserState& state) { browser::FollowFile(state); }
 
 void HandBackCursorLine(BrowserState& state) { state.selectedLine = GetCursorLineText(state); }
 void HandBackNothing(BrowserState& state) { state.selectedLine = toolkit::ShortString(); }

@@ -33,6 +33,7 @@ void SearchAnyCase(BrowserState& state);
 // To the first line of the next or the previous record, where the caller knows the records.
 void NextRecord(BrowserState& state);
 void PreviousRecord(BrowserState& state);
+void FollowFile(BrowserState& state);
 // The two ways to hand a line back when a key ends the browser.
 void HandBackCursorLine(BrowserState& state);
 void HandBackNothing(BrowserState& state);

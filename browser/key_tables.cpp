@@ -19,6 +19,7 @@ constexpr KeyBinding Key(std::uint8_t ch, KeyAction action, KeyEnds ends = KeyEn
 constexpr KeyBinding BrowseTable[] = {
     Ext(Scan::F1, Action::Help),
     Ext(Scan::F3, Action::FindNext),
+    Ext(Scan::F5, Action::FollowFile),
     Ext(Scan::F9, Action::FindPrevious),
     Ext(Scan::Up, Action::LineUp),
     Ext(Scan::Down, Action::LineDown),
@@ -56,6 +57,7 @@ constexpr KeyBinding BrowseTable[] = {
 constexpr KeyBinding QuilletTable[] = {
     Ext(Scan::F1, Action::Help),
     Ext(Scan::F3, Action::FindNext),
+    Ext(Scan::F5, Action::FollowFile),
     Ext(Scan::F9, Action::FindPrevious),
     Ext(Scan::Up, Action::LineUp),
     Ext(Scan::Down, Action::LineDown),

@@ -168,6 +168,23 @@ void EndLines(LineIndex& index) {
   index.topSlot = 1;
 }
 
+std::int64_t ReopenLastLine(LineIndex& index) {
+  IndexNode* node = index.lastNode;
+  index.currentNode = node;
+  index.currentBlock = node->block;
+  index.currentLength = 0;
+  if (index.lines == 0) {
+    index.scanGroup = 1;
+    index.scanSlot = 1;
+    return index.nextStart;
+  }
+  index.nextStart = SlotOffset(Group(node, index.lastGroup), index.lastSlot);
+  index.scanGroup = index.lastGroup;
+  index.scanSlot = index.lastSlot;
+  index.lines -= 1;
+  return index.nextStart;
+}
+
 void FreeLineIndex(LineIndex& index) {
   IndexNode* node = index.firstNode;
   while (node) {

@@ -78,6 +78,12 @@ bool AddLine(LineIndex& index, std::uint8_t length);
 bool AddLines(LineIndex& index, const std::uint8_t* lengths, std::size_t count);
 // After the last line is recorded: fixes the last position, and the top line is the first.
 void EndLines(LineIndex& index);
+// Takes the last line back out of a finished index and puts the scan position on it, so that a
+// scan of the file from that line's first byte (the result) records the lines a file that grew
+// now has there: the end of the file may have ended the line early, and a CR at the old end may
+// pair with an LF after it. From any line's first byte a scan records what the scan of the whole
+// file does. The top line stays named by its position; lines before the last are kept.
+std::int64_t ReopenLastLine(LineIndex& index);
 
 // Bytes one index takes from the memory blocks.
 std::uint64_t LineIndexBytes(const LineIndex& index);

@@ -169,6 +169,34 @@ bool BuildInChunks(LineIndex& index, platform::DosFile& file, const LineScanPlan
 
 }  // namespace
 
+FileGrowth AppendNewLines(LineIndex& index, platform::DosFile& file) {
+  const std::int64_t covered = index.nextStart;
+  const std::int64_t size = platform::FileSize(file);
+  if (size < covered) return FileGrowth::Shrank;
+  if (size == covered) return FileGrowth::Unchanged;
+  const IndexPosition top = TopPosition(index);
+  std::int64_t at = ReopenLastLine(index);
+  // The bytes a file gains between two looks are few: a small buffer does.
+  constexpr std::size_t ReadBytes = 64 * 1024;
+  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(ReadBytes);
+  LineScan scan;
+  platform::FileSeek(file, at);
+  for (;;) {
+    std::size_t got = 0;
+    if (!platform::FileBlockRead(file, buffer.get(), ReadBytes, got) || got == 0) break;
+    ScanBytes(index, scan, buffer.get(), got);
+    if (scan.failed) break;
+    at += static_cast<std::int64_t>(got);
+  }
+  index.base = at;
+  const bool finished = !scan.failed && FinishLineScan(index, scan);
+  // Whatever was recorded before memory ran out stays navigable.
+  if (!finished) EndLines(index);
+  SetTopPosition(index, top);
+  if (!finished) return FileGrowth::NoMemory;
+  return at < covered ? FileGrowth::Shrank : FileGrowth::Grown;
+}
+
 LineScanPlan DefaultLineScanPlan(std::int64_t fileBytes) {
   LineScanPlan plan;
   plan.threads = ScanThreads(fileBytes, plan.chunkBytes);

@@ -23,4 +23,13 @@ LineScanPlan DefaultLineScanPlan(std::int64_t fileBytes);
 bool BuildLineIndex(LineIndex& index, platform::DosFile& file);
 bool BuildLineIndex(LineIndex& index, platform::DosFile& file, const LineScanPlan& plan);
 
+// What bringing a finished index up to date with its file found: the file is as long as the
+// bytes the index covers (Unchanged), longer (Grown: the new lines are recorded), shorter
+// (Shrank: the index no longer fits it and is to be built anew), or memory ran out while the new
+// lines were recorded (NoMemory: the index holds the lines recorded up to then). The top line
+// stays where it was.
+enum class FileGrowth { Unchanged, Grown, Shrank, NoMemory };
+// Only the bytes from the last line on are read: the lines before it are kept as they are.
+FileGrowth AppendNewLines(LineIndex& index, platform::DosFile& file);
+
 }  // namespace browser

@@ -1,6 +1,6 @@
-// The line index scan: fed in chunks of any size at any buffer offset, and through the file
-// build the browser uses, it must give the index that 6144-byte reads give, and that index must
-// cover the bytes it says it covers.
+// The line index scan: fed in chunks of any size at any buffer offset, through the file build
+// the browser uses, and appended to as the file grows, it must give the index that 6144-byte
+// reads give, and that index must cover the bytes it says it covers.
 //
 // Input: the bytes of the file, then (taken from the end) the split length, a repeat count for
 // the bytes, the chunk sizes, a buffer offset and an optional memory limit.
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto last = std::int64_t(bytes.size());
   CheckNavigation(reference, built, {0, last - 1, last, last / 2, std::int64_t(offset) * 97, -1});
   FreeLineIndex(built);
+
+  // A file that grew: the index of a prefix, brought up to date after each of a few appends
+  // (cut anywhere: inside a line, between a CR and its LF), is the index of the whole file.
+  {
+    std::size_t cut = sizes[0] % (bytes.size() + 1);
+    fuzzsupport::WriteScratchFile(path, bytes.substr(0, cut));
+    LineIndex growing;
+    FUZZ_CHECK(BuildFromFile(path, split, growing));
+    platform::DosFile file;
+    FUZZ_CHECK(platform::FileOpenRead(file, path));
+    for (std::size_t k = 1; cut < bytes.size(); ++k) {
+      const std::size_t end = k >= 8 ? bytes.size() : std::min(bytes.size(), cut + sizes[k % sizes.size()]);
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      out.write(bytes.data() + cut, static_cast<std::streamsize>(end - cut));
+      out.close();
+      FUZZ_CHECK(AppendNewLines(growing, file) == FileGrowth::Grown);
+      cut = end;
+    }
+    FUZZ_CHECK(AppendNewLines(growing, file) == FileGrowth::Unchanged);
+    platform::FileClose(file);
+    FUZZ_CHECK(ContentsOf(growing) == reference);
+    FreeLineIndex(growing);
+  }
 
   // Running out of memory part way fails cleanly; what is built within the limit is right.
   if (limitMemory) {

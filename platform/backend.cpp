@@ -14,9 +14,11 @@ bool NoKeyWaiting() { return false; }
 DosKey EndOfInput() { return DosKey{KeyCode::Esc, 0}; }
 void NoBell() {}
 void NoShutdown() {}
+// The end of input is there at once.
+bool NoWait(int) { return true; }
 
 Backend& Current() {
-  static Backend backend{NoPresent, NoKeyWaiting, EndOfInput, NoBell, NoShutdown};
+  static Backend backend{NoPresent, NoKeyWaiting, EndOfInput, NoBell, NoShutdown, NoWait};
   return backend;
 }
 }  // namespace
@@ -42,6 +44,6 @@ void MarkScreenShown() { lastShown = Clock::now().time_since_epoch().count(); }
 
 void SetBackend(const Backend& backend) { Current() = backend; }
 const Backend& CurrentBackend() { return Current(); }
-void UseNullBackend() { Current() = Backend{NoPresent, NoKeyWaiting, EndOfInput, NoBell, NoShutdown}; }
+void UseNullBackend() { Current() = Backend{NoPresent, NoKeyWaiting, EndOfInput, NoBell, NoShutdown, NoWait}; }
 
 }  // namespace platform

@@ -16,6 +16,9 @@ struct Backend {
   DosKey (*readKey)() = nullptr;                 // waits for a key
   void (*bell)() = nullptr;
   void (*shutdown)() = nullptr;                  // restore what the back end changed
+  // Shows the screen and waits at most that long for a key; true when one can be read. Without
+  // it a short sleep stands in.
+  bool (*waitForKey)(int milliseconds) = nullptr;
 };
 
 // Shows the screen during long work that reads no key (a dump, a printout, a big scan): at once,

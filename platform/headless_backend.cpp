@@ -1,6 +1,7 @@
 #include "platform/headless_backend.h"
 
 #include <deque>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -12,10 +13,11 @@ namespace platform {
 
 namespace {
 
-// A key, or (rows >= 0) the terminal changing to that many rows.
+// A key, (rows >= 0) the terminal changing to that many rows, or a wait that ends without a key.
 struct ScriptItem {
   DosKey key;
   int rows = -1;
+  std::function<void()> idle;
 };
 
 std::deque<ScriptItem>& Script() {
@@ -27,12 +29,28 @@ void* observerContext = nullptr;
 
 void Present() {}
 bool KeyWaiting() { return !Script().empty(); }
-DosKey TakeKey() {
-  while (!Script().empty() && Script().front().rows >= 0) {
-    const int rows = Script().front().rows;
+// Runs the items before the next key that a wait would; true when a wait ended without a key.
+bool PassItems(bool stopAtIdle) {
+  while (!Script().empty() && (Script().front().rows >= 0 || Script().front().idle)) {
+    ScriptItem item = std::move(Script().front());
     Script().pop_front();
-    TerminalRowsChanged(rows);
+    if (item.rows >= 0) {
+      TerminalRowsChanged(item.rows);
+      continue;
+    }
+    item.idle();
+    if (stopAtIdle) return true;
   }
+  return false;
+}
+// Waiting for a key that the script will never give would hang the test.
+bool WaitForKey(int) {
+  if (PassItems(true)) return false;
+  if (Script().empty()) throw KeysExhausted();
+  return true;
+}
+DosKey TakeKey() {
+  PassItems(false);
   if (Script().empty()) throw KeysExhausted();
   DosKey k = Script().front().key;
   if (observer) observer(k, observerContext);
@@ -47,7 +65,7 @@ void Shutdown() {}
 }  // namespace
 
 void StartHeadless(AdapterProfile profile, std::uint8_t mode) {
-  SetBackend(Backend{Present, KeyWaiting, TakeKey, RingBell, Shutdown});
+  SetBackend(Backend{Present, KeyWaiting, TakeKey, RingBell, Shutdown, WaitForKey});
   Script().clear();
   observer = nullptr;
   observerContext = nullptr;
@@ -65,11 +83,12 @@ void StartHeadless(AdapterProfile profile, std::uint8_t mode) {
 }
 
 void PushKeys(std::string_view text) {
-  for (char c : text) Script().push_back({DosKey{static_cast<std::uint8_t>(c), 0}});
+  for (char c : text) Script().push_back({DosKey{static_cast<std::uint8_t>(c), 0}, -1, {}});
 }
-void PushExtended(std::uint8_t scan) { Script().push_back({DosKey{0, scan}}); }
-void PushKey(DosKey key) { Script().push_back({key}); }
-void PushResize(int rows) { Script().push_back({DosKey{}, rows}); }
+void PushExtended(std::uint8_t scan) { Script().push_back({DosKey{0, scan}, -1, {}}); }
+void PushKey(DosKey key) { Script().push_back({key, -1, {}}); }
+void PushResize(int rows) { Script().push_back({DosKey{}, rows, {}}); }
+void PushIdle(std::function<void()> meanwhile) { Script().push_back({DosKey{}, -1, std::move(meanwhile)}); }
 std::size_t KeysLeft() { return Script().size(); }
 
 void SetKeyObserver(KeyObserver fn, void* context) {

@@ -1,6 +1,7 @@
 #pragma once
 // The test back end: the screen stays in video memory, keys come from a script.
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ void PushExtended(std::uint8_t scan);
 void PushKey(DosKey key);
 // Before the next key is read the terminal gets that many rows (the screen is laid out anew).
 void PushResize(int rows);
+// A wait for a key (KeyArrivesWithin) that ends with no key, after this has run: a test changes
+// a file meanwhile. A key read at once passes it, running it first.
+void PushIdle(std::function<void()> meanwhile);
 std::size_t KeysLeft();
 
 // Calls a function each time a key is taken from the script (a test can look at the screen

@@ -1,6 +1,8 @@
 #include "platform/keyboard.h"
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "platform/backend.h"
 
@@ -26,6 +28,16 @@ std::uint8_t ReadKey() {
 }
 
 bool KeyPressed() { return scanPending || CurrentBackend().keyWaiting(); }
+
+bool KeyArrivesWithin(int milliseconds) {
+  if (scanPending) return true;
+  const Backend& backend = CurrentBackend();
+  if (backend.waitForKey) return backend.waitForKey(milliseconds);
+  if (backend.keyWaiting()) return true;
+  if (backend.present) backend.present();
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  return backend.keyWaiting();
+}
 
 void ResetKeyboard() {
   scanPending = false;

@@ -6,6 +6,9 @@ namespace platform {
 
 std::uint8_t ReadKey();
 bool KeyPressed();
+// Waits at most that long for a key, the screen shown meanwhile; true when one can be read. For
+// work that looks now and then for something else while no key comes.
+bool KeyArrivesWithin(int milliseconds);
 void ResetKeyboard();  // forget a half-read extended key (a new test, a new program)
 
 // Codes of the ordinary keys the programs name.

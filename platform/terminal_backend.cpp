@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -443,6 +444,50 @@ DosKey ReadKeyWaiting() {
   }
 }
 
+bool InputHungUp() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+         (input.revents & POLLIN) == 0;
+}
+
+// As ReadKeyWaiting, but for at most the time given; a key that arrives is held for it.
+bool WaitForKey(int milliseconds) {
+  if (term.haveKey || !term.active) return true;
+  if (milliseconds <= 0) return KeyWaiting();
+  if (term.relayPending) Resized(true);
+  Present();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    NoticeSizeChange();
+    // Rounded up: the last part of a millisecond would otherwise be spent asking again and again.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    DosKey key;
+    switch (ReadTermKey(static_cast<int>(left.count()), key)) {
+      case KeyRead::Key:
+        if (IsSuspendKey(key)) {
+          Suspend(true);
+          break;
+        }
+        if (!TakeKey(key)) break;
+        term.heldKey = key;
+        term.haveKey = true;
+        return true;
+      case KeyRead::Resized:
+        Resized(true);
+        break;
+      case KeyRead::NoKey:
+        // Back before its time: a signal, or an input that is gone and would answer at once
+        // for ever.
+        if (std::chrono::steady_clock::now() < deadline && InputHungUp()) TerminalLost();
+        break;
+      case KeyRead::Ignored:
+      case KeyRead::Failed:
+        break;
+    }
+  }
+}
+
 void Beep() {
   if (term.active) beep();
 }
@@ -570,6 +615,7 @@ bool StartTerminal() {
   backend.readKey = ReadKeyWaiting;
   backend.bell = Beep;
   backend.shutdown = Shutdown;
+  backend.waitForKey = WaitForKey;
   SetBackend(backend);
   SetShutdownHook(Shutdown);
   term.previousTerminate = std::set_terminate(OnTerminate);

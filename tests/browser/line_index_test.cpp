@@ -359,6 +359,136 @@ TEST_F(LineIndexTest, ChunksScannedAtOnceJoinIntoTheIndexOfTheScanInOrder) {
   }
 }
 
+// A file that grows while it is followed: its index brought up to date from the old last line on
+// is the index a build of the grown file gives, whatever the old end cut.
+struct GrowthCase {
+  const char* name;
+  std::string before, added;
+};
+
+FileGrowth GrowAndAppend(LineIndex& index, const std::string& name, const std::string& bytes) {
+  platform::DosFile file;
+  EXPECT_TRUE(platform::FileOpenRead(file, name));
+  testsupport::WriteFileBytes(name, bytes);  // the same file, rewritten in place
+  const FileGrowth growth = AppendNewLines(index, file);
+  platform::FileClose(file);
+  return growth;
+}
+
+TEST_F(LineIndexTest, LinesAppendedToTheIndexAreThoseOfABuildOfTheGrownFile) {
+  std::string lines51999, lines52000;
+  for (int i = 0; i < 51999; ++i) lines51999 += "x\n";
+  lines52000 = lines51999 + "x\n";
+  const std::vector<GrowthCase> cases = {
+      {"from nothing", "", "A\r\nB"},
+      {"after a whole line", "A\r\nB\r\n", "C\r\n"},
+      {"in the middle of a line", "line 1\r\nline 2\r\npart", "ial\r\nline 4\r\n"},
+      {"between CR and LF", "A\r\nB\r", "\nC\r\n"},
+      {"between LF and CR", "A\nB\n", "\rC\n"},
+      {"after an LF, another LF", "A\n", "\nB\n"},
+      {"after a CR, another CR", "A\r", "\rB"},
+      {"after a lone CR, text", "A\r", "B\r\n"},
+      {"between CR and LF of a line at the longest length", Repeat('x', 254) + "\r", "\nB\n"},
+      {"inside a line the split cuts", Repeat('x', 200), Repeat('y', 200) + "\r\n"},
+      {"right at a split", Repeat('x', 255), "y\r\n"},
+      {"at the end of a group", NumberedLines(20, "\r\n"), "next\r\n"},
+      {"a line before a block is full", lines51999, "y\r\nz\r\n"},
+      {"with a block full", lines52000, "y\n"},
+      {"in the middle of a line that ends a full block", lines51999 + "x", "\ny\n"},
+  };
+  for (const GrowthCase& c : cases) {
+    for (std::uint8_t split : {std::uint8_t{255}, std::uint8_t{132}}) {
+      SCOPED_TRACE(std::string(c.name) + ", split " + std::to_string(split));
+      testsupport::WriteFileBytes("grown.txt", c.before + c.added);
+      LineIndex expected;
+      BuildWith(expected, "grown.txt", split, LineScanPlan{1, 0, 6144});
+      testsupport::WriteFileBytes("f.txt", c.before);
+      LineIndex index;
+      BuildWith(index, "f.txt", split, LineScanPlan{1, 0, 6144});
+      EXPECT_EQ(GrowAndAppend(index, "f.txt", c.before + c.added), FileGrowth::Grown);
+      ExpectSameIndex(expected, index);
+      EXPECT_EQ(index.nextStart, static_cast<std::int64_t>(c.before.size() + c.added.size()));
+      FreeLineIndex(index);
+      FreeLineIndex(expected);
+    }
+  }
+}
+
+// A capture written a few bytes at a time, looked at after every write.
+TEST_F(LineIndexTest, AFileGrowingAFewBytesAtATimeKeepsTheIndexOfAWholeBuild) {
+  std::mt19937 random(29);
+  static const char* const pieces[] = {"\r\n", "\n\r", "\r", "\n", "abc", "line of text", "x"};
+  std::string bytes;
+  while (bytes.size() < 3000) {
+    bytes += pieces[random() % 7];
+    if (random() % 40 == 0) bytes += Repeat('w', 250 + random() % 20);
+  }
+  for (std::uint8_t split : {std::uint8_t{255}, std::uint8_t{132}}) {
+    SCOPED_TRACE(split);
+    testsupport::WriteFileBytes("f.txt", "");
+    LineIndex index;
+    BuildWith(index, "f.txt", split, LineScanPlan{1, 0, 6144});
+    for (std::size_t end = 0; end < bytes.size();) {
+      end = std::min(bytes.size(), end + 1 + random() % 9);
+      SCOPED_TRACE(end);
+      ASSERT_EQ(GrowAndAppend(index, "f.txt", bytes.substr(0, end)), FileGrowth::Grown);
+      LineIndex expected;
+      BuildWith(expected, "f.txt", split, LineScanPlan{1, 0, 6144});
+      ExpectSameIndex(expected, index);
+      FreeLineIndex(expected);
+      if (testing::Test::HasFailure()) break;
+    }
+    FreeLineIndex(index);
+  }
+}
+
+TEST_F(LineIndexTest, AppendingKeepsTheTopLineAndTellsAFileThatDidNotGrow) {
+  const std::string before = NumberedLines(30, "\r\n");
+  testsupport::WriteFileBytes("f.txt", before);
+  LineIndex index;
+  BuildWith(index, "f.txt", 255, LineScanPlan{1, 0, 6144});
+  MoveTop(index, 29);  // the last line
+  const std::int64_t top = TopLinePosition(index);
+  EXPECT_EQ(GrowAndAppend(index, "f.txt", before), FileGrowth::Unchanged);
+  EXPECT_EQ(GrowAndAppend(index, "f.txt", before + "line 31\r\n"), FileGrowth::Grown);
+  EXPECT_EQ(index.lines, 31);
+  EXPECT_EQ(TopLinePosition(index), top);
+  MoveTop(index, 1);
+  EXPECT_EQ(LinePosition(index, 0).length, 9);
+  EXPECT_EQ(GrowAndAppend(index, "f.txt", "line 1\r\n"), FileGrowth::Shrank);
+  FreeLineIndex(index);
+}
+
+// Only the bytes from the last line on are read: lines before it stay as they were indexed,
+// even where the file now holds something else.
+TEST_F(LineIndexTest, AppendingReadsTheFileFromItsLastLineOnly) {
+  testsupport::WriteFileBytes("f.txt", "A\r\nB\r\n");
+  LineIndex index;
+  BuildWith(index, "f.txt", 255, LineScanPlan{1, 0, 6144});
+  EXPECT_EQ(GrowAndAppend(index, "f.txt", "xyzB\r\nC\r\n"), FileGrowth::Grown);
+  std::vector<int> lengths;
+  for (std::int64_t k = 0; k < index.lines; ++k) lengths.push_back(LinePosition(index, k).length);
+  EXPECT_EQ(lengths, (std::vector<int>{3, 3, 3}));
+  FreeLineIndex(index);
+}
+
+TEST_F(LineIndexTest, AppendingThatRunsOutOfMemoryKeepsTheLinesRecordedUntilThen) {
+  std::string bytes;
+  for (int i = 0; i < 51990; ++i) bytes += "x\n";
+  testsupport::WriteFileBytes("f.txt", bytes);
+  platform::SetMemoryCapacity(100'000);  // one block and its node
+  LineIndex index;
+  BuildWith(index, "f.txt", 255, LineScanPlan{1, 0, 6144});
+  for (int i = 0; i < 20; ++i) bytes += "y\n";
+  EXPECT_EQ(GrowAndAppend(index, "f.txt", bytes), FileGrowth::NoMemory);
+  EXPECT_EQ(index.lines, 52000);
+  EXPECT_EQ(LastPosition(index).node->next, nullptr);
+  MoveTop(index, 1'000'000);
+  EXPECT_EQ(TopLinePosition(index), 2 * 51999);
+  FreeLineIndex(index);
+  EXPECT_EQ(platform::MemoryInUse(), 0u);
+}
+
 // Offsets beyond 4 GiB survive in the group starts and every result.
 TEST_F(LineIndexTest, KeepsOffsetsBeyondFourGigabytes) {
   LineIndex index;
