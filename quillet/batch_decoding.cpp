@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "browser/browse_program.h"
@@ -134,14 +135,15 @@ std::int64_t SourceLineStart(platform::DosFile& file, std::int64_t line, std::in
 // One run of quillet --decode: the conversion record, and where its lines and warnings go.
 class BatchRun : public decoding::LineSink, public decoding::WarningSink {
  public:
-  explicit BatchRun(const BatchRequest& request)
-      : traceName_(request.traceName), json_(request.format == OutputFormat::Json), lf_(request.lf),
+  BatchRun(const BatchRequest& request, std::string traceName, bool labelled)
+      : traceName_(std::move(traceName)), labelled_(labelled), json_(request.format == OutputFormat::Json), lf_(request.lf),
         filter_(request.filter) {
     conversion_.lines = this;
     conversion_.warnings = this;
     if (json_) conversion_.items = &items_;
   }
   int Run(const BatchRequest& request);
+  bool ConfigurationFailed() const { return configurationFailed_; }
 
   void Line(std::string_view text) override {
     if (skipping_) return;
@@ -183,7 +185,7 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   void EmitMessage(std::int64_t line) {
     ++converted_;
     if (!json_) return;
-    pending_ += MessageJson(line, conversion_.message, items_, messageLines_);
+    pending_ += MessageJson(line, conversion_.message, items_, messageLines_, labelled_ ? &traceName_ : nullptr);
     pending_ += '\n';
     if (pending_.size() >= FlushSize) Flush();
   }
@@ -209,6 +211,8 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   platform::DosFile standardError_;
   std::string pending_;          // work-file text not yet written
   std::string traceName_;        // as given, to name it in the warnings
+  bool labelled_ = false;        // one of several traces: each message names it
+  bool configurationFailed_ = false;
   toolkit::ShortString traceFile_;        // the name it is opened under
   std::int64_t currentLine_ = 0; // the line of the message being converted
   bool warned_ = false;
@@ -385,7 +389,9 @@ void BatchRun::DecodeAllLines(TraceLines& lines) {
       decoding::OpenDescriptionDatabase(conversion_);
       if (!conversion_.database.Open) return;  // every further message would meet the same warning
     }
-    if (!json_) pendingHeading_ = "=== line " + std::to_string(line) + " ===";
+    if (!json_)
+      pendingHeading_ = (labelled_ ? "=== " + StandardErrorText(traceName_) + " line " : std::string("=== line ")) +
+                        std::to_string(line) + " ===";
     if (decoding::DecodeMessageAt(conversion_, position, &resume) == decoding::MessageOutcome::Written) {
       EmitHeading();
       EmitMessage(line);
@@ -405,6 +411,7 @@ int BatchRun::Run(const BatchRequest& request) {
   Configuration configuration;
   if (!ReadConfiguration(configuration, request.configFile)) {
     TellConsoleLines(false);
+    configurationFailed_ = true;
     return BatchWarned;
   }
   conversion_.database.names = DescriptionNamesOf(configuration);
@@ -442,7 +449,14 @@ int BatchRun::Run(const BatchRequest& request) {
 }  // namespace
 
 int DecodeInBatch(const BatchRequest& request) {
-  // The run's record holds the message buffer: on the heap, not the stack.
-  auto run = std::make_unique<BatchRun>(request);
-  return run->Run(request);
+  const bool labelled = request.traces.size() > 1;
+  int status = BatchClean;
+  for (const std::string& trace : request.traces) {
+    // The run's record holds the message buffer: on the heap, not the stack.
+    auto run = std::make_unique<BatchRun>(request, trace, labelled);
+    const int traceStatus = run->Run(request);
+    if (traceStatus == BatchWarned || status == BatchClean) status = traceStatus;
+    if (run->ConfigurationFailed()) break;  // every trace would meet it again
+  }
+  return status;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quillet/configuration.h"
 #include "quillet/message_filter.h"
@@ -15,7 +16,7 @@ enum class OutputFormat {
 };
 
 struct BatchRequest {
-  std::string traceName;
+  std::vector<std::string> traces;  // in the order given; with more than one, each message names its trace
   std::int64_t line = 0;       // the message whose start line is this line; 0: every message
   bool sourceLine = false;     // line is counted as grep -n counts (every LF ends one), not as the browser does
   std::string configFile;      // empty: QUILLET.CFG where the interactive program looks for it
@@ -31,6 +32,8 @@ constexpr int BatchClean = 0;
 constexpr int BatchWarned = 1;     // a warning was told (whether or not messages were converted)
 constexpr int BatchNoMessage = 3;  // no warning, and no message converted: none matched or the line starts none
 
+// Every trace in turn; a trace that cannot be read is told and the others still run. The
+// status is the worst of the traces': a warning over no message over clean.
 int DecodeInBatch(const BatchRequest& request);
 
 // The one line on standard error for a warning window: the lines the window shows, each

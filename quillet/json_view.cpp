@@ -127,8 +127,9 @@ void AppendJsonString(std::string& out, std::string_view text) {
 }
 
 std::string MessageJson(std::int64_t startLine, const decoding::TraceMessage& m, const decoding::ItemTree& items,
-                        const std::vector<std::string>& lines) {
+                        const std::vector<std::string>& lines, const std::string* trace) {
   std::string out = "{";
+  if (trace) AppendText(out, "trace", *trace);
   AppendNumber(out, "line", startLine);
   if (m.MessageNumber != 0) {
     AppendText(out, "kind", "header");

@@ -15,7 +15,7 @@ namespace {
 const char Usage[] =
     "Usage: quillet [options] [TRACE]\n"
     "       quillet --decode [--format text|json] [--lf] [--line N | --source-line N | --all]\n"
-    "                [--message LIST] [--identity TEXT] [--config FILE] [--dss1 standard] TRACE\n"
+    "                [--message LIST] [--identity TEXT] [--config FILE] [--dss1 standard] TRACE...\n"
     "Browses a trace file; M on the first line of a message decodes it into zep.w## with the\n"
     "description files named in QUILLET.CFG (current directory, else beside the program) and\n"
     "shows the result. Without TRACE it asks for a name; an empty name lists the directory.\n"
@@ -25,6 +25,8 @@ const char Usage[] =
     "With --decode it needs no terminal: the work file text goes to standard output, the\n"
     "warnings to standard error (status 1 when there was one, 3 when no message was\n"
     "converted); with --format json, one JSON object per message instead (JSON Lines).\n"
+    "Several traces are decoded in turn, each message naming its trace; the status is the\n"
+    "worst of theirs (1, then 3, then 0).\n"
     "--dss1 standard (or DSS1 = STANDARD in the configuration file) reads DSS1 messages as\n"
     "Q.931 / EN 300 403 define them.\n";
 
@@ -32,7 +34,7 @@ const platform::ProgramOption OwnOptions[] = {
     {"decode", nullptr, "convert without a terminal (every message unless a line is given)"},
     {"line", "N", "with --decode: the message whose start line is line N of the trace"},
     {"source-line", "N", "with --decode: the message whose start line is line N as grep -n counts lines"},
-    {"all", nullptr, "with --decode: every message of the trace, each after a line naming its line"},
+    {"all", nullptr, "with --decode: every message of the traces, each after a line naming its line (and trace)"},
     {"message", "LIST", "with --decode: only these numbers and ranges, MBIDs as mbid:HHHH (4,7-9,mbid:0021)"},
     {"identity", "TEXT", "with --decode: only messages whose header identity contains TEXT"},
     {"config", "FILE", "the configuration file instead of QUILLET.CFG"},
@@ -131,7 +133,9 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
   if (command.lf && command.format == OutputFormat::Json)
     platform::CommandLineError(Info, "--lf is for the text format: JSON Lines end LF already");
   if (command.decode && options.params.empty()) platform::CommandLineError(Info, "--decode needs a trace file name");
-  if (command.decode && options.params.size() > 1) platform::CommandLineError(Info, "--decode takes one trace file name");
+  // A line number belongs to one trace: the same number in another would be another message.
+  if (command.line > 0 && options.params.size() > 1)
+    platform::CommandLineError(Info, LineOption(command) + " takes one trace file name");
   return command;
 }
 
@@ -144,7 +148,7 @@ static int Run(int argc, char** argv) {
   if (command.decode) {
     platform::UseNullBackend();
     BatchRequest request;
-    request.traceName = options.params[0];
+    request.traces = options.params;
     request.line = command.line;
     request.sourceLine = command.sourceLine;
     request.configFile = command.configFile;

@@ -555,6 +555,59 @@ TEST(QuilletBatch, LfEndsLinesWithLfAndNoTrailingBlanks) {
   EXPECT_EQ(b.Run("--decode --lf --format json trace.txt").status, 2);
 }
 
+// Each trace's output as it alone gives it, its headings naming it; the worst status of the
+// traces (1 over 3 over 0), and a trace that cannot be opened does not stop the others.
+TEST(QuilletBatch, SeveralTracesAreDecodedInTurnEachMessageNamingItsTrace) {
+  BatchDir b;
+  fs::copy_file(fs::path(b.dir.path) / "trace.txt", fs::path(b.dir.path) / "copy.txt");
+  testsupport::WriteFileBytes((fs::path(b.dir.path) / "none.txt").string(), "no message here\r\n");
+  const CommandResult alone = b.Run("--decode --all trace.txt");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  auto named = [&](const std::string& trace) {
+    std::string text = alone.out;
+    for (std::size_t at = 0; (at = text.find("=== line ", at)) != std::string::npos; at += 4 + trace.size())
+      text.replace(at, 4, "=== " + trace + " ");
+    return text;
+  };
+  const CommandResult both = b.Run("--decode --all trace.txt copy.txt");
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.err, "");
+  EXPECT_EQ(both.out, named("trace.txt") + named("copy.txt"));
+  EXPECT_NE(both.out.find("=== copy.txt line 7 ===\r\n"), std::string::npos);
+  EXPECT_EQ(b.Run("--decode trace.txt copy.txt").out, both.out);  // without --all, the same
+  const std::string lf = b.Run("--decode --all --lf trace.txt copy.txt").out;
+  EXPECT_NE(lf.find("=== copy.txt line 7 ===\n"), std::string::npos);
+  EXPECT_EQ(lf.find('\r'), std::string::npos);
+
+  struct Case {
+    const char* traces;
+    int status;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"trace.txt none.txt", 3, ""},
+      {"none.txt none.txt", 3, ""},
+      {"none.txt trace.txt", 3, ""},
+      {"missing.txt trace.txt none.txt", 1, "quillet: missing.txt: Unable to open file (File not found)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.traces);
+    const CommandResult r = b.Run(std::string("--decode --all ") + c.traces);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    // The traces that hold messages are converted whatever the others do.
+    EXPECT_EQ(r.out, std::string(c.traces).find("trace.txt") == std::string::npos ? "" : named("trace.txt"));
+  }
+  // A filter applies to every trace.
+  const CommandResult two = b.Run("--decode --message 2 trace.txt copy.txt");
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(two.out.rfind("=== trace.txt line 7 ===\r\n", 0), 0u);
+  EXPECT_NE(two.out.find("=== copy.txt line 7 ===\r\n"), std::string::npos);
+  // A line number names a message of one trace only.
+  EXPECT_EQ(b.Run("--decode --line 7 trace.txt copy.txt").status, 2);
+  EXPECT_EQ(b.Run("--decode --source-line 7 trace.txt copy.txt").status, 2);
+}
+
 TEST(QuilletBatch, AWriteErrorOnStdoutEndsWithItsNumber) {
   BatchDir b;
   const CommandResult r = b.Run("--decode --all trace.txt >/dev/full");

@@ -168,6 +168,30 @@ TEST_F(JsonOutput, EveryObjectOfTheSampleFollowsTheSchemaAndSaysWhatTheTextSays)
   EXPECT_EQ(mbid["mbid"], 0x21);
 }
 
+// With several traces every object names its trace and is otherwise the object of its trace
+// alone; with one, no object has the key.
+TEST_F(JsonOutput, SeveralTracesPutTheirNameOnEveryObject) {
+  const SchemaCheck schema(json::parse(testsupport::ReadFileBytes(std::string(QUILLET_SOURCE_DIR) + "/docs/decode.schema.json")));
+  fs::copy_file(fs::path(dir.path) / "trace.txt", fs::path(dir.path) / "copy.txt");
+  const std::vector<std::string> alone = SplitLines(Quillet("--decode --format json trace.txt").out, "\n");
+  const testsupport::CommandResult both = Quillet("--decode --format json trace.txt copy.txt");
+  ASSERT_EQ(both.status, 0) << both.err;
+  const std::vector<std::string> lines = SplitLines(both.out, "\n");
+  ASSERT_EQ(lines.size(), 2 * alone.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    json object = json::parse(lines[i]);
+    EXPECT_EQ(schema.Errors(object), "");
+    EXPECT_EQ(object["trace"], i < alone.size() ? "trace.txt" : "copy.txt");
+    object["trace"] = 1;
+    EXPECT_NE(schema.Errors(object), "");
+    object.erase("trace");
+    const json single = json::parse(alone[i % alone.size()]);
+    EXPECT_FALSE(single.contains("trace"));
+    EXPECT_EQ(object, single);
+  }
+}
+
 // The standard DSS1 reading's items: the same as its text, placed on their bits, a malformation
 // a warning of number 0 inside its item and in the message's list, the exit status untouched.
 TEST_F(JsonOutput, TheStandardDss1ReadingFollowsTheSchemaWithItsProblemsAsWarnings) {
