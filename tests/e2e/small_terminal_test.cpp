@@ -148,10 +148,21 @@ TEST(SmallTerminal, CtrlZSuspendsAndFgRedrawsTheScreen) {
   const std::string before = s.ScreenText();
   const int row = s.CursorRow(), column = s.CursorColumn();
 
+  // The shell's lines stay on its screen, so an earlier prompt is there before this stop is done:
+  // each stop is waited for by the shell's "Stopped" line it adds.
+  int stops = 0;
+  auto stoppedAgain = [&] {
+    ++stops;
+    return s.WaitUntil([&] {
+      if (s.AltScreen()) return false;
+      const std::string text = s.ScreenText();
+      int seen = 0;
+      for (std::size_t at = text.find("Stopped"); at != std::string::npos; at = text.find("Stopped", at + 1)) ++seen;
+      return seen >= stops && text.rfind("shell>") > text.rfind("Stopped");
+    });
+  };
   s.Send("\x1a");
-  ASSERT_TRUE(s.WaitUntil([&] { return !s.AltScreen() && s.ScreenText().find("Stopped") != std::string::npos; }))
-      << s.Dump();
-  ASSERT_TRUE(s.WaitForText("shell>")) << s.Dump();
+  ASSERT_TRUE(stoppedAgain()) << s.Dump();
   s.Send("fg\r");
   ASSERT_TRUE(s.WaitUntil([&] { return s.AltScreen() && s.ScreenText() == before; })) << s.Dump();
   EXPECT_EQ(s.CursorRow(), row);
@@ -159,8 +170,7 @@ TEST(SmallTerminal, CtrlZSuspendsAndFgRedrawsTheScreen) {
 
   // Resized while stopped: fg lays the screen out on the new rows.
   s.Send("\x1a");
-  ASSERT_TRUE(s.WaitUntil([&] { return !s.AltScreen(); })) << s.Dump();
-  ASSERT_TRUE(s.WaitForText("shell>")) << s.Dump();
+  ASSERT_TRUE(stoppedAgain()) << s.Dump();
   s.Resize(80, 24);
   s.Send("fg\r");
   ASSERT_TRUE(s.WaitUntil([&] { return s.AltScreen() && s.RowText(24) == StatusRow; })) << s.Dump();
@@ -171,8 +181,7 @@ TEST(SmallTerminal, CtrlZSuspendsAndFgRedrawsTheScreen) {
   s.Resize(70, 20);
   ASSERT_TRUE(s.WaitForText("This screen needs 80 x 24")) << s.Dump();
   s.Send("\x1a");
-  ASSERT_TRUE(s.WaitUntil([&] { return !s.AltScreen(); })) << s.Dump();
-  ASSERT_TRUE(s.WaitForText("shell>")) << s.Dump();
+  ASSERT_TRUE(stoppedAgain()) << s.Dump();
   s.Resize(80, 24);
   s.Send("fg\r");
   ASSERT_TRUE(s.WaitUntil([&] { return s.AltScreen() && s.RowText(24) == StatusRow; })) << s.Dump();
