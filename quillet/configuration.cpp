@@ -83,9 +83,7 @@ void ApplyDss1Line(std::string_view upper, Configuration& configuration) {
 }  // namespace
 
 std::string ConfigurationBesideProgram(std::string_view programPath) {
-  const std::size_t cut = programPath.find_last_of("/\\");
-  std::string name = cut == std::string_view::npos ? std::string() : std::string(programPath.substr(0, cut + 1));
-  return name + std::string(ConfigFileName);
+  return std::string(FolderOf(programPath)) + std::string(ConfigFileName);
 }
 
 ConfigurationLine ApplyConfigurationLine(std::string_view text, Configuration& configuration) {
