@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
+#include "platform/exit_signals.h"
 #include "platform/io_result.h"
 #include "quillet/sqlite_schema.h"
 
@@ -131,6 +132,8 @@ bool SqliteOutput::Prepare(sqlite3_stmt*& statement, const char* sql) {
 int SqliteOutput::Open(std::string_view name, std::vector<std::string> traces) {
   traces_ = std::move(traces);
   name_ = std::string(name);
+  // An ending signal rolls back what was written; a file size limit is a write error.
+  platform::CatchExitSignals();
   // What is there decides how it is written: nothing, an empty file, or one of our databases.
   platform::DosFile existing;
   bool exists = false;
