@@ -200,12 +200,14 @@ int SqliteOutput::Open(std::string_view name, std::vector<std::string> traces) {
     sqlite3_busy_timeout(db_, 2000);
   }
   if (sqlite3_db_readonly(db_, "main") == 1) return Refuse("is write-protected");
+  // A page cache of 16 MiB: a bulk load gains little from more (the indexes are sorted in temporary
+  // files either way), and the run's memory stays small.
   // A new file is thrown away whole if the run fails, so it needs no journal on the disk and no
   // syncing by the library: its bytes reach the disk before the rename that puts it in place.
   // An existing one keeps the journal mode it has: its journal is what undoes a failed run.
   const char* settings = !replacement_.fresh.empty()
-                             ? "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -32768;"
-                             : "PRAGMA cache_size = -32768;";
+                             ? "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -16384;"
+                             : "PRAGMA cache_size = -16384;";
   if (!Exec(settings)) return FailFromDatabase("cannot be set up");
   if (!Exec("BEGIN IMMEDIATE")) return FailFromDatabase("cannot be written");
   inTransaction_ = true;
