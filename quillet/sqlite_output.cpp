@@ -19,16 +19,24 @@ void RollBackLiveOutput() {
   if (liveOutput) liveOutput->RollBackForExit();
 }
 
-// A call of the library under way, for the exit cleanup: a signal may come in the middle of one.
+// A call of the library under way. The signals that end the program wait until it returns, so
+// that the exit cleanup's rollback never runs in the middle of one.
 class InLibrary {
  public:
-  explicit InLibrary(volatile std::sig_atomic_t& flag) : flag_(flag) { flag_ = 1; }
-  ~InLibrary() { flag_ = 0; }
+  explicit InLibrary(volatile std::sig_atomic_t& flag) : flag_(flag) {
+    platform::HoldExitSignals(held_);
+    flag_ = 1;
+  }
+  ~InLibrary() {
+    flag_ = 0;
+    platform::ReleaseExitSignals(held_);
+  }
   InLibrary(const InLibrary&) = delete;
   InLibrary& operator=(const InLibrary&) = delete;
 
  private:
   volatile std::sig_atomic_t& flag_;
+  platform::HeldSignals held_;
 };
 
 // Text held as code page 437 bytes, in UTF-8 as the JSON output's strings read: ASCII as it

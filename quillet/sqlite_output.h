@@ -44,9 +44,9 @@ class SqliteOutput {
   // Why Open, Add or Finish failed: a sentence for standard error, after the file's name.
   const std::string& Problem() const { return problem_; }
 
-  // For the exit on a fatal error elsewhere: what was written is rolled back, unless a signal
-  // came inside a call of the library, when the journal left beside the file undoes it at the
-  // next opening.
+  // For the exit on a fatal error or a signal: what was written is rolled back. Should even
+  // that not happen (the program killed outright), the journal left beside the file undoes it
+  // at the next opening.
   void RollBackForExit();
 
  private:

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 
 #include "decoding/decoded_items.h"
 #include "decoding/trace_message.h"
+#include "platform/io_result.h"
 #include "quillet/sqlite_output.h"
 #include "quillet/sqlite_schema.h"
 #include "support/test_support.h"
@@ -286,8 +288,29 @@ TEST_F(SqliteOutputTest, ARunThatFailsLeavesTheFileAsItWas) {
   EXPECT_EQ(One("out.db", "SELECT count(*) FROM messages"), std::to_string(7 + 7 + 400 * 7));
 }
 
-// The writer dropped before it finished, as when a fatal error elsewhere unwinds the run: what
-// it added is rolled back, and a new file never appears.
+// A run ended by a signal in the middle of its rows rolls them back on the way out: no journal
+// stays beside the file for the next opening to undo, and a new file is not left behind.
+TEST_F(SqliteOutputTest, ARunEndedByASignalLeavesTheFileAsItWas) {
+  const std::string sample = testsupport::ReadFileBytes("trace.txt");
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += sample;  // seconds of rows, far longer than the wait
+  testsupport::WriteFileBytes("big.txt", big);
+  ASSERT_EQ(Quillet("--decode --format sqlite --output out.db trace.txt").status, 0);
+  const std::string before = testsupport::ReadFileBytes("out.db");
+  const std::vector<std::string> folder = FolderNames(".");
+  for (const char* file : {"out.db", "new.db"}) {
+    SCOPED_TRACE(file);
+    const testsupport::CommandResult run = testsupport::RunCommand(
+        testsupport::ProgramPath("quillet") + " --decode --format sqlite --output " + file +
+        " big.txt & p=$!; sleep 0.5; kill -TERM $p; wait $p");
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+    EXPECT_EQ(testsupport::ReadFileBytes("out.db"), before);
+    EXPECT_EQ(FolderNames("."), folder);
+  }
+}
+
+// The writer dropped before it finished, as when a fatal error elsewhere unwinds the run, or
+// the program's exit cleanups run: what it added is rolled back, and a new file never appears.
 TEST_F(SqliteOutputTest, AWriterThatDoesNotFinishLeavesNothing) {
   ASSERT_EQ(Quillet("--decode --format sqlite --output out.db trace.txt").status, 0);
   const std::string before = testsupport::ReadFileBytes("out.db");
@@ -306,7 +329,7 @@ TEST_F(SqliteOutputTest, AWriterThatDoesNotFinishLeavesNothing) {
         SqliteOutput output;
         ASSERT_EQ(output.Open(file, {"trace.txt"}), 0) << output.Problem();
         ASSERT_TRUE(output.Add(0, 3, message, items, {"line"}));
-        if (exitCleanup) output.RollBackForExit();
+        if (exitCleanup) platform::RunShutdownHook();
       }
       EXPECT_EQ(testsupport::ReadFileBytes("out.db"), before);
       EXPECT_EQ(FolderNames("."), folder);
