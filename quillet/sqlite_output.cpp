@@ -341,6 +341,9 @@ int SqliteOutput::Finish() {
   inTransaction_ = false;
   CloseDatabase();
   if (!replacement_.fresh.empty()) {
+    // Another run that made the same new file meanwhile keeps its database.
+    if (platform::FileExists(name_))
+      return Fail(platform::IoAccessDenied, "was made by another run meanwhile: no database was made");
     if (!platform::CompleteReplace(replacement_, freshFile_) || !platform::CommitReplace(replacement_)) {
       const int code = platform::IoResult();
       return Fail(code, "could not be put in place (" + platform::ReplaceFailureText(replacement_, code) +

@@ -380,6 +380,50 @@ TEST_F(SqliteOutputTest, AFileThatIsNotOneOfOurDatabasesIsRefusedAndLeftAlone) {
   EXPECT_EQ(One("empty.db", "SELECT count(*) FROM messages"), "7");
 }
 
+// The example queries of the documentation, run against the database it says they were run
+// against, give the results it shows (as sqlite3 -header lists them).
+TEST_F(SqliteOutputTest, TheDocumentedQueriesGiveTheDocumentedResults) {
+  const std::string sample = testsupport::ReadFileBytes("trace.txt");
+  testsupport::WriteFileBytes("monday.txt", sample);
+  testsupport::WriteFileBytes("tuesday.txt", sample + sample + sample);
+  for (const char* trace : {"monday.txt", "tuesday.txt"})
+    ASSERT_EQ(Quillet(std::string("--decode --dss1 standard --format sqlite --output archive.db ") + trace).status, 0);
+  const std::string doc = testsupport::ReadFileBytes(std::string(QUILLET_SOURCE_DIR) + "/docs/sqlite.md");
+  const std::string sqlStart = "```sql\n";
+  const std::string textStart = "```text\n";
+  int queries = 0;
+  for (std::size_t at = doc.find(sqlStart); at != std::string::npos; at = doc.find(sqlStart, at)) {
+    at += sqlStart.size();
+    const std::size_t sqlEnd = doc.find("```", at);
+    const std::string sql = doc.substr(at, sqlEnd - at);
+    // Only the queries shown with their results: the other engines' examples have none.
+    const std::size_t next = doc.find("```", sqlEnd + 3);
+    if (doc.compare(next, textStart.size(), textStart) != 0 || doc.find_first_not_of(" \n", sqlEnd + 3) != next) continue;
+    const std::size_t resultStart = next + textStart.size();
+    const std::string shown = doc.substr(resultStart, doc.find("```", resultStart) - resultStart);
+    SCOPED_TRACE(sql);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2("archive.db", &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    std::string listed;
+    for (int c = 0; c < sqlite3_column_count(s); ++c) listed += (c > 0 ? "|" : "") + std::string(sqlite3_column_name(s, c));
+    listed += "\n";
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(s); ++c) {
+        const unsigned char* text = sqlite3_column_text(s, c);
+        listed += (c > 0 ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+      }
+      listed += "\n";
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    EXPECT_EQ(listed, shown);
+    ++queries;
+  }
+  EXPECT_EQ(queries, 3);  // the three the documentation promises, none lost to its layout
+}
+
 TEST_F(SqliteOutputTest, CommandLineErrors) {
   struct Case {
     const char* arguments;
