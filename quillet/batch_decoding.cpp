@@ -486,7 +486,10 @@ int DecodeInBatch(const BatchRequest& request) {
     auto run = std::make_unique<BatchRun>(request, request.traces[i], labelled, database.get(), i);
     const int traceStatus = run->Run(request);
     if (traceStatus == BatchWarned || status == BatchClean) status = traceStatus;
-    if (run->ConfigurationFailed()) break;  // every trace would meet it again
+    if (run->ConfigurationFailed()) {
+      database.reset();  // nothing could be converted: a new database is not made
+      break;  // every trace would meet it again
+    }
     if (database && database->Failed()) break;
   }
   // Nothing of a run whose database failed is kept: its status is the failure's.

@@ -20,22 +20,23 @@ void RollBackLiveOutput() {
 }
 
 // A call of the library under way. The signals that end the program wait until it returns, so
-// that the exit cleanup's rollback never runs in the middle of one.
+// that the exit cleanup's rollback never runs in the middle of one on this thread; a signal
+// taken by another thread finds the flag set and leaves the undoing to the journal.
 class InLibrary {
  public:
-  explicit InLibrary(volatile std::sig_atomic_t& flag) : flag_(flag) {
+  explicit InLibrary(std::atomic<bool>& flag) : flag_(flag) {
     platform::HoldExitSignals(held_);
-    flag_ = 1;
+    flag_ = true;
   }
   ~InLibrary() {
-    flag_ = 0;
+    flag_ = false;
     platform::ReleaseExitSignals(held_);
   }
   InLibrary(const InLibrary&) = delete;
   InLibrary& operator=(const InLibrary&) = delete;
 
  private:
-  volatile std::sig_atomic_t& flag_;
+  std::atomic<bool>& flag_;
   platform::HeldSignals held_;
 };
 

@@ -4,7 +4,7 @@
 // run that fails leaves the file as it was. A new file is written under a fresh name beside it
 // and renamed into place at the end, so that it does not exist after a failed run; an existing
 // one is added to in place, its rollback journal undoing what a failed run wrote.
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -76,5 +76,7 @@ class SqliteOutput {
   std::int64_t traceId_ = 0;     // its row; 0 before the first message
   int failedStatus_ = 0;
   std::string problem_;
-  volatile std::sig_atomic_t inLibrary_ = 0;  // a call of the library is under way
+  // A call of the library is under way: read by the exit cleanup, which may run in a signal
+  // handler or, once the run has threads, on another thread.
+  std::atomic<bool> inLibrary_{false};
 };

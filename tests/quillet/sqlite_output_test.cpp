@@ -288,6 +288,16 @@ TEST_F(SqliteOutputTest, ARunThatFailsLeavesTheFileAsItWas) {
   EXPECT_EQ(One("out.db", "SELECT count(*) FROM messages"), std::to_string(7 + 7 + 400 * 7));
 }
 
+// Without a configuration nothing converts: the status is the warning's as in the other
+// formats, and no database is made for it.
+TEST_F(SqliteOutputTest, ARunWithoutItsConfigurationMakesNoDatabase) {
+  fs::remove("QUILLET.CFG");
+  const testsupport::CommandResult run = Quillet("--decode --format sqlite --output new.db trace.txt");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("QUILLET.CFG"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists("new.db"));
+}
+
 // A run ended by a signal in the middle of its rows rolls them back on the way out: no journal
 // stays beside the file for the next opening to undo, and a new file is not left behind.
 TEST_F(SqliteOutputTest, ARunEndedByASignalLeavesTheFileAsItWas) {
