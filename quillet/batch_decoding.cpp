@@ -18,6 +18,7 @@
 #include "decoding/warnings.h"
 #include "quillet/configuration.h"
 #include "quillet/json_view.h"
+#include "quillet/sqlite_output.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/cp437.h"
@@ -135,19 +136,20 @@ std::int64_t SourceLineStart(platform::DosFile& file, std::int64_t line, std::in
 // One run of quillet --decode: the conversion record, and where its lines and warnings go.
 class BatchRun : public decoding::LineSink, public decoding::WarningSink {
  public:
-  BatchRun(const BatchRequest& request, std::string traceName, bool labelled)
+  BatchRun(const BatchRequest& request, std::string traceName, bool labelled, SqliteOutput* database = nullptr,
+           std::size_t traceIndex = 0)
       : traceName_(std::move(traceName)), labelled_(labelled), json_(request.format == OutputFormat::Json), lf_(request.lf),
-        filter_(request.filter) {
+        filter_(request.filter), database_(database), traceIndex_(traceIndex) {
     conversion_.lines = this;
     conversion_.warnings = this;
-    if (json_) conversion_.items = &items_;
+    if (json_ || database_) conversion_.items = &items_;
   }
   int Run(const BatchRequest& request);
   bool ConfigurationFailed() const { return configurationFailed_; }
 
   void Line(std::string_view text) override {
     if (skipping_) return;
-    if (json_) {
+    if (json_ || database_) {
       messageLines_.emplace_back(text);
       return;
     }
@@ -184,6 +186,10 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   // After a message was written: its object, in JSON.
   void EmitMessage(std::int64_t line) {
     ++converted_;
+    if (database_) {
+      database_->Add(traceIndex_, line, conversion_.message, items_, messageLines_);
+      return;
+    }
     if (!json_) return;
     pending_ += MessageJson(line, conversion_.message, items_, messageLines_, labelled_ ? &traceName_ : nullptr);
     pending_ += '\n';
@@ -222,8 +228,10 @@ class BatchRun : public decoding::LineSink, public decoding::WarningSink {
   bool lf_ = false;
   MessageFilter filter_;
   bool skipping_ = false;  // reading past a message the filter leaves out: it writes and tells nothing
-  decoding::ItemTree items_;                          // JSON: the items of the message being converted
-  std::vector<std::string> messageLines_;  // JSON: its work-file lines
+  SqliteOutput* database_ = nullptr;  // sqlite: where the messages go instead of standard output
+  std::size_t traceIndex_ = 0;        // sqlite: the trace's place in the run's list
+  decoding::ItemTree items_;                          // JSON, sqlite: the items of the message being converted
+  std::vector<std::string> messageLines_;  // JSON, sqlite: its work-file lines
 };
 
 // "quillet: TRACE:LINE: text", or without the line when the text is about the whole trace.
@@ -389,7 +397,7 @@ void BatchRun::DecodeAllLines(TraceLines& lines) {
       decoding::OpenDescriptionDatabase(conversion_);
       if (!conversion_.database.Open) return;  // every further message would meet the same warning
     }
-    if (!json_)
+    if (!json_ && !database_)
       pendingHeading_ = (labelled_ ? "=== " + StandardErrorText(traceName_) + " line " : std::string("=== line ")) +
                         std::to_string(line) + " ===";
     if (decoding::DecodeMessageAt(conversion_, position, &resume) == decoding::MessageOutcome::Written) {
@@ -398,7 +406,7 @@ void BatchRun::DecodeAllLines(TraceLines& lines) {
     }
     pendingHeading_.clear();
     TellCutOutput();
-    if (TraceBecameShorter()) break;
+    if (TraceBecameShorter() || (database_ && database_->Failed())) break;
   }
   decoding::CloseDescriptionDatabase(conversion_.database);
 }
@@ -448,15 +456,48 @@ int BatchRun::Run(const BatchRequest& request) {
 
 }  // namespace
 
+namespace {
+
+// "quillet: FILE: problem" for the database file, which names no trace.
+void TellDatabaseProblem(const BatchRequest& request, const SqliteOutput& database) {
+  platform::DosFile standardError;
+  platform::FileOpenStandardHandle(standardError, platform::StandardHandle::Error, platform::IoErrors::Returned);
+  platform::FileWriteText(standardError,
+                          "quillet: " + StandardErrorText(request.output) + ": " + StandardErrorText(database.Problem()) + "\n");
+  platform::FileClose(standardError);
+  platform::ClearIoResult();
+}
+
+}  // namespace
+
 int DecodeInBatch(const BatchRequest& request) {
   const bool labelled = request.traces.size() > 1;
+  std::unique_ptr<SqliteOutput> database;
+  if (request.format == OutputFormat::Sqlite) {
+    database = std::make_unique<SqliteOutput>();
+    if (const int refused = database->Open(request.output, request.traces); refused != 0) {
+      TellDatabaseProblem(request, *database);
+      return refused;
+    }
+  }
   int status = BatchClean;
-  for (const std::string& trace : request.traces) {
+  for (std::size_t i = 0; i < request.traces.size(); ++i) {
     // The run's record holds the message buffer: on the heap, not the stack.
-    auto run = std::make_unique<BatchRun>(request, trace, labelled);
+    auto run = std::make_unique<BatchRun>(request, request.traces[i], labelled, database.get(), i);
     const int traceStatus = run->Run(request);
     if (traceStatus == BatchWarned || status == BatchClean) status = traceStatus;
-    if (run->ConfigurationFailed()) break;  // every trace would meet it again
+    if (run->ConfigurationFailed()) {
+      database.reset();  // nothing could be converted: a new database is not made
+      break;  // every trace would meet it again
+    }
+    if (database && database->Failed()) break;
+  }
+  // Nothing of a run whose database failed is kept: its status is the failure's.
+  if (database) {
+    if (const int failed = database->Finish(); failed != 0) {
+      TellDatabaseProblem(request, *database);
+      return failed;
+    }
   }
   return status;
 }

@@ -13,6 +13,7 @@
 enum class OutputFormat {
   Text,   // the work-file text, as zep.w## holds it
   Json,   // JSON Lines: one object per message (docs/decode.schema.json)
+  Sqlite, // rows of an SQLite database, the file named by output (docs/sqlite.md)
 };
 
 struct BatchRequest {
@@ -21,6 +22,7 @@ struct BatchRequest {
   bool sourceLine = false;     // line is counted as grep -n counts (every LF ends one), not as the browser does
   std::string configFile;      // empty: QUILLET.CFG where the interactive program looks for it
   OutputFormat format = OutputFormat::Text;
+  std::string output;          // sqlite: the database file, added to or made
   Dss1Choice dss1 = Dss1Choice::Configured;
   bool lf = false;             // text: lines end LF, without their trailing blanks
   MessageFilter filter;        // the messages converted, of those the line or --all names

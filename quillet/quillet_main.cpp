@@ -14,7 +14,8 @@
 namespace {
 const char Usage[] =
     "Usage: quillet [options] [TRACE]\n"
-    "       quillet --decode [--format text|json] [--lf] [--line N | --source-line N | --all]\n"
+    "       quillet --decode [--format text|json|sqlite --output FILE.db] [--lf]\n"
+    "                [--line N | --source-line N | --all]\n"
     "                [--message LIST] [--identity TEXT] [--config FILE] [--dss1 standard] TRACE...\n"
     "Browses a trace file; M on the first line of a message decodes it into zep.w## with the\n"
     "description files named in QUILLET.CFG (current directory, else beside the program) and\n"
@@ -24,7 +25,9 @@ const char Usage[] =
     "next and previous message; Esc, Enter or K ends.\n"
     "With --decode it needs no terminal: the work file text goes to standard output, the\n"
     "warnings to standard error (status 1 when there was one, 3 when no message was\n"
-    "converted); with --format json, one JSON object per message instead (JSON Lines).\n"
+    "converted); with --format json, one JSON object per message instead (JSON Lines);\n"
+    "with --format sqlite, rows of the SQLite database --output names, added in one\n"
+    "transaction (a run that fails leaves the file as it was).\n"
     "Several traces are decoded in turn, each message naming its trace; the status is the\n"
     "worst of theirs (1, then 3, then 0).\n"
     "--dss1 standard (or DSS1 = STANDARD in the configuration file) reads DSS1 messages as\n"
@@ -39,7 +42,8 @@ const platform::ProgramOption OwnOptions[] = {
     {"identity", "TEXT", "with --decode: only messages whose header identity contains TEXT"},
     {"config", "FILE", "the configuration file instead of QUILLET.CFG"},
     {"dss1", "READING", "standard: DSS1 messages read as Q.931 / EN 300 403 define them; default: as the database says"},
-    {"format", "FORMAT", "with --decode: text (the work file text, the default) or json (one object per message)"},
+    {"format", "FORMAT", "with --decode: text (the work file text, the default), json (one object per message) or sqlite"},
+    {"output", "FILE", "with --format sqlite: the database the messages are added to (made when missing)"},
     {"lf", nullptr, "with --decode, text: lines end LF, without trailing blanks"},
     {nullptr, nullptr, nullptr},
 };
@@ -65,6 +69,8 @@ struct QuilletCommand {
   std::string configFile;
   bool formatGiven = false;
   OutputFormat format = OutputFormat::Text;
+  bool outputGiven = false;
+  std::string output;
   Dss1Choice dss1 = Dss1Choice::Configured;
   bool lf = false;
   bool messageGiven = false;
@@ -98,7 +104,15 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
       command.formatGiven = true;
       if (o.value == "text") command.format = OutputFormat::Text;
       else if (o.value == "json") command.format = OutputFormat::Json;
-      else platform::CommandLineError(Info, "--format is text or json, not '" + StandardErrorText(o.value) + "'");
+      else if (o.value == "sqlite") command.format = OutputFormat::Sqlite;
+      else platform::CommandLineError(Info, "--format is text, json or sqlite, not '" + StandardErrorText(o.value) + "'");
+    } else if (o.name == "output") {
+      if (command.outputGiven) platform::CommandLineError(Info, "--output is given twice");
+      command.outputGiven = true;
+      if (o.value.empty()) platform::CommandLineError(Info, "--output needs a file name");
+      // A database is a file that is read back and rewritten in place, never a stream.
+      if (o.value == "-") platform::CommandLineError(Info, "--output needs a file: a database cannot go to standard output");
+      command.output = o.value;
     } else if (o.name == "message") {
       if (command.messageGiven) platform::CommandLineError(Info, "--message is given twice");
       command.messageGiven = true;
@@ -128,10 +142,17 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
     platform::CommandLineError(Info, (command.all ? std::string("--all") : LineOption(command)) + " needs --decode");
   if (command.formatGiven && !command.decode) platform::CommandLineError(Info, "--format needs --decode");
   if (command.lf && !command.decode) platform::CommandLineError(Info, "--lf needs --decode");
+  if (command.outputGiven && !command.decode) platform::CommandLineError(Info, "--output needs --decode");
   if ((command.messageGiven || command.filter.byIdentity) && !command.decode)
     platform::CommandLineError(Info, std::string(command.messageGiven ? "--message" : "--identity") + " needs --decode");
   if (command.lf && command.format == OutputFormat::Json)
     platform::CommandLineError(Info, "--lf is for the text format: JSON Lines end LF already");
+  if (command.lf && command.format == OutputFormat::Sqlite)
+    platform::CommandLineError(Info, "--lf is for the text format: a database has no line ends");
+  if (command.format == OutputFormat::Sqlite && !command.outputGiven)
+    platform::CommandLineError(Info, "--format sqlite needs --output FILE, the database to write");
+  if (command.outputGiven && command.format != OutputFormat::Sqlite)
+    platform::CommandLineError(Info, "--output is for --format sqlite; the other formats go to standard output");
   if (command.decode && options.params.empty()) platform::CommandLineError(Info, "--decode needs a trace file name");
   // A line number belongs to one trace: the same number in another would be another message.
   if (command.line > 0 && options.params.size() > 1)
@@ -153,6 +174,7 @@ static int Run(int argc, char** argv) {
     request.sourceLine = command.sourceLine;
     request.configFile = command.configFile;
     request.format = command.format;
+    request.output = command.output;
     request.dss1 = command.dss1;
     request.lf = command.lf;
     request.filter = command.filter;
