@@ -35,6 +35,7 @@ void PushExtended(std::uint8_t scan);
 void PushKey(DosKey key);
 // Before the next key is read the terminal gets that many rows (the screen is laid out anew).
 void PushResize(int rows);
+void PushResize(int columns, int rows);
 // A wait for a key (KeyArrivesWithin) that ends with no key, after this has run: a test changes
 // a file meanwhile. A key read at once passes it, running it first.
 void PushIdle(std::function<void()> meanwhile);
