@@ -44,7 +44,7 @@ const platform::ProgramOption OwnOptions[] = {
     {nullptr, nullptr, nullptr},
 };
 
-const platform::ProgramInfo Info{"quillet", "1.04", Usage, true, -1, OwnOptions};
+const platform::ProgramInfo Info{"quillet", "1.04", Usage, true, -1, OwnOptions, true, "QUILLET_OPTIONS"};
 
 // A line number as the browser counts them: decimal, from 1.
 bool ParseLineNumber(const std::string& text, std::int64_t& line) {
@@ -146,6 +146,7 @@ static int Run(int argc, char** argv) {
   const QuilletCommand command = ReadCommand(options);
   platform::InitVideoAdapter(options.adapter, options.videoMode);
   if (command.decode) {
+    // Nothing is shown: the screen keeps the mode's size whatever --screen says.
     platform::UseNullBackend();
     BatchRequest request;
     request.traces = options.params;
@@ -158,6 +159,7 @@ static int Run(int argc, char** argv) {
     request.filter = command.filter;
     return DecodeInBatch(request);
   }
+  platform::SetScreenSizing(options.screen);
   if (!platform::StartTerminal()) return 1;
   browser::SetBrowserVariant(browser::QuilletVariant);
   toolkit::SetEditorVariant({true});
