@@ -117,6 +117,25 @@ TEST(FitScreen, BrowseTakesTheWholeTerminalAndFollowsItsResize) {
   p.Leave();
 }
 
+TEST(FitScreen, ThePickerTakesTheWholeTerminalToo) {
+  Program p;
+  testsupport::WriteFileBytes("a.txt", NumberedLines(100));
+  ASSERT_TRUE(p.Start("browse", {"--screen", "fit", "*.txt"}, 120, 40)) << p.s.Dump();
+  e2e::PtySession& s = p.s;
+  ASSERT_TRUE(s.WaitForText("Directory : ")) << s.Dump();
+  EXPECT_EQ(s.RowText(40), StatusRow);
+  EXPECT_EQ(s.CellAt(120, 1).bg, Brown) << s.Dump();
+  // The selection bar lights the whole row.
+  const int row = 2;  // the first name
+  EXPECT_EQ(s.CellAt(120, row).bg, s.CellAt(1, row).bg) << s.Dump();
+  EXPECT_NE(s.CellAt(1, row).bg, s.CellAt(1, row + 1).bg) << s.Dump();
+  s.Send("\r");
+  ASSERT_TRUE(s.WaitForText("# Lines = 100")) << s.Dump();
+  ASSERT_TRUE(p.Quiet()) << s.Dump();
+  ExpectView(s, 120, 40, 38);
+  p.Leave();
+}
+
 TEST(FitScreen, SidewaysToTheLastCharacterOfAPiece) {
   // Every line piece a browse index makes is at most 255 characters; End goes to the right end
   // of the widest one on the screen.
