@@ -24,6 +24,14 @@ int StatusRowShift(const BrowserState& state) {
   return 0;
 }
 
+// The virtual screen a window uses: on a screen that fits the terminal every piece of a line the
+// index makes can be scrolled into view, and the view is at least as wide as the screen.
+int VirtualColumnsInUse(const BrowserState& state) {
+  if (!state.fitsScreen) return VirtualColumns;
+  return std::clamp<int>(std::max<int>(CurrentBrowserVariant().lineSplitLength, platform::GetAdapterState().columns),
+                         VirtualColumns, MaxVirtualColumns);
+}
+
 int RightColumn(const BrowserState& state) {
   if (!state.fitsScreen) return state.designRight;
   const int columns = platform::GetAdapterState().columns;
@@ -44,9 +52,12 @@ void KeepCursorInside(BrowserState& state) {
 void RelayBrowser(BrowserState& state) {
   const int statusRow =
       std::min(std::max<int>(state.designBottom + StatusRowShift(state), state.headerRow + 2), state.virtualRows);
+  const int virtualColumns = VirtualColumnsInUse(state);
+  const int wasVirtualColumns = state.virtualColumns;
+  state.virtualColumns = virtualColumns;
   const int right = RightColumn(state);
-  if (statusRow == state.statusRow && right == state.right) return;
-  const bool wider = right != state.right;
+  if (statusRow == state.statusRow && right == state.right && virtualColumns == wasVirtualColumns) return;
+  const bool wider = right != state.right || virtualColumns != wasVirtualColumns;
   state.statusRow = static_cast<std::uint8_t>(statusRow);
   state.bottom = static_cast<std::uint8_t>(statusRow - 1);
   state.right = static_cast<std::uint8_t>(right);
@@ -68,17 +79,8 @@ int RowsShortOf25() { return std::max(0, platform::DesignRows - platform::ShownR
 
 void SizeWindow(BrowserState& state) {
   state.fitsScreen = platform::ScreenFitsTerminal();
-  if (state.fitsScreen) {
-    // Every piece of a line the index makes can be scrolled into view, and the view is at least
-    // as wide as the screen.
-    state.virtualColumns = std::clamp<int>(std::max<int>(CurrentBrowserVariant().lineSplitLength,
-                                                         platform::GetAdapterState().columns),
-                                           VirtualColumns, MaxVirtualColumns);
-    state.virtualRows = MaxVirtualRows;
-  } else {
-    state.virtualColumns = VirtualColumns;
-    state.virtualRows = VirtualRows;
-  }
+  state.virtualColumns = VirtualColumnsInUse(state);
+  state.virtualRows = state.fitsScreen ? MaxVirtualRows : VirtualRows;
   state.right = static_cast<std::uint8_t>(RightColumn(state));
   state.bottom = static_cast<std::uint8_t>(
       std::min(std::max<int>(state.designBottom + StatusRowShift(state), state.top), state.virtualRows));

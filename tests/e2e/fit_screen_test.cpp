@@ -215,6 +215,10 @@ TEST(FitScreen, QuilletTakesItFromQuilletOptionsAndTheCommandLineWins) {
       EXPECT_EQ(s.RowText(40), StatusRow);
       s.SendKey(VTERM_KEY_ESCAPE);
       ASSERT_TRUE(s.WaitUntil([&] { return s.RowText(1).find("Convert mode") == std::string::npos; })) << s.Dump();
+      // Wider than the 132 columns of a trace line: the view grows with the screen.
+      s.Resize(200, 40);
+      ASSERT_TRUE(s.WaitUntil([&] { return s.CellAt(200, 1).bg == Brown && s.CellAt(200, 40).bg == Brown; }))
+          << s.Dump();
     }
     p.Leave();
   }
