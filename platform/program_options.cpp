@@ -60,6 +60,12 @@ void PrintHelp(const ProgramInfo& info) {
 
 void CommandLineError(const ProgramInfo& info, const std::string& message) { UsageError(info, message); }
 
+void OptionError(const ProgramInfo& info, const GivenOption& option, const std::string& message) {
+  if (option.fromVariable && info.optionsVariable != nullptr)
+    UsageError(info, std::string("in ") + info.optionsVariable + ": " + message);
+  UsageError(info, message);
+}
+
 bool ParseVideoModeNumber(const std::string& text, std::uint8_t& mode) {
   std::string digits = text;
   int base = 10;
@@ -148,7 +154,7 @@ void ParseWords(std::vector<char*>& args, const ProgramInfo& info, const OptionS
     int c = getopt_long(argc, argv, "+:", options.data(), &longIndex);
     if (c == -1) break;
     if (c >= OptOwn && c < OptOwn + ownCount) {
-      result.own.push_back({info.ownOptions[c - OptOwn].name, optarg ? optarg : ""});
+      result.own.push_back({info.ownOptions[c - OptOwn].name, optarg ? optarg : "", source.variable != nullptr});
       continue;
     }
     switch (c) {

@@ -31,6 +31,7 @@ struct ProgramInfo {
 struct GivenOption {
   std::string name;           // as in ProgramOption
   std::string value;          // empty for an option without a value
+  bool fromVariable = false;  // given by the program's variable of default options
 };
 
 struct PlatformOptions {
@@ -49,6 +50,8 @@ PlatformOptions ParseProgramOptions(int argc, char** argv, const ProgramInfo& in
 
 // A command line the program refuses after parsing: the message on stderr, then status 2.
 [[noreturn]] void CommandLineError(const ProgramInfo& info, const std::string& message);
+// The same for an option the program refuses: the message names the variable it came from.
+[[noreturn]] void OptionError(const ProgramInfo& info, const GivenOption& option, const std::string& message);
 
 // Parses a mode number: decimal, 0xNN or NNh. False when it is not a number 0..255.
 bool ParseVideoModeNumber(const std::string& text, std::uint8_t& mode);

@@ -198,7 +198,8 @@ TEST(FitScreen, QuilletTakesItFromQuilletOptionsAndTheCommandLineWins) {
     const fs::path samples = fs::path(QUILLET_BIN_DIR).parent_path() / "samples";
     for (const auto& entry : fs::directory_iterator(samples))
       fs::copy_file(entry.path(), fs::path(p.dir.path) / entry.path().filename());
-    ASSERT_TRUE(p.Start("quillet", c.args, 120, 40, {"QUILLET_OPTIONS=--screen fit"})) << p.s.Dump();
+    // With a default for --decode runs too, which the browser leaves alone.
+    ASSERT_TRUE(p.Start("quillet", c.args, 120, 40, {"QUILLET_OPTIONS=--screen fit --format json"})) << p.s.Dump();
     e2e::PtySession& s = p.s;
     EXPECT_EQ(s.RowText(c.statusRow), StatusRow) << s.Dump();
     // The header bar ends on the screen's last column: 120, or 80 of the mode's 80 x 25.
@@ -230,7 +231,9 @@ TEST(FitScreen, ABadDefaultOptionIsRefusedNamingItsVariable) {
   };
   const Case cases[] = {
       {"quillet", "QUILLET_OPTIONS=--screen huge", "quillet: in QUILLET_OPTIONS: --screen must be fit or mode, not 'huge'"},
+      {"quillet", "QUILLET_OPTIONS=--format yaml", "quillet: in QUILLET_OPTIONS: --format is text or json, not 'yaml'"},
       {"browse", "BROWSE_OPTIONS=--no-such-option", "browse: in BROWSE_OPTIONS: unknown option '--no-such-option'"},
+      {"browse", "BROWSE_OPTIONS=--help", "browse: in BROWSE_OPTIONS: --help belongs on the command line"},
       {"browse", "BROWSE_OPTIONS=f.txt", "browse: in BROWSE_OPTIONS: only options belong here, not the file name 'f.txt'"},
   };
   for (const Case& c : cases) {
@@ -239,6 +242,32 @@ TEST(FitScreen, ABadDefaultOptionIsRefusedNamingItsVariable) {
         testsupport::RunCommand("env '" + c.variable + "' " + testsupport::ProgramPath(c.program) + " f.txt");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message);
+  }
+}
+
+// quillet --decode takes its defaults from the variable as well; --screen changes nothing there.
+// Every run is --decode --line 7: message 2, "2 STATUS" in text.
+TEST(FitScreen, QuilletDecodeTakesItsDefaultsFromTheVariable) {
+  struct Case {
+    std::string variable, args;
+    char firstCharacter;  // of the output: a JSON object or the work file's first line
+  };
+  const Case cases[] = {
+      {"--screen fit --format json", "", '{'},
+      {"--screen fit --format json", "--format text", '2'},
+      {"--screen fit", "", '2'},
+      // The command line's --line stands instead of the variable's --all ("=== line 3 ===" first).
+      {"--all", "", '2'},
+  };
+  const fs::path samples = fs::path(QUILLET_BIN_DIR).parent_path() / "samples";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable + " / " + c.args);
+    const testsupport::CommandResult r =
+        testsupport::RunCommand("cd '" + samples.string() + "' && QUILLET_OPTIONS='" + c.variable + "' " +
+                                testsupport::ProgramPath("quillet") + " --decode --line 7 " + c.args + " trace.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.out.empty()) << r.err;
+    EXPECT_EQ(r.out[0], c.firstCharacter) << r.out;
   }
 }
 
