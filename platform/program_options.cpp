@@ -238,7 +238,7 @@ PlatformOptions ParseProgramOptions(int argc, char** argv, const ProgramInfo& in
   for (std::size_t i = 0; i < result.own.size(); ++i) {
     const bool overridden = i < fromVariable && std::any_of(result.own.begin() + static_cast<long>(fromVariable), result.own.end(),
                                                             [&](const GivenOption& o) { return o.name == result.own[i].name; });
-    if (!overridden) own.push_back(result.own[i]);
+    (overridden ? result.overridden : own).push_back(result.own[i]);
   }
   result.own = std::move(own);
   result.params = std::move(params);

@@ -39,6 +39,7 @@ struct PlatformOptions {
   std::uint8_t videoMode = 3;
   ScreenSizing screen = ScreenSizing::Modes;
   std::vector<GivenOption> own;   // the program's own options in the order given
+  std::vector<GivenOption> overridden;  // the variable's own options the command line gave again
   std::vector<std::string> params;
 };
 

@@ -147,10 +147,12 @@ void ReadOwnOptions(const std::vector<platform::GivenOption>& own, QuilletComman
 bool ChoosesMessages(const std::string& name) { return name == "all" || name == "line" || name == "source-line"; }
 
 QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
-  // Each option is judged on its own first, also one of QUILLET_OPTIONS that is left out below.
-  for (const platform::GivenOption& o : options.own) {
-    QuilletCommand alone;
-    ReadOwnOptions({o}, alone);
+  // Each option is judged on its own first, also one of QUILLET_OPTIONS that is left out.
+  for (const std::vector<platform::GivenOption>* given : {&options.own, &options.overridden}) {
+    for (const platform::GivenOption& o : *given) {
+      QuilletCommand alone;
+      ReadOwnOptions({o}, alone);
+    }
   }
   const bool decode = std::any_of(options.own.begin(), options.own.end(),
                                   [](const platform::GivenOption& o) { return o.name == "decode"; });

@@ -227,19 +227,21 @@ TEST(FitScreen, QuilletTakesItFromQuilletOptionsAndTheCommandLineWins) {
 
 TEST(FitScreen, ABadDefaultOptionIsRefusedNamingItsVariable) {
   struct Case {
-    std::string program, variable, message;
+    std::string program, variable, args, message;
   };
   const Case cases[] = {
-      {"quillet", "QUILLET_OPTIONS=--screen huge", "quillet: in QUILLET_OPTIONS: --screen must be fit or mode, not 'huge'"},
-      {"quillet", "QUILLET_OPTIONS=--format yaml", "quillet: in QUILLET_OPTIONS: --format is text or json, not 'yaml'"},
-      {"browse", "BROWSE_OPTIONS=--no-such-option", "browse: in BROWSE_OPTIONS: unknown option '--no-such-option'"},
-      {"browse", "BROWSE_OPTIONS=--help", "browse: in BROWSE_OPTIONS: --help belongs on the command line"},
-      {"browse", "BROWSE_OPTIONS=f.txt", "browse: in BROWSE_OPTIONS: only options belong here, not the file name 'f.txt'"},
+      {"quillet", "QUILLET_OPTIONS=--screen huge", "", "quillet: in QUILLET_OPTIONS: --screen must be fit or mode, not 'huge'"},
+      // Also an option a browser run leaves alone, or one the command line gives again.
+      {"quillet", "QUILLET_OPTIONS=--format yaml", "", "quillet: in QUILLET_OPTIONS: --format is text or json, not 'yaml'"},
+      {"quillet", "QUILLET_OPTIONS=--config=", "--config x", "quillet: in QUILLET_OPTIONS: --config needs a file name"},
+      {"browse", "BROWSE_OPTIONS=--no-such-option", "", "browse: in BROWSE_OPTIONS: unknown option '--no-such-option'"},
+      {"browse", "BROWSE_OPTIONS=--help", "", "browse: in BROWSE_OPTIONS: --help belongs on the command line"},
+      {"browse", "BROWSE_OPTIONS=f.txt", "", "browse: in BROWSE_OPTIONS: only options belong here, not the file name 'f.txt'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variable);
     const testsupport::CommandResult r =
-        testsupport::RunCommand("env '" + c.variable + "' " + testsupport::ProgramPath(c.program) + " f.txt");
+        testsupport::RunCommand("env '" + c.variable + "' " + testsupport::ProgramPath(c.program) + " " + c.args + " f.txt");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message);
   }

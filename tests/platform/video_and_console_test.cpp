@@ -259,10 +259,11 @@ TEST(ProgramOptions, TheVariableComesFirstAndTheCommandLineWins) {
   struct Case {
     std::vector<std::string> args;
     ScreenSizing screen;
-    std::vector<std::string> own;  // name=value
+    std::vector<std::string> own, overridden;  // name=value
   } cases[] = {
-      {{"prog", "x.txt"}, ScreenSizing::Fit, {"config=a b.cfg", "decode="}},
-      {{"prog", "--config", "c.cfg", "--screen", "mode", "x.txt"}, ScreenSizing::Modes, {"decode=", "config=c.cfg"}},
+      {{"prog", "x.txt"}, ScreenSizing::Fit, {"config=a b.cfg", "decode="}, {}},
+      {{"prog", "--config", "c.cfg", "--screen", "mode", "x.txt"}, ScreenSizing::Modes, {"decode=", "config=c.cfg"},
+       {"config=a b.cfg"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> storage = c.args;
@@ -271,9 +272,13 @@ TEST(ProgramOptions, TheVariableComesFirstAndTheCommandLineWins) {
     const PlatformOptions options = ParseProgramOptions(static_cast<int>(argv.size()), argv.data(), info);
     EXPECT_EQ(options.screen, c.screen);
     EXPECT_EQ(options.adapter, AdapterProfile::Vga);
-    std::vector<std::string> given;
-    for (const GivenOption& o : options.own) given.push_back(o.name + "=" + o.value);
-    EXPECT_EQ(given, c.own);
+    auto named = [](const std::vector<GivenOption>& given) {
+      std::vector<std::string> names;
+      for (const GivenOption& o : given) names.push_back(o.name + "=" + o.value);
+      return names;
+    };
+    EXPECT_EQ(named(options.own), c.own);
+    EXPECT_EQ(named(options.overridden), c.overridden);
     EXPECT_EQ(options.params, std::vector<std::string>{"x.txt"});
   }
   unsetenv("QUILLET_TEST_OPTIONS");
