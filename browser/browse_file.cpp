@@ -80,11 +80,12 @@ void InitialView(BrowserState& state, std::int64_t topLinePos, std::uint8_t curs
 // no data row.
 bool PlaceWindow(BrowserState& state, const BrowseRequest& request) {
   state.left = std::clamp<std::uint8_t>(request.left, 1, VirtualColumns);
-  state.right = std::clamp<std::uint8_t>(request.right, state.left, VirtualColumns);
+  state.designRight = std::clamp<std::uint8_t>(request.right, state.left, VirtualColumns);
   state.top = std::clamp<std::uint8_t>(request.top, 1, VirtualRows);
   state.designBottom = std::clamp<std::uint8_t>(request.bottom, state.top, VirtualRows);
-  // On a screen of fewer than 25 rows the window ends as many rows higher.
-  state.bottom = static_cast<std::uint8_t>(std::max<int>(state.designBottom - RowsShortOf25(), state.top));
+  // On a screen of fewer than 25 rows the window ends as many rows higher; on one that fits the
+  // terminal it reaches as far as the screen does.
+  SizeWindow(state);
   if (state.bottom - state.top < 2) return false;
   state.headerRow = state.top;
   state.statusRow = state.bottom;

@@ -19,8 +19,9 @@ const char Usage[] =
 
 static int Run(int argc, char** argv) {
   platform::PlatformOptions options =
-      platform::ParseProgramOptions(argc, argv, platform::ProgramInfo{"browse", "1.05", Usage, true, -1});
+      platform::ParseProgramOptions(argc, argv, platform::ProgramInfo{"browse", "1.05", Usage, true, -1, nullptr, true, "BROWSE_OPTIONS"});
   platform::InitVideoAdapter(options.adapter, options.videoMode);
+  platform::SetScreenSizing(options.screen);
   if (!platform::StartTerminal()) return 1;
   browser::SetBrowserVariant(browser::BrowseVariant);
   toolkit::SetEditorVariant({false});

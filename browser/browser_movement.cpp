@@ -80,7 +80,7 @@ void MoveRight(BrowserState& state, std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i) {
     if (++state.cursorColumn > width) {
       state.cursorColumn = width;
-      if (++state.offset > VirtualColumns - width) state.offset = VirtualColumns - width;
+      if (++state.offset > state.virtualColumns - width) state.offset = state.virtualColumns - width;
     }
   }
 }
@@ -92,6 +92,13 @@ void MoveLeft(BrowserState& state, std::int32_t n) {
       if (--state.offset < 0) state.offset = 0;
     }
   }
+}
+
+void MoveToWidestEnd(BrowserState& state) {
+  const std::int32_t width = std::max(1, state.Width());
+  const std::int32_t end = std::max(1, state.widestShown - state.left + 1);
+  state.offset = std::clamp(end - width, 0, std::max(0, state.virtualColumns - width));
+  state.cursorColumn = std::clamp(end - state.offset, 1, width);
 }
 
 }  // namespace browser

@@ -13,9 +13,16 @@ namespace browser {
 
 class RecordStarts;
 
+// The virtual screen of the emulated modes; one that fits the terminal can be taller and wider,
+// up to the room the state keeps.
 constexpr int VirtualRows = 43;
 constexpr int VirtualColumns = 132;
+constexpr int MaxVirtualRows = platform::MaxFitRows;
+constexpr int MaxVirtualColumns = 255;
 constexpr int ReadBufferSize = 6144;
+// A view that fits the terminal reads what its rows can show: a piece of 255 and its line end each.
+constexpr int FitBytesPerRow = 258;
+constexpr int MaxReadBufferSize = MaxVirtualRows * FitBytesPerRow;
 
 enum StatusMode : std::uint8_t {
   StatusHelp = 0,
@@ -34,7 +41,10 @@ struct BrowserState {
   std::uint8_t designBottom = 25;  // the status row on a screen of 25 rows
   std::uint8_t textAttr = 0x1E, highlightAttr = 0x60, barAttr = 0x0E;
 
-  platform::ScreenCell virtualScreen[VirtualRows][VirtualColumns];  // [row - 1][column - 1]
+  bool fitsScreen = false;         // the window follows the screen's size, which fits the terminal
+  std::int32_t virtualRows = VirtualRows, virtualColumns = VirtualColumns;  // in use of the room below
+  std::uint8_t designRight = 80;   // the right column on a screen of 80 columns
+  platform::ScreenCell virtualScreen[MaxVirtualRows][MaxVirtualColumns];  // [row - 1][column - 1]
 
   // View.
   std::int32_t y = 1;              // cursor row, 1..R
@@ -44,8 +54,9 @@ struct BrowserState {
 
   platform::DosFile file;
   LineIndex index;
-  alignas(64) std::uint8_t readBuffer[ReadBufferSize];
+  alignas(64) std::uint8_t readBuffer[MaxReadBufferSize];
   std::size_t readCount = 0;
+  std::int32_t widestShown = 0;    // the last virtual column the rows shown reach
 
   std::uint8_t statusMode = StatusHelp;
   std::uint8_t digitsOfLines = 1;

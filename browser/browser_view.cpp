@@ -51,7 +51,7 @@ platform::ScreenCell& Cell(BrowserState& state, int row, int column) {
 
 void PutText(BrowserState& state, int row, int column, std::string_view text, std::uint8_t attr) {
   for (char c : text) {
-    if (column > VirtualColumns) return;
+    if (column > state.virtualColumns) return;
     platform::ScreenCell& cell = Cell(state, row, column++);
     cell.ch = static_cast<std::uint8_t>(c);
     cell.attr = attr;
@@ -60,7 +60,7 @@ void PutText(BrowserState& state, int row, int column, std::string_view text, st
 
 void WriteHeaderText(BrowserState& state, int column, std::string_view text) {
   for (char c : text) {
-    if (column > VirtualColumns) return;
+    if (column > state.virtualColumns) return;
     Cell(state, state.headerRow, column++).ch = static_cast<std::uint8_t>(c);
   }
 }
@@ -71,21 +71,21 @@ void FillRow(BrowserState& state, int row, int first, int last, std::uint8_t att
 
 void FillDataRows(BrowserState& state) {
   for (int row = state.top; row <= state.bottom; ++row)
-    for (int column = 1; column <= VirtualColumns; ++column) Cell(state, row, column) = {' ', state.textAttr};
+    for (int column = 1; column <= state.virtualColumns; ++column) Cell(state, row, column) = {' ', state.textAttr};
 }
 
 // Where each indexed line shown in the view ends, as an index into the bytes read: every line the
 // index records starts a row of its own, so row k always shows the k-th line below the top line
 // (a piece of a split line and a line ended by a lone CR or by CR CR included).
 struct RowEnds {
-  std::size_t end[VirtualRows];
+  std::size_t end[MaxVirtualRows];
   int count = 0;
 };
 
 RowEnds IndexedRowEnds(const BrowserState& state, std::int64_t base) {
   RowEnds rows;
   std::int64_t previous = -1;
-  for (int k = 0; k < state.DataRows() && k < VirtualRows; ++k) {
+  for (int k = 0; k < state.DataRows() && k < state.virtualRows; ++k) {
     const LineSpan line = LinePosition(state.index, k);
     // Past the last line the index answers with the last line again.
     if (line.length == 0 || line.position <= previous) break;
@@ -101,7 +101,7 @@ RowEnds IndexedRowEnds(const BrowserState& state, std::int64_t base) {
 // shows; bytes beyond the last indexed line (a file that grew) start a row at every LF.
 void Render(BrowserState& state, std::int64_t base, bool coded) {
   const RowEnds rows = IndexedRowEnds(state, base);
-  constexpr int PastEdge = VirtualColumns + 1;
+  const int pastEdge = state.virtualColumns + 1;
   int row = state.top, column = state.left, line = 0;
   std::uint8_t attr = state.textAttr;
   const std::int64_t last = base + static_cast<std::int64_t>(state.readCount) - 1;
@@ -123,9 +123,9 @@ void Render(BrowserState& state, std::int64_t base, bool coded) {
       const std::array<bool, 256>& stops = coded ? CodedRunStops : PlainRunStops;
       const std::uint8_t runAttr = coded ? attr : state.textAttr;
       std::size_t j = i;
-      if (column <= VirtualColumns) {
+      if (column <= state.virtualColumns) {
         platform::ScreenCell* out = &Cell(state, row, column);
-        const std::size_t visible = std::min<std::size_t>(end - i, static_cast<std::size_t>(PastEdge - column));
+        const std::size_t visible = std::min<std::size_t>(end - i, static_cast<std::size_t>(pastEdge - column));
         for (; j < i + visible && !stops[bytes[j]]; ++j) {
           const bool lit = highlights && IsHighlighted(state, base + static_cast<std::int64_t>(j));
           out[j - i] = platform::ScreenCell{bytes[j], lit ? state.highlightAttr : runAttr};
@@ -133,7 +133,9 @@ void Render(BrowserState& state, std::int64_t base, bool coded) {
       }
       while (j < end && !stops[bytes[j]]) ++j;
       if (j > i) {
-        column = std::min(column + static_cast<int>(std::min<std::size_t>(j - i, PastEdge)), PastEdge);
+        column = std::min(column + static_cast<int>(std::min<std::size_t>(j - i, static_cast<std::size_t>(pastEdge))),
+                          pastEdge);
+        state.widestShown = std::max(state.widestShown, column - 1);
         i = j - 1;
         continue;
       }
@@ -143,12 +145,12 @@ void Render(BrowserState& state, std::int64_t base, bool coded) {
     if (byte == CR) {
       if (coded) {
         const std::uint8_t fill = IsHighlighted(state, offset) ? state.highlightAttr : attr;
-        for (int c = column; c <= VirtualColumns; ++c) Cell(state, row, c).attr = fill;
+        for (int c = column; c <= state.virtualColumns; ++c) Cell(state, row, c).attr = fill;
       }
-      column = indexed ? PastEdge : state.left;
+      column = indexed ? pastEdge : state.left;
     } else if (byte == LF) {
       if (indexed) {
-        column = PastEdge;
+        column = pastEdge;
       } else {
         column = state.left;
         ++row;
@@ -161,12 +163,13 @@ void Render(BrowserState& state, std::int64_t base, bool coded) {
       attr = toolkit::Hex2ToByte(toolkit::ShortString(std::string_view(digits, 2)));
       i += 2;
     } else {
-      if (column <= VirtualColumns) {
+      if (column <= state.virtualColumns) {
         platform::ScreenCell& cell = Cell(state, row, column);
         cell.ch = byte;
         cell.attr = IsHighlighted(state, offset) ? state.highlightAttr : (coded ? attr : state.textAttr);
       }
       ++column;
+      state.widestShown = std::max(state.widestShown, std::min(column - 1, state.virtualColumns));
     }
   }
 }
@@ -180,7 +183,7 @@ void ShowLineNumber(BrowserState& state) {
   int row = state.headerRow;
   int column = 30;
   for (char c : field) {
-    if (column > VirtualColumns) break;
+    if (column > state.virtualColumns) break;
     Cell(state, row, column++).ch = static_cast<std::uint8_t>(c);
   }
   CopyRowsToScreen(state, 0, row, row);
@@ -189,10 +192,18 @@ void ShowLineNumber(BrowserState& state) {
 }  // namespace
 
 void DrawFrame(BrowserState& state) {
-  for (int row = state.top; row <= state.bottom; ++row) FillRow(state, row, 1, VirtualColumns, state.textAttr);
+  for (int row = state.top; row <= state.bottom; ++row) FillRow(state, row, 1, state.virtualColumns, state.textAttr);
   FillRow(state, state.top, state.left, state.right, state.highlightAttr);
   FillRow(state, state.bottom, state.left, state.right, state.highlightAttr);
   WriteHeaderText(state, 41, state.title.view());
+}
+
+void DrawHeaderRow(BrowserState& state) {
+  FillRow(state, state.headerRow, 1, state.virtualColumns, state.textAttr);
+  FillRow(state, state.headerRow, state.left, state.right, state.highlightAttr);
+  WriteHeaderText(state, 41, state.title.view());
+  WriteLineCounts(state);
+  CopyRowsToScreen(state, 0, state.headerRow, state.headerRow);
 }
 
 void WriteLineCounts(BrowserState& state) {
@@ -222,13 +233,13 @@ void CopyRowsToScreen(const BrowserState& state, std::int32_t offset, int firstR
   const std::size_t screenCells = platform::VideoMemoryBytes / sizeof(platform::ScreenCell);
   // Cells beyond the virtual screen (a wide mode scrolled sideways) show as blanks.
   const platform::ScreenCell blank{' ', state.textAttr};
-  for (int row = std::max(firstRow, 1); row <= std::min(lastRow, VirtualRows); ++row) {
+  for (int row = std::max(firstRow, 1); row <= std::min(lastRow, state.virtualRows); ++row) {
     std::size_t first = static_cast<std::size_t>(row - 1) * rowCells;
     if (first + rowCells > screenCells) break;
     platform::ScreenCell* target = screen + first;
     std::size_t inside = 0;
-    if (offset >= 0 && offset < VirtualColumns)
-      inside = std::min<std::size_t>(rowCells, static_cast<std::size_t>(VirtualColumns - offset));
+    if (offset >= 0 && offset < state.virtualColumns)
+      inside = std::min<std::size_t>(rowCells, static_cast<std::size_t>(state.virtualColumns - offset));
     if (inside) std::memcpy(target, &state.virtualScreen[row - 1][offset], inside * sizeof(platform::ScreenCell));
     for (std::size_t c = inside; c < rowCells; ++c) target[c] = blank;
   }
@@ -263,7 +274,7 @@ void ShowCursor(BrowserState& state) {
     toolkit::HideCursor();
     int row = state.top + state.y - 1;
     if (row >= state.top && row <= state.bottom)
-      for (int column = state.left; column <= VirtualColumns; ++column) Cell(state, row, column).attr = state.barAttr;
+      for (int column = state.left; column <= state.virtualColumns; ++column) Cell(state, row, column).attr = state.barAttr;
   }
 }
 
@@ -272,10 +283,13 @@ void Redraw(BrowserState& state) {
   ShowLineNumber(state);
   std::int64_t base = TopLinePosition(state.index);
   state.readCount = 0;
+  state.widestShown = 0;
   // A file that shrank since it was opened just shows fewer bytes: reading past its end gives none.
   if (platform::FileSeek(state.file, base)) {
     std::size_t got = 0;
-    if (platform::FileBlockRead(state.file, state.readBuffer, ReadBufferSize, got)) state.readCount = got;
+    const std::size_t size = state.fitsScreen ? static_cast<std::size_t>(std::clamp(state.DataRows() * FitBytesPerRow, ReadBufferSize, MaxReadBufferSize))
+                                              : static_cast<std::size_t>(ReadBufferSize);
+    if (platform::FileBlockRead(state.file, state.readBuffer, size, got)) state.readCount = got;
   }
   if (state.colourCodes == ColourCodes::Plain) Render(state, base, false);
   else if (state.colourCodes == ColourCodes::Interpreted) Render(state, base, true);
@@ -286,8 +300,8 @@ void Redraw(BrowserState& state) {
 toolkit::ShortString GetCursorLineText(const BrowserState& state) {
   std::string text;
   int row = state.top + state.y - 1;
-  if (row >= 1 && row <= VirtualRows)
-    for (int column = state.left; column <= std::min<int>(state.right, VirtualColumns); ++column)
+  if (row >= 1 && row <= state.virtualRows)
+    for (int column = state.left; column <= std::min<int>(state.right, state.virtualColumns); ++column)
       text += static_cast<char>(state.virtualScreen[row - 1][column - 1].ch);
   toolkit::ShortString line(text);
   toolkit::TrimSpaces(line);

@@ -17,6 +17,8 @@ toolkit::ShortString GetCursorLineText(const BrowserState& state);
 void DrawFrame(BrowserState& state);
 // The header row's counts, left of the title: "# Lines = " N and "Line # = " 1.
 void WriteLineCounts(BrowserState& state);
+// The header row drawn anew for a window that changed its width: bar, counts and title.
+void DrawHeaderRow(BrowserState& state);
 void CopyRowsToScreen(const BrowserState& state, std::int32_t offset, int firstRow, int lastRow);
 
 }  // namespace browser

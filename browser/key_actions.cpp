@@ -33,9 +33,14 @@ void FirstColumn(BrowserState& state) {
   MoveLeft(state, 1);
 }
 
+// A view that fits the terminal goes to the right end of the widest piece it shows.
 void LastColumn(BrowserState& state) {
-  state.cursorColumn = VirtualColumns;
-  state.offset = VirtualColumns;
+  if (state.fitsScreen) {
+    MoveToWidestEnd(state);
+    return;
+  }
+  state.cursorColumn = state.virtualColumns;
+  state.offset = state.virtualColumns;
   MoveRight(state, 1);
 }
 

@@ -587,7 +587,7 @@ void ShowMatch(BrowserState& state, std::int64_t position) {
   state.searchStart = position;
 
   const std::int32_t W = state.Width();
-  const std::int32_t widest = std::max(0, VirtualColumns - W);
+  const std::int32_t widest = std::max(0, state.virtualColumns - W);
   if (!CurrentBrowserVariant().matchSetsCursorColumn) {
     const std::int64_t d = line.distance;
     if (d < state.offset) {

@@ -13,10 +13,12 @@ namespace platform {
 
 namespace {
 
-// A key, (rows >= 0) the terminal changing to that many rows, or a wait that ends without a key.
+// A key, (rows >= 0) the terminal changing to that many rows (and columns, when they are given),
+// or a wait that ends without a key.
 struct ScriptItem {
   DosKey key;
   int rows = -1;
+  int columns = -1;
   std::function<void()> idle;
 };
 
@@ -35,7 +37,8 @@ bool PassItems(bool stopAtIdle) {
     ScriptItem item = std::move(Script().front());
     Script().pop_front();
     if (item.rows >= 0) {
-      TerminalRowsChanged(item.rows);
+      if (item.columns >= 0) TerminalSizeChanged(item.columns, item.rows);
+      else TerminalRowsChanged(item.rows);
       continue;
     }
     item.idle();
@@ -70,7 +73,8 @@ void StartHeadless(AdapterProfile profile, std::uint8_t mode) {
   observer = nullptr;
   observerContext = nullptr;
   ResetKeyboard();
-  SetTerminalRows(0);
+  SetScreenSizing(ScreenSizing::Modes);
+  SetTerminalSize(0, 0);
   InitVideoAdapter(profile, mode);
   InitConsole();
   ResetBellCount();
@@ -83,12 +87,13 @@ void StartHeadless(AdapterProfile profile, std::uint8_t mode) {
 }
 
 void PushKeys(std::string_view text) {
-  for (char c : text) Script().push_back({DosKey{static_cast<std::uint8_t>(c), 0}, -1, {}});
+  for (char c : text) Script().push_back({DosKey{static_cast<std::uint8_t>(c), 0}, -1, -1, {}});
 }
-void PushExtended(std::uint8_t scan) { Script().push_back({DosKey{0, scan}, -1, {}}); }
-void PushKey(DosKey key) { Script().push_back({key, -1, {}}); }
-void PushResize(int rows) { Script().push_back({DosKey{}, rows, {}}); }
-void PushIdle(std::function<void()> meanwhile) { Script().push_back({DosKey{}, -1, std::move(meanwhile)}); }
+void PushExtended(std::uint8_t scan) { Script().push_back({DosKey{0, scan}, -1, -1, {}}); }
+void PushKey(DosKey key) { Script().push_back({key, -1, -1, {}}); }
+void PushResize(int rows) { Script().push_back({DosKey{}, rows, -1, {}}); }
+void PushResize(int columns, int rows) { Script().push_back({DosKey{}, rows, columns, {}}); }
+void PushIdle(std::function<void()> meanwhile) { Script().push_back({DosKey{}, -1, -1, std::move(meanwhile)}); }
 std::size_t KeysLeft() { return Script().size(); }
 
 void SetKeyObserver(KeyObserver fn, void* context) {

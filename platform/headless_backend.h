@@ -33,8 +33,10 @@ void StartHeadless(AdapterProfile profile = AdapterProfile::Svga, std::uint8_t m
 void PushKeys(std::string_view text);
 void PushExtended(std::uint8_t scan);
 void PushKey(DosKey key);
-// Before the next key is read the terminal gets that many rows (the screen is laid out anew).
+// Before the next key is read the terminal gets that many rows, or columns and rows (the screen
+// is laid out anew).
 void PushResize(int rows);
+void PushResize(int columns, int rows);
 // A wait for a key (KeyArrivesWithin) that ends with no key, after this has run: a test changes
 // a file meanwhile. A key read at once passes it, running it first.
 void PushIdle(std::function<void()> meanwhile);

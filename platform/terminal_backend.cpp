@@ -322,7 +322,7 @@ void Resized(bool mayRelay) {
   term.blankShown = false;
   if (mayRelay) {
     term.relayPending = false;
-    TerminalRowsChanged(LINES);
+    TerminalSizeChanged(COLS, LINES);
   } else {
     term.relayPending = true;
   }
@@ -574,7 +574,7 @@ bool StartTerminal() {
     return false;
   }
   set_term(term.screen);
-  SetTerminalRows(LINES);
+  SetTerminalSize(COLS, LINES);
   if (Capability("cup") == nullptr) {
     endwin();
     delscreen(term.screen);

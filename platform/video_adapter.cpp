@@ -1,5 +1,6 @@
 #include "platform/video_adapter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -13,6 +14,8 @@ struct Adapter {
   std::uint8_t cursorStart = 6, cursorEnd = 7;
   std::uint32_t generation = 0;
   int terminalRows = 0;
+  int terminalColumns = 0;
+  ScreenSizing sizing = ScreenSizing::Modes;
   std::uint8_t colourMemory[VideoMemoryBytes];
   std::uint8_t monoMemory[VideoMemoryBytes];
 };
@@ -22,7 +25,7 @@ Adapter& TheAdapter() {
   return adapter;
 }
 
-ShownRowsHook shownRowsHook = nullptr;
+ScreenLayoutHook layoutHook = nullptr;
 
 void ClearScreen(Adapter& a) {
   std::uint8_t* mem = a.mode.mode == 7 ? a.monoMemory : a.colourMemory;
@@ -32,7 +35,43 @@ void ClearScreen(Adapter& a) {
   }
 }
 
+// A text mode as big as the terminal, when the screen fits it.
+ModeInfo Sized(const Adapter& a, ModeInfo m) {
+  if (a.sizing != ScreenSizing::Fit || !m.text) return m;
+  int columns = 0, rows = 0;
+  FitScreenSize(a.terminalColumns, a.terminalRows, columns, rows);
+  m.columns = static_cast<std::uint8_t>(columns);
+  m.rows = static_cast<std::uint8_t>(rows);
+  return m;
+}
+
+// Gives the screen a new size, keeping the cells that are on both sizes where they were.
+void Resize(Adapter& a, const ModeInfo& to) {
+  if (to.columns == a.mode.columns && to.rows == a.mode.rows) return;
+  std::uint8_t* mem = a.mode.mode == 7 ? a.monoMemory : a.colourMemory;
+  const int oldColumns = a.mode.columns, oldRows = a.mode.rows;
+  static std::uint8_t before[VideoMemoryBytes];
+  std::memcpy(before, mem, VideoMemoryBytes);
+  a.mode = to;
+  ClearScreen(a);
+  const int columns = std::min(oldColumns, static_cast<int>(to.columns));
+  for (int row = 0; row < std::min(oldRows, static_cast<int>(to.rows)); ++row)
+    std::memcpy(mem + static_cast<std::size_t>(row) * to.columns * 2,
+                before + static_cast<std::size_t>(row) * static_cast<std::size_t>(oldColumns) * 2,
+                static_cast<std::size_t>(columns) * 2);
+  a.cursorRow = static_cast<std::uint8_t>(std::min<int>(a.cursorRow, to.rows - 1));
+  a.cursorColumn = static_cast<std::uint8_t>(std::min<int>(a.cursorColumn, to.columns - 1));
+  ++a.generation;
+}
+
 }  // namespace
+
+void FitScreenSize(int terminalColumns, int terminalRows, int& columns, int& rows) {
+  columns = std::clamp(terminalColumns, DesignColumns, MaxFitColumns);
+  rows = std::clamp(terminalRows, DesignRows, MaxFitRows);
+  const int cells = static_cast<int>(VideoMemoryBytes / sizeof(ScreenCell));
+  if (columns * rows > cells) rows = cells / columns;
+}
 
 ModeInfo DescribeMode(AdapterProfile profile, std::uint8_t mode) {
   ModeInfo m;
@@ -70,6 +109,7 @@ void BiosSetMode(std::uint8_t mode) {
   Adapter& a = TheAdapter();
   ModeInfo m = DescribeMode(a.profile, mode & 0x7F);
   if (!m.supported) return;
+  m = Sized(a, m);
   a.mode = m;
   // Bit 7 of the mode number keeps the screen's contents, as the BIOS does.
   if (!(mode & 0x80)) ClearScreen(a);
@@ -132,7 +172,22 @@ bool IsMonochrome() { return TheAdapter().mode.mode == 7 || BiosDisplayCombinati
 
 std::uint32_t VideoGeneration() { return TheAdapter().generation; }
 
-void SetTerminalRows(int rows) { TheAdapter().terminalRows = rows > 0 ? rows : 0; }
+void SetScreenSizing(ScreenSizing sizing) {
+  Adapter& a = TheAdapter();
+  a.sizing = sizing;
+  Resize(a, Sized(a, DescribeMode(a.profile, a.mode.mode)));
+}
+
+bool ScreenFitsTerminal() { return TheAdapter().sizing == ScreenSizing::Fit; }
+
+void SetTerminalRows(int rows) { SetTerminalSize(TheAdapter().terminalColumns, rows); }
+
+void SetTerminalSize(int columns, int rows) {
+  Adapter& a = TheAdapter();
+  a.terminalColumns = columns > 0 ? columns : 0;
+  a.terminalRows = rows > 0 ? rows : 0;
+  Resize(a, Sized(a, a.mode));
+}
 
 std::uint8_t ShownRows() {
   const Adapter& a = TheAdapter();
@@ -141,12 +196,27 @@ std::uint8_t ShownRows() {
   return a.mode.rows;
 }
 
-void SetShownRowsHook(ShownRowsHook hook) { shownRowsHook = hook; }
+void SetScreenLayoutHook(ScreenLayoutHook hook) { layoutHook = hook; }
 
-void TerminalRowsChanged(int rows) {
-  const std::uint8_t before = ShownRows();
-  SetTerminalRows(rows);
-  if (ShownRows() != before && shownRowsHook != nullptr) shownRowsHook();
+void TerminalRowsChanged(int rows) { TerminalSizeChanged(TheAdapter().terminalColumns, rows); }
+
+void TerminalSizeChanged(int columns, int rows) {
+  Adapter& a = TheAdapter();
+  const ModeInfo before = a.mode;
+  const std::uint8_t shownBefore = ShownRows();
+  const int oldColumns = a.terminalColumns, oldRows = a.terminalRows;
+  a.terminalColumns = columns > 0 ? columns : 0;
+  a.terminalRows = rows > 0 ? rows : 0;
+  const ModeInfo after = Sized(a, a.mode);
+  const std::uint8_t shownAfter = ShownRows();
+  const bool changes = after.columns != before.columns || after.rows != before.rows || shownAfter != shownBefore;
+  if (!changes) return;
+  // The windows are lifted off the screen while it still has its old size.
+  a.terminalColumns = oldColumns;
+  a.terminalRows = oldRows;
+  if (layoutHook != nullptr) layoutHook(ScreenChange::Coming);
+  SetTerminalSize(columns, rows);
+  if (layoutHook != nullptr) layoutHook(ScreenChange::Done);
 }
 
 }  // namespace platform

@@ -69,14 +69,34 @@ std::uint32_t VideoGeneration();
 // A terminal with fewer rows than the text mode, but at least this many, shows the screen laid
 // out on the rows it has; a smaller one shows only a message.
 constexpr int MinimumShownRows = 24;
+// The size every screen of the programs is laid out for.
+constexpr int DesignColumns = 80;
+constexpr int DesignRows = 25;
+
+// How big a text mode's screen is: as the emulated adapter makes it, or as big as the terminal
+// it is shown on (from 80 x 25 up, as far as video memory and the 8-bit BIOS values go).
+enum class ScreenSizing : std::uint8_t { Modes, Fit };
+constexpr int MaxFitColumns = 255;
+constexpr int MaxFitRows = 128;
+// Takes effect for the mode in use and every text mode set after it.
+void SetScreenSizing(ScreenSizing sizing);
+bool ScreenFitsTerminal();
+// The size of a fitted screen on a terminal of that size (0: not known, the design size).
+void FitScreenSize(int terminalColumns, int terminalRows, int& columns, int& rows);
+
 // The rows of the terminal the adapter is shown on (0: as many as any mode has).
 void SetTerminalRows(int rows);
+// The terminal's columns and rows, before anything is drawn: a fitted screen takes its size.
+void SetTerminalSize(int columns, int rows);
 // The rows the screen shows, as the BIOS data area tells programs: the mode's, or the terminal's
 // when it has fewer but at least MinimumShownRows.
 std::uint8_t ShownRows();
-// Called when a change of the terminal's rows changes ShownRows, to lay the screen out anew.
-using ShownRowsHook = void (*)();
-void SetShownRowsHook(ShownRowsHook hook);
+// Called when a change of the terminal's size changes the screen's size or ShownRows, to lay the
+// screen out anew: once before the change (video memory still has the old size) and once after.
+enum class ScreenChange : std::uint8_t { Coming, Done };
+using ScreenLayoutHook = void (*)(ScreenChange change);
+void SetScreenLayoutHook(ScreenLayoutHook hook);
 void TerminalRowsChanged(int rows);
+void TerminalSizeChanged(int columns, int rows);
 
 }  // namespace platform

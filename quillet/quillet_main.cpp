@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "browser/browser_variant.h"
 #include "quillet/batch_decoding.h"
@@ -48,7 +50,7 @@ const platform::ProgramOption OwnOptions[] = {
     {nullptr, nullptr, nullptr},
 };
 
-const platform::ProgramInfo Info{"quillet", "1.04", Usage, true, -1, OwnOptions};
+const platform::ProgramInfo Info{"quillet", "1.04", Usage, true, -1, OwnOptions, true, "QUILLET_OPTIONS"};
 
 // A line number as the browser counts them: decimal, from 1.
 bool ParseLineNumber(const std::string& text, std::int64_t& line) {
@@ -79,65 +81,108 @@ struct QuilletCommand {
 
 std::string LineOption(const QuilletCommand& command) { return command.sourceLine ? "--source-line" : "--line"; }
 
-QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
-  QuilletCommand command;
+// The options that only --decode reads.
+bool DecodeOnly(const std::string& name) {
+  for (const char* n : {"all", "line", "source-line", "message", "identity", "format", "output", "lf"})
+    if (name == n) return true;
+  return false;
+}
+
+// The last option of that name as given, to tell where it came from.
+platform::GivenOption Given(const std::vector<platform::GivenOption>& own, const std::string& name) {
+  for (auto it = own.rbegin(); it != own.rend(); ++it)
+    if (it->name == name) return *it;
+  return platform::GivenOption{name, "", false};
+}
+
+// The program's own options, each judged (a bad one ends the program with status 2).
+void ReadOwnOptions(const std::vector<platform::GivenOption>& own, QuilletCommand& command) {
   bool configGiven = false;
-  for (const platform::GivenOption& o : options.own) {
+  for (const platform::GivenOption& o : own) {
     if (o.name == "decode") {
       command.decode = true;
     } else if (o.name == "all") {
-      if (command.line > 0) platform::CommandLineError(Info, LineOption(command) + " and --all exclude each other");
+      if (command.line > 0) platform::OptionError(Info, o, LineOption(command) + " and --all exclude each other");
       command.all = true;
     } else if (o.name == "line" || o.name == "source-line") {
       const std::string given = "--" + o.name;
-      if (command.all) platform::CommandLineError(Info, given + " and --all exclude each other");
+      if (command.all) platform::OptionError(Info, o, given + " and --all exclude each other");
       if (command.line > 0) {
         const std::string before = LineOption(command);
-        platform::CommandLineError(Info, before == given ? given + " is given twice"
+        platform::OptionError(Info, o, before == given ? given + " is given twice"
                                                          : before + " and " + given + " exclude each other");
       }
       command.sourceLine = o.name == "source-line";
       if (!ParseLineNumber(o.value, command.line))
-        platform::CommandLineError(Info, given + " needs a line number from 1, not '" + StandardErrorText(o.value) + "'");
+        platform::OptionError(Info, o, given + " needs a line number from 1, not '" + StandardErrorText(o.value) + "'");
     } else if (o.name == "format") {
-      if (command.formatGiven) platform::CommandLineError(Info, "--format is given twice");
+      if (command.formatGiven) platform::OptionError(Info, o, "--format is given twice");
       command.formatGiven = true;
       if (o.value == "text") command.format = OutputFormat::Text;
       else if (o.value == "json") command.format = OutputFormat::Json;
       else if (o.value == "sqlite") command.format = OutputFormat::Sqlite;
-      else platform::CommandLineError(Info, "--format is text, json or sqlite, not '" + StandardErrorText(o.value) + "'");
+      else platform::OptionError(Info, o, "--format is text, json or sqlite, not '" + StandardErrorText(o.value) + "'");
     } else if (o.name == "output") {
-      if (command.outputGiven) platform::CommandLineError(Info, "--output is given twice");
+      if (command.outputGiven) platform::OptionError(Info, o, "--output is given twice");
       command.outputGiven = true;
-      if (o.value.empty()) platform::CommandLineError(Info, "--output needs a file name");
+      if (o.value.empty()) platform::OptionError(Info, o, "--output needs a file name");
       // A database is a file that is read back and rewritten in place, never a stream.
-      if (o.value == "-") platform::CommandLineError(Info, "--output needs a file: a database cannot go to standard output");
+      if (o.value == "-") platform::OptionError(Info, o, "--output needs a file: a database cannot go to standard output");
       command.output = o.value;
     } else if (o.name == "message") {
-      if (command.messageGiven) platform::CommandLineError(Info, "--message is given twice");
+      if (command.messageGiven) platform::OptionError(Info, o, "--message is given twice");
       command.messageGiven = true;
       std::string error;
       if (!ParseMessageList(o.value, command.filter, error))
-        platform::CommandLineError(Info, "--message: " + StandardErrorText(error));
+        platform::OptionError(Info, o, "--message: " + StandardErrorText(error));
     } else if (o.name == "identity") {
-      if (command.filter.byIdentity) platform::CommandLineError(Info, "--identity is given twice");
-      if (o.value.empty()) platform::CommandLineError(Info, "--identity needs a text");
+      if (command.filter.byIdentity) platform::OptionError(Info, o, "--identity is given twice");
+      if (o.value.empty()) platform::OptionError(Info, o, "--identity needs a text");
       command.filter.byIdentity = true;
       command.filter.identity = o.value;
     } else if (o.name == "lf") {
       command.lf = true;
     } else if (o.name == "dss1") {
-      if (command.dss1 != Dss1Choice::Configured) platform::CommandLineError(Info, "--dss1 is given twice");
+      if (command.dss1 != Dss1Choice::Configured) platform::OptionError(Info, o, "--dss1 is given twice");
       if (o.value == "standard") command.dss1 = Dss1Choice::Standard;
       else if (o.value == "default") command.dss1 = Dss1Choice::Default;
-      else platform::CommandLineError(Info, "--dss1 is standard or default, not '" + StandardErrorText(o.value) + "'");
+      else platform::OptionError(Info, o, "--dss1 is standard or default, not '" + StandardErrorText(o.value) + "'");
     } else if (o.name == "config") {
-      if (configGiven) platform::CommandLineError(Info, "--config is given twice");
-      if (o.value.empty()) platform::CommandLineError(Info, "--config needs a file name");
+      if (configGiven) platform::OptionError(Info, o, "--config is given twice");
+      if (o.value.empty()) platform::OptionError(Info, o, "--config needs a file name");
       configGiven = true;
       command.configFile = o.value;
     }
   }
+}
+
+// --all, --line and --source-line choose the messages: one of them on the command line stands
+// instead of another in QUILLET_OPTIONS.
+bool ChoosesMessages(const std::string& name) { return name == "all" || name == "line" || name == "source-line"; }
+
+QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
+  // Each option is judged on its own first, also one of QUILLET_OPTIONS that is left out.
+  for (const std::vector<platform::GivenOption>* given : {&options.own, &options.overridden}) {
+    for (const platform::GivenOption& o : *given) {
+      QuilletCommand alone;
+      ReadOwnOptions({o}, alone);
+    }
+  }
+  const bool decode = std::any_of(options.own.begin(), options.own.end(),
+                                  [](const platform::GivenOption& o) { return o.name == "decode"; });
+  // QUILLET_OPTIONS may hold defaults for --decode runs: the browser leaves them alone.
+  const bool chosenOnCommandLine = std::any_of(options.own.begin(), options.own.end(), [](const platform::GivenOption& o) {
+    return !o.fromVariable && ChoosesMessages(o.name);
+  });
+  std::vector<platform::GivenOption> own;
+  for (const platform::GivenOption& o : options.own) {
+    const bool dropped = o.fromVariable && ((!decode && DecodeOnly(o.name)) ||
+                                            (chosenOnCommandLine && ChoosesMessages(o.name)));
+    if (!dropped) own.push_back(o);
+  }
+  QuilletCommand command;
+  ReadOwnOptions(own, command);
+  // Without --decode only the command line can have given these.
   if ((command.all || command.line > 0) && !command.decode)
     platform::CommandLineError(Info, (command.all ? std::string("--all") : LineOption(command)) + " needs --decode");
   if (command.formatGiven && !command.decode) platform::CommandLineError(Info, "--format needs --decode");
@@ -146,9 +191,11 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
   if ((command.messageGiven || command.filter.byIdentity) && !command.decode)
     platform::CommandLineError(Info, std::string(command.messageGiven ? "--message" : "--identity") + " needs --decode");
   if (command.lf && command.format == OutputFormat::Json)
-    platform::CommandLineError(Info, "--lf is for the text format: JSON Lines end LF already");
+    platform::OptionError(Info, platform::GivenOption{"lf", "", Given(own, "lf").fromVariable || Given(own, "format").fromVariable},
+                          "--lf is for the text format: JSON Lines end LF already");
   if (command.lf && command.format == OutputFormat::Sqlite)
-    platform::CommandLineError(Info, "--lf is for the text format: a database has no line ends");
+    platform::OptionError(Info, platform::GivenOption{"lf", "", Given(own, "lf").fromVariable || Given(own, "format").fromVariable},
+                          "--lf is for the text format: a database has no line ends");
   if (command.format == OutputFormat::Sqlite && !command.outputGiven)
     platform::CommandLineError(Info, "--format sqlite needs --output FILE, the database to write");
   if (command.outputGiven && command.format != OutputFormat::Sqlite)
@@ -167,6 +214,7 @@ static int Run(int argc, char** argv) {
   const QuilletCommand command = ReadCommand(options);
   platform::InitVideoAdapter(options.adapter, options.videoMode);
   if (command.decode) {
+    // Nothing is shown: the screen keeps the mode's size whatever --screen says.
     platform::UseNullBackend();
     BatchRequest request;
     request.traces = options.params;
@@ -180,6 +228,7 @@ static int Run(int argc, char** argv) {
     request.filter = command.filter;
     return DecodeInBatch(request);
   }
+  platform::SetScreenSizing(options.screen);
   if (!platform::StartTerminal()) return 1;
   browser::SetBrowserVariant(browser::QuilletVariant);
   toolkit::SetEditorVariant({true});

@@ -83,8 +83,20 @@ std::uint8_t Clamp(std::uint8_t value, std::uint8_t high) {
   return std::clamp<std::uint8_t>(value, 1, std::max<std::uint8_t>(high, 1));
 }
 
-// The rows a window takes on the rows the screen shows now.
-void PlaceRows(const WindowRecord& w, std::uint8_t& top, std::uint8_t& bottom) {
+// The columns windows are laid out for: a screen that fits the terminal has its windows laid
+// out for 80 columns and centred on its own.
+int DesignColumns(const Screen& s) { return platform::ScreenFitsTerminal() ? platform::DesignColumns : s.columns; }
+int ColumnShift() {
+  if (!platform::ScreenFitsTerminal()) return 0;
+  return std::max(0, platform::GetAdapterState().columns - platform::DesignColumns) / 2;
+}
+
+// Where a window stands on the screen as it is now.
+void PlaceWindow(const WindowRecord& w, std::uint8_t& left, std::uint8_t& right, std::uint8_t& top,
+                 std::uint8_t& bottom) {
+  const int shift = ColumnShift();
+  left = static_cast<std::uint8_t>(w.designLeft + shift);
+  right = static_cast<std::uint8_t>(w.designRight + shift);
   const int last = platform::ShownRows();
   top = w.designTop;
   bottom = w.designBottom;
@@ -183,28 +195,31 @@ void OpenWindow(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::ui
   Screen screen = CurrentScreen();
   bool mono = platform::IsMonochrome();
 
-  left = Clamp(left, screen.columns);
-  right = Clamp(right, screen.columns);
+  const int columns = DesignColumns(screen);
+  left = Clamp(left, static_cast<std::uint8_t>(columns));
+  right = Clamp(right, static_cast<std::uint8_t>(columns));
   top = Clamp(top, MaxWindowRow);
   bottom = Clamp(bottom, MaxWindowRow);
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
 
-  bool shadow = !mono && right < screen.columns - 1 && bottom < ShadowLimitRow;
+  bool shadow = !mono && right < columns - 1 && bottom < ShadowLimitRow;
   if (shadow) {
     right = static_cast<std::uint8_t>(right + 2);
     bottom = static_cast<std::uint8_t>(bottom + 1);
   }
 
-  w.left = left;
-  w.right = right;
+  w.designLeft = left;
+  w.designRight = right;
   w.designTop = top;
   w.designBottom = bottom;
   w.fit = fit;
   // The saved screen has room for the window on 25 rows, the most it can take after a resize.
   std::uint32_t size = static_cast<std::uint32_t>(bottom - top + 1) * static_cast<std::uint32_t>(right - left + 1) * 2;
   w.savedSize = static_cast<std::uint16_t>(size);
-  PlaceRows(w, top, bottom);
+  PlaceWindow(w, left, right, top, bottom);
+  w.left = left;
+  w.right = right;
   w.top = top;
   w.bottom = bottom;
 
@@ -253,27 +268,33 @@ void PutBackWindows() {
   if (!lifted.active) return;
   lifted.active = false;
   WindowStack& stack = TheWindowStack();
-  int cursorRow = lifted.cursorRow;
+  int cursorRow = lifted.cursorRow, cursorColumn = lifted.cursorColumn;
   const auto inUse = &ShownEntryAtOrBelow(stack, stack.depth) - stack.entries;
   for (int i = 1; i <= stack.depth; ++i) {
     WindowRecord& w = stack.entries[i];
     if (w.savedScreen == nullptr) continue;
-    const int oldTop = w.top, oldRows = w.bottom - w.top + 1;
-    PlaceRows(w, w.top, w.bottom);
+    const int oldTop = w.top, oldRows = w.bottom - w.top + 1, oldLeft = w.left;
+    PlaceWindow(w, w.left, w.right, w.top, w.bottom);
     CopyScreenRect(w.left, w.right, w.top, w.bottom, w.savedScreen, CopyDirection::Save);
     PasteRows(w, oldRows, lifted.cells[i]);
     lifted.cells[i].clear();
     // Cursors kept inside this window move with it: the one saved when the window above
     // opened, and the cursor itself when this is the window in use.
-    const int shift = w.top - oldTop;
+    const int shift = w.top - oldTop, sideways = w.left - oldLeft;
     auto inside = [&](int row) { return row + 1 >= oldTop && row + 1 < oldTop + oldRows; };
-    if (inside(w.cursorRow)) w.cursorRow = static_cast<std::uint8_t>(std::max(0, w.cursorRow + shift));
-    if (i == inUse && inside(cursorRow)) cursorRow = std::max(0, cursorRow + shift);
+    if (inside(w.cursorRow)) {
+      w.cursorRow = static_cast<std::uint8_t>(std::max(0, w.cursorRow + shift));
+      w.cursorColumn = static_cast<std::uint8_t>(std::max(0, w.cursorColumn + sideways));
+    }
+    if (i == inUse && inside(cursorRow)) {
+      cursorRow = std::max(0, cursorRow + shift);
+      cursorColumn = std::max(0, cursorColumn + sideways);
+    }
   }
   // Without a window the cursor is where the screen beneath put it.
   if (inUse == 0) return;
   SetEntryTextWindow(stack.entries[inUse]);
-  platform::BiosSetCursorPos(0, static_cast<std::uint8_t>(cursorRow), lifted.cursorColumn);
+  platform::BiosSetCursorPos(0, static_cast<std::uint8_t>(cursorRow), static_cast<std::uint8_t>(cursorColumn));
 }
 
 void CloseWindow() {

@@ -13,6 +13,7 @@ enum class WindowFit : std::uint8_t { MoveUp, EndAboveLastRow };
 struct WindowRecord {
   std::uint8_t left = 1, right = 80, top = 1, bottom = 25;
   std::uint8_t designTop = 1, designBottom = 25;  // where it is on 25 rows, shadow included
+  std::uint8_t designLeft = 1, designRight = 80;  // where it is on 80 columns, shadow included
   WindowFit fit = WindowFit::MoveUp;
   std::uint8_t cursorColumn = 1, cursorRow = 1;  // 0-based as the BIOS reports them
   std::uint8_t attribute = 7;
@@ -47,6 +48,8 @@ void OpenWindow(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::ui
                 std::uint8_t textForeground, std::uint8_t textBackground,
                 std::uint8_t frameForeground, std::uint8_t frameBackground,
                 std::string_view title, bool framed, WindowFit fit = WindowFit::MoveUp);
+// A screen wider than 80 columns (one that fits the terminal) shows every window centred on it,
+// as the window stood on 80 columns, with the size and the shadow it has there.
 // For a change of the rows the screen shows: LiftWindows takes the open windows off the screen
 // (innermost first, each putting back what it covered) and keeps their cells; the caller redraws
 // what lies beneath for the new rows; PutBackWindows puts the windows back where they now

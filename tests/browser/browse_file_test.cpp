@@ -615,6 +615,75 @@ TEST_F(BrowseFileTest, ResizeTo24RowsAndBackLeavesTheScreenAsItWas) {
   EXPECT_EQ(screenAfter(true), screenAfter(false));
 }
 
+// A screen that fits the terminal: every row of the view is filled, also with long lines that
+// take more than the emulated modes' 6144 bytes a view (253 characters and CR LF are the longest
+// line of one row); the status row is the last one shown. Video memory holds 64 rows of 255; a
+// terminal below 80 x 25 gets the screen of 80 x 25.
+TEST_F(BrowseFileTest, FitsTheTerminalWithEveryRowFilled) {
+  struct FitCase {
+    int columns, rows;
+    std::size_t lineLength;
+    int statusRow;
+  };
+  for (FitCase c : {FitCase{120, 60, 200, 60}, FitCase{80, 24, 10, 24}, FitCase{255, 100, 253, 64},
+                    FitCase{60, 20, 10, 25}}) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    platform::StartHeadless();
+    platform::SetScreenSizing(platform::ScreenSizing::Fit);
+    platform::SetTerminalSize(c.columns, c.rows);
+    const int columns = platform::GetAdapterState().columns;
+    std::string text;
+    for (int i = 1; i <= 200; ++i) {
+      std::string line = "line " + std::to_string(i) + " ";
+      line.resize(c.lineLength, '-');
+      text += line + "\r\n";
+    }
+    call = BrowseCall();
+    Browse(text, {});
+    EXPECT_EQ(platform::RowText(c.statusRow), Padded("F1 = Help                   " + KeyHint, columns));
+    EXPECT_TRUE(RowAttrs(1, 1, columns, ColourBar));
+    std::string last = "line " + std::to_string(c.statusRow - 2) + " ";
+    last.resize(std::min<std::size_t>(c.lineLength, static_cast<std::size_t>(columns)), '-');
+    EXPECT_EQ(platform::RowText(c.statusRow - 1), Padded(last, columns));
+  }
+}
+
+// A resize of a fitted screen, narrower and lower and back, with the help window open meanwhile,
+// leaves the screen as it was never resized.
+TEST_F(BrowseFileTest, FittedScreenResizedAndBackIsAsItWas) {
+  auto screenAfter = [&](bool resize) {
+    platform::StartHeadless();
+    platform::SetScreenSizing(platform::ScreenSizing::Fit);
+    platform::SetTerminalSize(120, 40);
+    InitWindowStack(1, 1, 80, 25);
+    call = BrowseCall();
+    std::string seen;
+    testsupport::WriteFileBytes("f.txt", NumberedLines(100));
+    // The cursor on row 18, which every size keeps: line 55 of lines 38 to 75.
+    Push({Ext(Scan::PgDn), Ext(Scan::PgDn)});
+    for (int i = 0; i < 20; ++i) Push({Ext(Scan::Up)});
+    if (resize) platform::PushResize(100, 30);
+    Push({Ext(Scan::F1)});
+    if (resize) {
+      platform::PushResize(90, 24);
+      platform::PushResize(120, 40);
+    }
+    Push({Ch(27)});
+    static std::string* capture;
+    capture = &seen;
+    platform::SetKeyObserver([](platform::DosKey, void*) { *capture = platform::ScreenText(); }, nullptr);
+    Push({Ch(27)});
+    call.Run();
+    platform::SetKeyObserver(nullptr, nullptr);
+    const platform::AdapterState state = platform::GetAdapterState();
+    return seen + std::to_string(state.cursorRow) + "," + std::to_string(state.cursorColumn);
+  };
+  const std::string never = screenAfter(false);
+  EXPECT_EQ(screenAfter(true), never);
+  EXPECT_NE(never.find("Line # =  55"), std::string::npos) << never;
+  EXPECT_NE(never.find("line 75"), std::string::npos) << never;
+}
+
 TEST_F(BrowseFileTest, ReopensWhereItWasLeft) {
   Browse(NumberedLines(100), {Ext(Scan::PgDn), Ext(Scan::PgDn), Ext(Scan::Up), Ext(Scan::Right), Ext(Scan::Right)});
   const std::string screen = platform::ScreenText();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "platform/console.h"
 #include "platform/headless_backend.h"
 #include "platform/keyboard.h"
@@ -158,4 +162,124 @@ TEST(ProgramOptions, VideoModeNumbers) {
       EXPECT_EQ(mode, c.mode) << c.text;
     }
   }
+}
+
+TEST(VideoAdapter, AFittedScreenTakesTheTerminalsSizeWithinItsLimits) {
+  struct Case {
+    int terminalColumns, terminalRows;
+    int columns, rows, shownRows;
+  } cases[] = {
+      {120, 40, 120, 40, 40}, {80, 24, 80, 25, 24},   {0, 0, 80, 25, 25},
+      {60, 20, 80, 25, 25},   {300, 90, 255, 64, 64}, {80, 300, 80, 128, 128},
+      {200, 100, 200, 81, 81},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.terminalColumns) + " x " + std::to_string(c.terminalRows));
+    StartHeadless();
+    SetScreenSizing(ScreenSizing::Fit);
+    SetTerminalSize(c.terminalColumns, c.terminalRows);
+    std::uint8_t mode, columns;
+    BiosGetMode(mode, columns);
+    EXPECT_EQ(columns, c.columns);
+    EXPECT_EQ(GetAdapterState().rows, c.rows);
+    EXPECT_EQ(ShownRows(), c.shownRows);
+    EXPECT_NE(CellAt(c.columns, c.rows), nullptr);
+  }
+  // Monochrome mode 7 fits as well; a graphics mode keeps its own size.
+  StartHeadless(AdapterProfile::Svga, 7);
+  SetTerminalSize(100, 30);
+  SetScreenSizing(ScreenSizing::Fit);
+  EXPECT_EQ(GetAdapterState().columns, 100);
+  EXPECT_TRUE(IsMonochrome());
+  BiosSetMode(0x12);
+  EXPECT_EQ(GetAdapterState().columns, 80);
+  EXPECT_EQ(GetAdapterState().rows, 30);
+  BiosSetMode(3);
+  EXPECT_EQ(GetAdapterState().rows, 30);
+  // Back to the modes' own size.
+  SetScreenSizing(ScreenSizing::Modes);
+  EXPECT_EQ(GetAdapterState().columns, 80);
+  EXPECT_EQ(GetAdapterState().rows, 25);
+}
+
+TEST(VideoAdapter, AResizeKeepsTheCellsBothSizesHaveAndTellsTheLayoutHook) {
+  StartHeadless();
+  SetScreenSizing(ScreenSizing::Fit);
+  SetTerminalSize(120, 40);
+  InitConsole();
+  GotoXY(100, 30);
+  ConsoleWrite("Q");
+  GotoXY(5, 3);
+  ConsoleWrite("R");
+  static std::string seen;
+  seen.clear();
+  SetScreenLayoutHook([](ScreenChange change) {
+    seen += (change == ScreenChange::Coming ? "coming " : "done ") + std::to_string(GetAdapterState().columns) + ";";
+  });
+  TerminalSizeChanged(90, 30);
+  EXPECT_EQ(seen, "coming 120;done 90;");
+  EXPECT_EQ(CellChar(5, 3), 'R');
+  EXPECT_EQ(CellChar(90, 30), ' ');
+  // A change that leaves the screen's size as it is calls nothing.
+  TerminalSizeChanged(60, 30);
+  TerminalSizeChanged(90, 30);
+  EXPECT_EQ(seen, "coming 120;done 90;coming 90;done 80;coming 80;done 90;");
+  seen.clear();
+  TerminalSizeChanged(90, 30);
+  EXPECT_EQ(seen, "");
+  SetScreenLayoutHook(nullptr);
+}
+
+TEST(ProgramOptions, VariableWordsSplitAtBlanksWithQuotes) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"", true, {}},
+      {"  --screen   fit\t--utf8 ", true, {"--screen", "fit", "--utf8"}},
+      {"--config 'my dir/q.cfg'", true, {"--config", "my dir/q.cfg"}},
+      {"--config \"a \\\"b\\\" c\"", true, {"--config", "a \"b\" c"}},
+      {"--config a\\ b ''", true, {"--config", "a b", ""}},
+      {"--config 'open", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words;
+    EXPECT_EQ(SplitOptionWords(c.text, words), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(words, c.words) << c.text;
+    }
+  }
+}
+
+TEST(ProgramOptions, TheVariableComesFirstAndTheCommandLineWins) {
+  const ProgramOption own[] = {{"config", "FILE", "configuration"}, {"decode", nullptr, "decode"}, {nullptr, nullptr, nullptr}};
+  const ProgramInfo info{"prog", "1", "", true, -1, own, true, "QUILLET_TEST_OPTIONS"};
+  setenv("QUILLET_TEST_OPTIONS", "--screen fit --config 'a b.cfg' --adapter vga --decode", 1);
+  struct Case {
+    std::vector<std::string> args;
+    ScreenSizing screen;
+    std::vector<std::string> own, overridden;  // name=value
+  } cases[] = {
+      {{"prog", "x.txt"}, ScreenSizing::Fit, {"config=a b.cfg", "decode="}, {}},
+      {{"prog", "--config", "c.cfg", "--screen", "mode", "x.txt"}, ScreenSizing::Modes, {"decode=", "config=c.cfg"},
+       {"config=a b.cfg"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> storage = c.args;
+    std::vector<char*> argv;
+    for (std::string& a : storage) argv.push_back(a.data());
+    const PlatformOptions options = ParseProgramOptions(static_cast<int>(argv.size()), argv.data(), info);
+    EXPECT_EQ(options.screen, c.screen);
+    EXPECT_EQ(options.adapter, AdapterProfile::Vga);
+    auto named = [](const std::vector<GivenOption>& given) {
+      std::vector<std::string> names;
+      for (const GivenOption& o : given) names.push_back(o.name + "=" + o.value);
+      return names;
+    };
+    EXPECT_EQ(named(options.own), c.own);
+    EXPECT_EQ(named(options.overridden), c.overridden);
+    EXPECT_EQ(options.params, std::vector<std::string>{"x.txt"});
+  }
+  unsetenv("QUILLET_TEST_OPTIONS");
 }

@@ -570,3 +570,61 @@ TEST(WindowStack, WindowsFitTheRowsTheScreenShows) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a screen wider than 80 columns that fits the terminal, windows keep their size, rows and
+// shadow from 80 columns and stand centred; a resize moves them along without losing a cell.
+TEST(WindowStack, WindowsStandCentredOnAFittedScreen) {
+  struct CentreCase {
+    int left, right;           // as asked, on 80 columns
+    int leftOn120, rightOn120;  // shadow included
+    bool shadow;
+  };
+  const CentreCase cases[] = {
+      {17, 76, 37, 98, true},    // the search window
+      {1, 80, 21, 100, false},   // the help window: no shadow at the right edge on 80 columns either
+      {2, 79, 22, 99, false},
+      {1, 200, 21, 100, false},  // clamped to 80 columns first
+  };
+  for (const CentreCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + "-" + std::to_string(c.right));
+    platform::StartHeadless();
+    platform::SetScreenSizing(platform::ScreenSizing::Fit);
+    platform::SetTerminalSize(120, 30);
+    InitWindowStack(1, 1, 80, 25);
+    FillScreenPattern();
+    const MachineState beneath = MachineState::Take();
+    OpenWindow(static_cast<std::uint8_t>(c.left), 2, static_cast<std::uint8_t>(c.right), 6, 14, 1, 15, 4, "T", true);
+    platform::ConsoleWrite("x");
+    const WindowRecord& w = TheWindowStack().entries[1];
+    EXPECT_EQ(w.left, c.leftOn120);
+    EXPECT_EQ(w.right, c.rightOn120);
+    EXPECT_EQ(w.shadow, c.shadow);
+    EXPECT_EQ(w.bottom, c.shadow ? 7 : 6);
+    EXPECT_EQ(CellChar(c.leftOn120, 2), 201);
+    const MachineState at120 = MachineState::Take();
+
+    // 100 columns: 10 to the left; back to 120: as it was. The screen beneath is drawn anew for
+    // each size, as the browsers do.
+    LiftWindows();
+    platform::SetTerminalSize(100, 30);
+    FillScreenPattern();
+    PutBackWindows();
+    EXPECT_EQ(w.left, c.leftOn120 - 10);
+    EXPECT_EQ(CellChar(c.leftOn120 - 10, 2), 201);
+    EXPECT_EQ(CellChar(c.leftOn120 - 10 + 1, 3), 'x');
+    const MachineState at100 = MachineState::Take();
+    EXPECT_EQ(at100.cursorColumn, at120.cursorColumn - 10);
+    EXPECT_EQ(at100.window.left, at120.window.left - 10);
+    LiftWindows();
+    platform::SetTerminalSize(120, 30);
+    FillScreenPattern();
+    PutBackWindows();
+    ExpectSameState(at120, MachineState::Take());
+    CloseWindow();
+    ExpectSameState(beneath, MachineState::Take());
+  }
+}
+
+}  // namespace
