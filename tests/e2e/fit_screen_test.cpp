@@ -232,7 +232,7 @@ TEST(FitScreen, ABadDefaultOptionIsRefusedNamingItsVariable) {
   const Case cases[] = {
       {"quillet", "QUILLET_OPTIONS=--screen huge", "", "quillet: in QUILLET_OPTIONS: --screen must be fit or mode, not 'huge'"},
       // Also an option a browser run leaves alone, or one the command line gives again.
-      {"quillet", "QUILLET_OPTIONS=--format yaml", "", "quillet: in QUILLET_OPTIONS: --format is text or json, not 'yaml'"},
+      {"quillet", "QUILLET_OPTIONS=--format yaml", "", "quillet: in QUILLET_OPTIONS: --format is text, json or sqlite, not 'yaml'"},
       {"quillet", "QUILLET_OPTIONS=--config=", "--config x", "quillet: in QUILLET_OPTIONS: --config needs a file name"},
       {"browse", "BROWSE_OPTIONS=--no-such-option", "", "browse: in BROWSE_OPTIONS: unknown option '--no-such-option'"},
       {"browse", "BROWSE_OPTIONS=--help", "", "browse: in BROWSE_OPTIONS: --help belongs on the command line"},
