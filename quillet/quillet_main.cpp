@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -15,7 +16,8 @@ namespace {
 const char Usage[] =
     "Usage: quillet [options] [TRACE]\n"
     "       quillet --decode [--format text|json] [--lf] [--line N | --source-line N | --all]\n"
-    "                [--message LIST] [--identity TEXT] [--config FILE] [--dss1 standard] TRACE...\n"
+    "                [--message LIST] [--identity TEXT] [--threads N] [--config FILE]\n"
+    "                [--dss1 standard] TRACE...\n"
     "Browses a trace file; M on the first line of a message decodes it into zep.w## with the\n"
     "description files named in QUILLET.CFG (current directory, else beside the program) and\n"
     "shows the result. Without TRACE it asks for a name; an empty name lists the directory.\n"
@@ -26,7 +28,7 @@ const char Usage[] =
     "warnings to standard error (status 1 when there was one, 3 when no message was\n"
     "converted); with --format json, one JSON object per message instead (JSON Lines).\n"
     "Several traces are decoded in turn, each message naming its trace; the status is the\n"
-    "worst of theirs (1, then 3, then 0).\n"
+    "worst of theirs (1, then 3, then 0). A trace named - is read from standard input.\n"
     "--dss1 standard (or DSS1 = STANDARD in the configuration file) reads DSS1 messages as\n"
     "Q.931 / EN 300 403 define them.\n";
 
@@ -41,10 +43,13 @@ const platform::ProgramOption OwnOptions[] = {
     {"dss1", "READING", "standard: DSS1 messages read as Q.931 / EN 300 403 define them; default: as the database says"},
     {"format", "FORMAT", "with --decode: text (the work file text, the default) or json (one object per message)"},
     {"lf", nullptr, "with --decode, text: lines end LF, without trailing blanks"},
+    {"threads", "N", "with --decode: convert on N threads at once (default: every usable processor)"},
     {nullptr, nullptr, nullptr},
 };
 
 const platform::ProgramInfo Info{"quillet", "1.04", Usage, true, -1, OwnOptions};
+
+constexpr int MaxThreads = 1024;
 
 // A line number as the browser counts them: decimal, from 1.
 bool ParseLineNumber(const std::string& text, std::int64_t& line) {
@@ -69,6 +74,7 @@ struct QuilletCommand {
   bool lf = false;
   bool messageGiven = false;
   MessageFilter filter;
+  int threads = 0;  // 0: not given
 };
 
 std::string LineOption(const QuilletCommand& command) { return command.sourceLine ? "--source-line" : "--line"; }
@@ -110,6 +116,13 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
       if (o.value.empty()) platform::CommandLineError(Info, "--identity needs a text");
       command.filter.byIdentity = true;
       command.filter.identity = o.value;
+    } else if (o.name == "threads") {
+      if (command.threads > 0) platform::CommandLineError(Info, "--threads is given twice");
+      std::int64_t threads = 0;
+      if (!ParseLineNumber(o.value, threads) || threads > MaxThreads)
+        platform::CommandLineError(Info, "--threads needs a number from 1 to " + std::to_string(MaxThreads) + ", not '" +
+                                             StandardErrorText(o.value) + "'");
+      command.threads = static_cast<int>(threads);
     } else if (o.name == "lf") {
       command.lf = true;
     } else if (o.name == "dss1") {
@@ -128,11 +141,15 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
     platform::CommandLineError(Info, (command.all ? std::string("--all") : LineOption(command)) + " needs --decode");
   if (command.formatGiven && !command.decode) platform::CommandLineError(Info, "--format needs --decode");
   if (command.lf && !command.decode) platform::CommandLineError(Info, "--lf needs --decode");
+  if (command.threads > 0 && !command.decode) platform::CommandLineError(Info, "--threads needs --decode");
   if ((command.messageGiven || command.filter.byIdentity) && !command.decode)
     platform::CommandLineError(Info, std::string(command.messageGiven ? "--message" : "--identity") + " needs --decode");
   if (command.lf && command.format == OutputFormat::Json)
     platform::CommandLineError(Info, "--lf is for the text format: JSON Lines end LF already");
   if (command.decode && options.params.empty()) platform::CommandLineError(Info, "--decode needs a trace file name");
+  // Standard input is read once.
+  if (command.decode && std::count(options.params.begin(), options.params.end(), StandardInputName) > 1)
+    platform::CommandLineError(Info, "- (standard input) is given twice");
   // A line number belongs to one trace: the same number in another would be another message.
   if (command.line > 0 && options.params.size() > 1)
     platform::CommandLineError(Info, LineOption(command) + " takes one trace file name");
@@ -156,6 +173,7 @@ static int Run(int argc, char** argv) {
     request.dss1 = command.dss1;
     request.lf = command.lf;
     request.filter = command.filter;
+    request.threads = command.threads;
     return DecodeInBatch(request);
   }
   if (!platform::StartTerminal()) return 1;
