@@ -1,10 +1,11 @@
 #include "quillet/decoding_pipeline.h"
 
-#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -139,6 +140,7 @@ class BatchQueue {
     stopped_ = true;
     space_.notify_all();
     work_.notify_all();
+    converted_.notify_all();
   }
   // A batch to convert; none once the reader is done and all are taken, or the writer stopped.
   Batch* Take() {
@@ -154,11 +156,13 @@ class BatchQueue {
     batch.done = true;
     if (!inOrder_.empty() && inOrder_.front().get() == &batch) converted_.notify_one();
   }
-  // The next batch in order once it is converted; none after the last.
+  // The next batch in order once it is converted; none after the last, or once a thread stopped.
   std::unique_ptr<Batch> Next() {
     std::unique_lock lock(mutex_);
-    converted_.wait(lock, [&] { return (closed_ && inOrder_.empty()) || (!inOrder_.empty() && inOrder_.front()->done); });
-    if (inOrder_.empty()) return nullptr;
+    converted_.wait(lock, [&] {
+      return stopped_ || (closed_ && inOrder_.empty()) || (!inOrder_.empty() && inOrder_.front()->done);
+    });
+    if (stopped_ || inOrder_.empty()) return nullptr;
     std::unique_ptr<Batch> batch = std::move(inOrder_.front());
     inOrder_.pop_front();
     space_.notify_one();
@@ -250,27 +254,37 @@ PipelineResult DecodeStream(TraceStream& stream, const PipelineSettings& setting
   }
 
   BatchQueue queue(4 * static_cast<std::size_t>(settings.threads));
+  // Memory that runs out on another thread ends the run as it would on this one.
+  std::atomic<bool> outOfMemory = false;
+  auto guarded = [&](auto body) {
+    return [&queue, &outOfMemory, body] {
+      try {
+        body();
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+        queue.Stop();
+      }
+    };
+  };
   std::vector<std::thread> workers;
   for (int k = 0; k < settings.threads; ++k)
-    workers.emplace_back([&] {
+    workers.emplace_back(guarded([&] {
       Worker worker(settings);
       while (Batch* batch = queue.Take()) {
         worker.Convert(*batch);
         queue.Converted(*batch);
       }
-    });
-  std::thread reader([&] {
+    }));
+  std::thread reader(guarded([&] {
     ReadBatches(stream, settings, [&](std::unique_ptr<Batch> batch) { return queue.Put(std::move(batch)); });
     queue.Close();
-  });
+  }));
   while (std::unique_ptr<Batch> batch = queue.Next()) {
-    if (!write(*batch)) {
-      queue.Stop();
-      break;
-    }
+    if (!write(*batch)) break;
   }
-  reader.join();
   queue.Stop();
+  reader.join();
   for (std::thread& worker : workers) worker.join();
+  if (outOfMemory) throw std::bad_alloc();
   return result;
 }
