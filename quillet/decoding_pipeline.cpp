@@ -1,5 +1,6 @@
 #include "quillet/decoding_pipeline.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -19,10 +20,15 @@
 namespace {
 
 // A batch closes once its lines span this many bytes or it holds this many messages: small
-// enough that the batches under way stay a small part of the memory and each worker has one,
-// large enough that handing them over costs nothing next to their conversion.
+// enough that the batches under way stay a small part of the memory, large enough that handing
+// them over costs nothing next to their conversion (smaller ones cost more than they save).
 constexpr std::int64_t BatchBytes = 8 << 10;
 constexpr std::size_t BatchMessages = 256;
+// Batches under way: a few per worker, so that none waits for the writer, but no more than
+// MostBatches unless the workers need them, so that the reader is never far ahead of the
+// writer (a trace cut while it is read has lost what comes after the cut).
+constexpr std::size_t BatchesPerThread = 4;
+constexpr std::size_t MostBatches = 64;
 // More than one read of a line takes past the start of a message's last line.
 constexpr std::int64_t ReadMargin = 1024;
 
@@ -253,7 +259,8 @@ PipelineResult DecodeStream(TraceStream& stream, const PipelineSettings& setting
     return result;
   }
 
-  BatchQueue queue(4 * static_cast<std::size_t>(settings.threads));
+  const auto threads = static_cast<std::size_t>(settings.threads);
+  BatchQueue queue(std::max(threads + threads / 4 + 1, std::min(BatchesPerThread * threads, MostBatches)));
   // Memory that runs out on another thread ends the run as it would on this one.
   std::atomic<bool> outOfMemory = false;
   auto guarded = [&](auto body) {
