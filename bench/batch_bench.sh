@@ -74,6 +74,14 @@ echo "batch_cat_cpu_seconds $cat_cpu"
 formats="text json"
 # The SQLite output, once the program has it.
 if "$bindir/quillet" --help 2>&1 | grep -q 'sqlite'; then formats="$formats sqlite"; fi
+# A database is made anew for every run: a second run into the same file adds to it.
+decode() {
+  rm -f "$work/out.db"
+  "$bindir/quillet" "$@"
+}
+counts=1
+for threads in 2 4; do [ "$threads" -lt "$all" ] && counts="$counts $threads"; done
+[ "$all" -gt 1 ] && counts="$counts $all"
 for format in $formats; do
   case $format in
     text) args=(--decode --all) ;;
@@ -81,25 +89,22 @@ for format in $formats; do
     sqlite) args=(--decode --all --format sqlite --output "$work/out.db") ;;
   esac
   one_s=""
-  for threads in 1 2 4 "$all"; do
-    [ "$threads" = 2 ] && [ "$all" -lt 2 ] && continue
-    [ "$threads" = 4 ] && [ "$all" -lt 4 ] && continue
-    label=$([ "$threads" = "$all" ] && echo all || echo "$threads")
-    rm -f "$work/out.db"
-    s=$(best "$bindir/quillet" "${args[@]}" --threads "$threads" trace.txt)
+  for threads in $counts; do
+    label=$([ "$threads" = "$all" ] && [ "$all" -gt 1 ] && echo all || echo "$threads")
+    s=$(best decode "${args[@]}" --threads "$threads" trace.txt)
     [ "$threads" = 1 ] && one_s=$s
     echo "batch_${format}_threads_${label}_seconds $s"
     echo "batch_${format}_threads_${label}_messages_per_second $(rate "$decoded" "$s")"
-    if [ "$threads" = "$all" ]; then
+    if [ "$label" = all ]; then
       echo "batch_${format}_all_threads_over_one $(awk -v a="$one_s" -v b="$s" 'BEGIN {printf "%.2f", a / b}')"
     fi
-    if [ "$threads" = 1 ] || [ "$threads" = "$all" ]; then
+    if [ "$threads" = 1 ] || [ "$label" = all ]; then
       rm -f "$work/out.db"
       echo "batch_${format}_threads_${label}_peak_kb $(peak_kb "$bindir/quillet" "${args[@]}" --threads "$threads" trace.txt)"
     fi
   done
   if [ "$format" = text ]; then
-    echo "batch_decode_all_cpu_seconds $(best_cpu "$bindir/quillet" "${args[@]}" --threads 1 trace.txt)"
+    echo "batch_decode_all_cpu_seconds $(best_cpu decode "${args[@]}" --threads 1 trace.txt)"
   fi
 done
 # From standard input through a pipe, every thread: memory bounded by the window, not the trace.
