@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "decoding/conversion.h"
@@ -85,46 +86,65 @@ bool HoldTraceFileOpen(TraceSource& trace, std::int64_t length) {
 
 bool HeldTraceBecameShorter(const TraceSource& trace) { return trace.held.becameShorter; }
 
+void HoldTraceBytes(TraceSource& trace, std::int64_t length, HeldBytesSource* source) {
+  ReleaseTraceFile(trace);
+  trace.held.open = true;
+  trace.held.length = length;
+  trace.held.source = source;
+}
+
+void HoldTraceBytes(TraceSource& trace, std::int64_t start, std::vector<char>&& bytes) {
+  ReleaseTraceFile(trace);
+  HeldTrace& held = trace.held;
+  held.open = true;
+  held.bytes = std::move(bytes);
+  held.start = start;
+  held.reachesEnd = true;
+}
+
 void ReleaseTraceFile(TraceSource& trace) {
-  if (trace.held.open) platform::FileClose(trace.held.file);
+  if (platform::FileIsOpen(trace.held.file)) platform::FileClose(trace.held.file);
   platform::ClearIoResult();
   trace.held = HeldTrace();
 }
 
 namespace {
 
-// What one read of ReadSize bytes at position gives, taken from the window; the window moves
-// to position when it does not hold them all.
-std::size_t ReadHeld(HeldTrace& held, std::int64_t position, char* bytes) {
+// What one read of ReadSize bytes at position gives, in the window itself; the window moves
+// to position when it does not hold them all. got receives how many there are.
+const char* ReadHeld(HeldTrace& held, std::int64_t position, std::size_t& got) {
   const auto windowEnd = held.start + static_cast<std::int64_t>(held.bytes.size());
   const bool inside = position >= held.start && position <= windowEnd &&
                       (held.reachesEnd || position + static_cast<std::int64_t>(ReadSize) <= windowEnd);
-  if (!inside) {
+  if (!inside && held.source) {
+    held.source->Cover(held, position, ReadSize);
+  } else if (!inside && platform::FileIsOpen(held.file)) {
     held.bytes.resize(HeldWindow);
-    std::size_t got = 0;
+    std::size_t read = 0;
     platform::FileSeek(held.file, position);
-    platform::FileBlockRead(held.file, held.bytes.data(), held.bytes.size(), got);
-    held.bytes.resize(got);
+    platform::FileBlockRead(held.file, held.bytes.data(), held.bytes.size(), read);
+    held.bytes.resize(read);
     held.start = position;
-    held.reachesEnd = got < HeldWindow;
+    held.reachesEnd = read < HeldWindow;
   }
-  const auto from = static_cast<std::size_t>(position - held.start);
-  const std::size_t got = std::min(ReadSize, held.bytes.size() - from);
-  std::memcpy(bytes, held.bytes.data() + from, got);
+  // Bytes held alone have nothing before or after them.
+  const std::int64_t end = held.start + static_cast<std::int64_t>(held.bytes.size());
+  got = position < held.start || position > end ? 0 : std::min<std::size_t>(ReadSize, static_cast<std::size_t>(end - position));
   // Fewer bytes than the file held there: this line may have lost its end.
   if (static_cast<std::int64_t>(got) < std::clamp<std::int64_t>(held.length - position, 0, ReadSize))
     held.becameShorter = true;
-  return got;
+  return got == 0 ? nullptr : held.bytes.data() + (position - held.start);
 }
 
 }  // namespace
 
 bool ReadTraceLine(Conversion& c, std::int64_t& position, toolkit::ShortString& line) {
   // Positioning and reading errors on the open file end the program.
-  char bytes[ReadSize];
+  char read[ReadSize];
+  const char* bytes = read;
   std::size_t got = 0;
   if (c.trace.held.open) {
-    got = ReadHeld(c.trace.held, position, bytes);
+    bytes = ReadHeld(c.trace.held, position, got);
   } else {
     platform::DosFile file;
     if (!platform::FileOpenRead(file, c.trace.fileName.view())) {
@@ -133,26 +153,30 @@ bool ReadTraceLine(Conversion& c, std::int64_t& position, toolkit::ShortString& 
       return false;
     }
     platform::FileSeek(file, position);
-    platform::FileBlockRead(file, bytes, sizeof bytes, got);
+    platform::FileBlockRead(file, read, sizeof read, got);
     platform::FileClose(file);
     platform::ClearIoResult();
   }
 
-  toolkit::ShortString text;
+  line.length = 0;
   std::size_t scanned = 0;
-  while (scanned < got && scanned < MaxPiece && !IsLineEnd(bytes[scanned])) {
-    const char ch = bytes[scanned++];
-    if (static_cast<std::uint8_t>(ch) < 0x08) {
-      // A control sequence such as a colour code, NUL and two digits; a line end in it still
-      // ends the line, as the browser shows it.
-      for (int k = 0; k < 2 && scanned < got && !IsLineEnd(bytes[scanned]); ++k) ++scanned;
+  const std::size_t last = std::min(got, MaxPiece);
+  while (scanned < last && !IsLineEnd(bytes[scanned])) {
+    // The characters up to the next control byte or line end, at once.
+    std::size_t run = scanned;
+    while (run < last && static_cast<std::uint8_t>(bytes[run]) >= 0x08 && !IsLineEnd(bytes[run])) ++run;
+    if (run > scanned) {
+      line.Append(std::string_view(bytes + scanned, run - scanned));
+      scanned = run;
       continue;
     }
-    text.Append(ch);
+    // A control sequence such as a colour code, NUL and two digits; a line end in it still
+    // ends the line, as the browser shows it.
+    ++scanned;
+    for (int k = 0; k < 2 && scanned < got && !IsLineEnd(bytes[scanned]); ++k) ++scanned;
   }
   // A line of exactly 255 bytes ends with its own line end, not with an empty line after it.
   if (scanned < got && IsLineEnd(bytes[scanned])) scanned += LineEndLength(bytes, scanned, got);
-  line = text;
   position += static_cast<std::int64_t>(scanned);
   return true;
 }
@@ -236,6 +260,7 @@ std::int64_t CollectUserbufferLines(Conversion& c, std::int64_t& position, toolk
 }
 
 void ParseDataLine(Conversion& c, toolkit::ShortString text, int prefixLength, ValueWidth defaultWidth) {
+  if (c.trace.linesOnly) return;
   if (prefixLength + 4 > 0) text.Delete(1, static_cast<std::size_t>(prefixLength + 4));
   toolkit::TrimSpaces(text);
   ValueWidth width = defaultWidth;

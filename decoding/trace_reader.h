@@ -10,11 +10,25 @@
 namespace decoding {
 
 struct Conversion;
+struct HeldTrace;
+
+// Where a held trace's bytes come from when they are not read by position from its file: a
+// trace read in order as it arrives (standard input, a pipe), which cannot go back.
+class HeldBytesSource {
+ public:
+  // Makes held.bytes (from held.start) hold position to position + count, or up to the end of
+  // the trace with held.reachesEnd set; bytes before position may be dropped.
+  virtual void Cover(HeldTrace& held, std::int64_t position, std::size_t count) = 0;
+
+ protected:
+  ~HeldBytesSource() = default;
+};
 
 // The trace held open for batch decoding, and a window of its bytes.
 struct HeldTrace {
   bool open = false;
   platform::DosFile file;
+  HeldBytesSource* source = nullptr;  // none: the window is read from the file, or is all there is
   std::vector<char> bytes;
   std::int64_t start = 0;     // file offset of bytes[0]
   bool reachesEnd = false;    // the window ends where the file ends
@@ -27,6 +41,9 @@ struct HeldTrace {
 struct TraceSource {
   toolkit::ShortString fileName;
   HeldTrace held;
+  // Only where messages start and end is wanted, and what their start lines say: the values of
+  // the data lines are not parsed.
+  bool linesOnly = false;
 };
 
 // Reads the line at position and moves position to the next line. A line ends where the
@@ -41,6 +58,11 @@ bool ReadTraceLine(Conversion& conversion, std::int64_t& position, toolkit::Shor
 // when the bound file cannot be opened. length is what the file held when its lines were
 // counted (without it, its size now).
 bool HoldTraceFileOpen(TraceSource& trace, std::int64_t length = -1);
+// Holds bytes read elsewhere instead of a file: from source as it fills them, or (no source)
+// exactly bytes, at offset start of the trace, which is all that is read. length as above; 0
+// when there is nothing to compare with.
+void HoldTraceBytes(TraceSource& trace, std::int64_t length, HeldBytesSource* source);
+void HoldTraceBytes(TraceSource& trace, std::int64_t start, std::vector<char>&& bytes);
 void ReleaseTraceFile(TraceSource& trace);
 // True once a read of the held trace found fewer bytes than it held: it was cut while read.
 bool HeldTraceBecameShorter(const TraceSource& trace);

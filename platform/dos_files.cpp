@@ -249,9 +249,11 @@ bool FileOpenStandardHandle(DosFile& f, StandardHandle handle, IoErrors errors) 
   if (FileIsOpen(f)) FileClose(f);
   f = DosFile{};
   f.checkIo = errors == IoErrors::Fatal;
-  const bool output = handle == StandardHandle::Output;
-  f.name = output ? "standard output" : "standard error";
-  const int fd = fcntl(output ? STDOUT_FILENO : STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int number = handle == StandardHandle::Input ? STDIN_FILENO
+                     : handle == StandardHandle::Output ? STDOUT_FILENO : STDERR_FILENO;
+  f.name = handle == StandardHandle::Input ? "standard input"
+           : handle == StandardHandle::Output ? "standard output" : "standard error";
+  const int fd = fcntl(number, F_DUPFD_CLOEXEC, 3);
   if (fd < 0) return Fail(f, IoInvalidHandle, false);
   f.fd = fd;
   f.openSerial = ++openCount;
@@ -356,6 +358,24 @@ bool FileBlockRead(DosFile& f, void* buffer, std::size_t count, std::size_t& got
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
+  }
+  lastResult = IoOk;
+  return true;
+}
+
+bool FileReadSome(DosFile& f, void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (!RequireOpen(f)) return false;
+  auto* out = static_cast<char*>(buffer);
+  while (got < count && f.linePos < f.lineBuffer.size()) out[got++] = f.lineBuffer[f.linePos++];
+  while (got == 0 && count > 0) {
+    const ssize_t n = read(f.fd, out, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(f, IoDiskReadError, true);
+    }
+    if (n == 0) break;
+    got = static_cast<std::size_t>(n);
   }
   lastResult = IoOk;
   return true;

@@ -46,9 +46,10 @@ bool FileCreateNew(DosFile& f, std::string_view name, IoErrors errors = IoErrors
 bool FileCreateNoFollow(DosFile& f, std::string_view name, IoErrors errors = IoErrors::Fatal);
 // The phrase for code after f failed to open: its refusal where there is one, else the code's own.
 std::string_view FileOpenErrorPhrase(const DosFile& f, int code);
-// The program's standard output (1) or standard error (2) handle as a file to write to, for a
-// program that runs in a script; closing it leaves the handle itself open.
-enum class StandardHandle { Output = 1, Error = 2 };
+// The program's standard input (0) to read from, or its standard output (1) or standard error (2)
+// handle to write to, for a program that runs in a script; closing it leaves the handle itself
+// open.
+enum class StandardHandle { Input = 0, Output = 1, Error = 2 };
 bool FileOpenStandardHandle(DosFile& f, StandardHandle handle, IoErrors errors = IoErrors::Fatal);
 bool FileIsOpen(const DosFile& f);
 void FileClose(DosFile& f);
@@ -65,6 +66,10 @@ bool FileEof(DosFile& f);
 // Block transfer; the counts moved are returned in got / written.
 bool FileBlockRead(DosFile& f, void* buffer, std::size_t count, std::size_t& got);
 bool FileBlockWrite(DosFile& f, const void* buffer, std::size_t count, std::size_t& written);
+
+// One read of what has arrived, for a pipe or a terminal that is read as it comes: got is 0
+// only at the end of the input.
+bool FileReadSome(DosFile& f, void* buffer, std::size_t count, std::size_t& got);
 
 // A read at a position that leaves the file's position and the I/O result alone, so that several
 // threads may read one open file at once. An error is returned in code, not reported:

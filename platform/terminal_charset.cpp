@@ -2,17 +2,22 @@
 
 #include <langinfo.h>
 
+#include <atomic>
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/cp437.h"
 
 namespace platform {
 namespace {
 
-int decided = -1;  // -1: not yet; 0: 7-bit; 1: UTF-8
+// -1: not yet; 0: 7-bit; 1: UTF-8. Threads that convert at once tell warnings too: the locale is
+// asked once, by one of them.
+std::atomic<int> decided = -1;
+std::mutex deciding;
 
 // Bytes 0 to 31 and 127, then 128 to 255.
 constexpr char LowStandIns[] = " oo*****#o#oo***><|!PS-|^v><L-^v";
@@ -60,8 +65,11 @@ bool LocaleIsUtf8() {
 void ForceUtf8Terminal() { decided = 1; }
 
 bool TerminalTakesUtf8() {
-  if (decided < 0) decided = LocaleIsUtf8() ? 1 : 0;
-  return decided == 1;
+  if (decided.load() < 0) {
+    const std::lock_guard lock(deciding);
+    if (decided.load() < 0) decided = LocaleIsUtf8() ? 1 : 0;
+  }
+  return decided.load() == 1;
 }
 
 LineGlyph LineDrawingOf(std::uint8_t byte) {

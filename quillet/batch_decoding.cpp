@@ -16,13 +16,16 @@
 #include "decoding/message_decoding.h"
 #include "decoding/trace_reader.h"
 #include "decoding/warnings.h"
+#include "quillet/batch_output.h"
 #include "quillet/configuration.h"
-#include "quillet/json_view.h"
+#include "quillet/decoding_pipeline.h"
 #include "quillet/sqlite_output.h"
+#include "quillet/trace_stream.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/cp437.h"
 #include "platform/io_result.h"
+#include "platform/processors.h"
 #include "platform/terminal_charset.h"
 #include "toolkit/text_conversions.h"
 
@@ -134,115 +137,46 @@ std::int64_t SourceLineStart(platform::DosFile& file, std::int64_t line, std::in
 }
 
 // One run of quillet --decode: the conversion record, and where its lines and warnings go.
-class BatchRun : public decoding::LineSink, public decoding::WarningSink {
+class BatchRun {
  public:
-  BatchRun(const BatchRequest& request, std::string traceName, bool labelled, SqliteOutput* database = nullptr,
-           std::size_t traceIndex = 0)
-      : traceName_(std::move(traceName)), labelled_(labelled), json_(request.format == OutputFormat::Json), lf_(request.lf),
-        filter_(request.filter), database_(database), traceIndex_(traceIndex) {
-    conversion_.lines = this;
-    conversion_.warnings = this;
-    if (json_ || database_) conversion_.items = &items_;
+  BatchRun(const BatchRequest& request, std::string traceName, bool labelled, SqliteOutput* database, std::size_t trace)
+      : layout_{std::move(traceName), labelled, request.format == OutputFormat::Json, request.lf,
+                request.format == OutputFormat::Sqlite},
+        writer_(layout_, outputs_), filter_(request.filter) {
+    outputs_.SetDatabase(database, trace);
+    writer_.Attach(conversion_);
   }
   int Run(const BatchRequest& request);
   bool ConfigurationFailed() const { return configurationFailed_; }
 
-  void Line(std::string_view text) override {
-    if (skipping_) return;
-    if (json_ || database_) {
-      messageLines_.emplace_back(text);
-      return;
-    }
-    EmitHeading();
-    EmitText(text);
-  }
-  bool StartMessage(decoding::Conversion&) override {
-    messageLines_.clear();
-    return true;
-  }
-  void Warning(int messageNumber, std::uint16_t code, const toolkit::ShortString& text) override {
-    if (skipping_) return;
-    Tell(WarningAsOneLine(messageNumber, code, text));
-  }
-
  private:
-  void Flush() {
-    if (pending_.empty()) return;
-    platform::FileWriteText(standardOutput_, pending_);  // an error here is fatal in the platform
-    pending_.clear();
-  }
-  void EmitText(std::string_view text) {
-    if (lf_) {
-      // For tools that read lines: the padding of the screen's columns would hide a line's end.
-      const std::size_t end = text.find_last_not_of(" \t");
-      pending_.append(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-      pending_ += '\n';
-    } else {
-      pending_.append(text);
-      pending_.append("\r\n");
-    }
-    if (pending_.size() >= FlushSize) Flush();
-  }
-  // After a message was written: its object, in JSON.
-  void EmitMessage(std::int64_t line) {
-    ++converted_;
-    if (database_) {
-      database_->Add(traceIndex_, line, conversion_.message, items_, messageLines_);
-      return;
-    }
-    if (!json_) return;
-    pending_ += MessageJson(line, conversion_.message, items_, messageLines_, labelled_ ? &traceName_ : nullptr);
-    pending_ += '\n';
-    if (pending_.size() >= FlushSize) Flush();
-  }
-  void EmitHeading() {
-    if (pendingHeading_.empty()) return;
-    EmitText(pendingHeading_);
-    pendingHeading_.clear();
-  }
-  void Tell(std::string_view text, bool withLine = true, bool warning = true);
+  void Tell(std::string_view text, bool withLine = true, bool warning = true) { writer_.Tell(text, withLine, warning); }
   void TellConsoleLines(bool withTrace);
+  bool OpenTrace(platform::DosFile& file);
   bool IndexTrace(TraceLines& lines);
   bool TraceBecameShorter();
   void TellCutOutput();
+  void TellNoSuchLine(std::int64_t line, std::int64_t lines);
   void DecodeOneLine(TraceLines& lines, std::int64_t line);
   void DecodeOneSourceLine(std::int64_t line);
   void DecodeOneAt(std::int64_t position, std::int64_t line);
   bool SelectedAt(std::int64_t position, decoding::StartLine& kind);
   std::int64_t SkipMessageAt(std::int64_t position);
   void DecodeAllLines(TraceLines& lines);
+  void DecodeInStream(TraceStream& stream, int threads, std::int64_t length);
+  void DecodeStandardInput(const BatchRequest& request, int threads);
+  void DecodeFileInStream(int threads);
 
   decoding::Conversion conversion_;
-  platform::DosFile standardOutput_;
-  platform::DosFile standardError_;
-  std::string pending_;          // work-file text not yet written
-  std::string traceName_;        // as given, to name it in the warnings
-  bool labelled_ = false;        // one of several traces: each message names it
+  MessageLayout layout_;
+  StandardOutputs outputs_;
+  MessageWriter writer_;
   bool configurationFailed_ = false;
-  toolkit::ShortString traceFile_;        // the name it is opened under
-  std::int64_t currentLine_ = 0; // the line of the message being converted
-  bool warned_ = false;
-  std::int64_t converted_ = 0;  // messages written out
-  std::string pendingHeading_;   // --all: the line naming the message, before its first line
-  bool json_ = false;
-  bool lf_ = false;
+  toolkit::ShortString traceFile_;  // the name it is opened under
   MessageFilter filter_;
-  bool skipping_ = false;  // reading past a message the filter leaves out: it writes and tells nothing
-  SqliteOutput* database_ = nullptr;  // sqlite: where the messages go instead of standard output
-  std::size_t traceIndex_ = 0;        // sqlite: the trace's place in the run's list
-  decoding::ItemTree items_;                          // JSON, sqlite: the items of the message being converted
-  std::vector<std::string> messageLines_;  // JSON, sqlite: its work-file lines
+  bool warned_ = false;             // besides what the writer was told
+  std::int64_t converted_ = 0;      // besides what the writer wrote
 };
-
-// "quillet: TRACE:LINE: text", or without the line when the text is about the whole trace.
-void BatchRun::Tell(std::string_view text, bool withLine, bool warning) {
-  Flush();  // what was converted before the warning comes before it
-  std::string told = "quillet: " + StandardErrorText(traceName_) + ":";
-  if (withLine) told += std::to_string(currentLine_) + ":";
-  told += " " + StandardErrorText(text) + "\n";
-  platform::FileWriteText(standardError_, told);
-  if (warning) warned_ = true;
-}
 
 // The console lines of a failure before any conversion (the configuration, the memory for the
 // line index): the terminal would keep them on the screen; here they go to standard error.
@@ -254,22 +188,25 @@ void BatchRun::TellConsoleLines(bool withTrace) {
     if (end == std::string::npos) end = lines.size();
     const std::string line = lines.substr(start, end - start);
     if (withTrace) Tell(line, false);
-    else platform::FileWriteText(standardError_, "quillet: " + StandardErrorText(line) + "\n");
+    else outputs_.Tell("quillet: " + StandardErrorText(line) + "\n");
     start = end + 1;
   }
   platform::ClearConsoleTranscript();
   warned_ = true;
 }
 
+bool BatchRun::OpenTrace(platform::DosFile& file) {
+  if (platform::FileOpenRead(file, traceFile_.view())) return true;
+  const int code = platform::IoResult();
+  Tell("Unable to open file (" +
+           std::string(platform::FileOpenErrorPhrase(file, code == 0 ? platform::IoFileNotFound : code)) + ")",
+       false);
+  return false;
+}
+
 bool BatchRun::IndexTrace(TraceLines& lines) {
   platform::DosFile file;
-  if (!platform::FileOpenRead(file, traceFile_.view())) {
-    const int code = platform::IoResult();
-    Tell("Unable to open file (" +
-             std::string(platform::FileOpenErrorPhrase(file, code == 0 ? platform::IoFileNotFound : code)) + ")",
-         false);
-    return false;
-  }
+  if (!OpenTrace(file)) return false;
   // Measured first: bytes added while the lines are counted are not taken for an unended line.
   const std::int64_t size = platform::FileSize(file);
   browser::LineIndex& index = lines.index;
@@ -296,12 +233,15 @@ void BatchRun::TellCutOutput() {
   if (decoding::ConversionCut(conversion_)) Tell(decoding::ConversionCutReason);
 }
 
+void BatchRun::TellNoSuchLine(std::int64_t line, std::int64_t lines) {
+  Tell("line " + std::to_string(line) + " starts no message (the trace has " + std::to_string(lines) + " lines)", true,
+       false);
+}
+
 void BatchRun::DecodeOneLine(TraceLines& lines, std::int64_t line) {
-  currentLine_ = line;
+  writer_.SetLine(line);
   if (line > lines.Count()) {
-    Tell("line " + std::to_string(line) + " starts no message (the trace has " + std::to_string(lines.Count()) +
-             " lines)",
-         true, false);
+    TellNoSuchLine(line, lines.Count());
     return;
   }
   DecodeOneAt(lines.Start(line), line);
@@ -309,7 +249,7 @@ void BatchRun::DecodeOneLine(TraceLines& lines, std::int64_t line) {
 
 // The line is named as it was given, in the warnings and in JSON, not as the browser counts it.
 void BatchRun::DecodeOneSourceLine(std::int64_t line) {
-  currentLine_ = line;
+  writer_.SetLine(line);
   platform::DosFile file;
   if (!platform::FileOpenRead(file, traceFile_.view())) {  // it opened a moment ago
     Tell("Unable to open file", false);
@@ -319,8 +259,7 @@ void BatchRun::DecodeOneSourceLine(std::int64_t line) {
   const std::int64_t position = SourceLineStart(file, line, count);
   platform::FileClose(file);
   if (position < 0) {
-    Tell("line " + std::to_string(line) + " starts no message (the trace has " + std::to_string(count) + " lines)",
-         true, false);
+    TellNoSuchLine(line, count);
     return;
   }
   DecodeOneAt(position, line);
@@ -340,7 +279,7 @@ std::int64_t BatchRun::SkipMessageAt(std::int64_t position) {
   decoding::Conversion& c = conversion_;
   decoding::ItemTree* items = c.items;
   c.items = nullptr;
-  skipping_ = true;
+  writer_.SetSkipping(true);
   decoding::ResetConversionBudget(c);
   decoding::ClearTraceMessage(c.message);
   toolkit::ShortString text;
@@ -350,7 +289,7 @@ std::int64_t BatchRun::SkipMessageAt(std::int64_t position) {
     c.message.DataCount = 0;
     end = decoding::CollectUserbufferLines(c, position, text, end);
   }
-  skipping_ = false;
+  writer_.SetSkipping(false);
   c.items = items;
   return end;
 }
@@ -366,7 +305,7 @@ void BatchRun::DecodeOneAt(std::int64_t position, std::int64_t line) {
     return;
   }
   const decoding::MessageOutcome outcome = decoding::DecodeMessageAt(conversion_, position);
-  if (outcome == decoding::MessageOutcome::Written) EmitMessage(line);
+  if (outcome == decoding::MessageOutcome::Written) writer_.MessageWritten(line, conversion_.message);
   decoding::CloseDescriptionDatabase(conversion_.database);
   TellCutOutput();
   if (TraceBecameShorter()) return;
@@ -392,29 +331,91 @@ void BatchRun::DecodeAllLines(TraceLines& lines) {
       if (TraceBecameShorter()) break;
       continue;
     }
-    currentLine_ = line;
+    writer_.SetLine(line);
     if (!conversion_.database.Open) {
       decoding::OpenDescriptionDatabase(conversion_);
       if (!conversion_.database.Open) return;  // every further message would meet the same warning
     }
-    if (!json_ && !database_)
-      pendingHeading_ = (labelled_ ? "=== " + StandardErrorText(traceName_) + " line " : std::string("=== line ")) +
-                        std::to_string(line) + " ===";
-    if (decoding::DecodeMessageAt(conversion_, position, &resume) == decoding::MessageOutcome::Written) {
-      EmitHeading();
-      EmitMessage(line);
-    }
-    pendingHeading_.clear();
+    writer_.PrepareHeading();
+    if (decoding::DecodeMessageAt(conversion_, position, &resume) == decoding::MessageOutcome::Written)
+      writer_.MessageWritten(line, conversion_.message);
+    writer_.DropHeading();
     TellCutOutput();
-    if (TraceBecameShorter() || (database_ && database_->Failed())) break;
+    if (TraceBecameShorter() || outputs_.DatabaseFailed()) break;
   }
   decoding::CloseDescriptionDatabase(conversion_.database);
 }
 
+// Every message, read in order through the stream's window and converted on that many threads.
+void BatchRun::DecodeInStream(TraceStream& stream, int threads, std::int64_t length) {
+  PipelineSettings settings;
+  settings.names = conversion_.database.names;
+  settings.dss1 = conversion_.dss1;
+  settings.layout = layout_;
+  settings.filter = filter_;
+  settings.threads = threads;
+  settings.length = length;
+  const PipelineResult result = DecodeStream(stream, settings, outputs_, writer_);
+  if (result.warned) warned_ = true;
+  converted_ += result.converted;
+}
+
+// The file read once in order, without an index of its lines.
+void BatchRun::DecodeFileInStream(int threads) {
+  platform::DosFile file;
+  if (!OpenTrace(file)) return;
+  const std::int64_t size = platform::FileSize(file);
+  TraceStream stream(file, size, TraceStream::Lines::Browser);
+  DecodeInStream(stream, threads, size);
+  platform::FileClose(file);
+  platform::ClearIoResult();
+}
+
+// Standard input is read as it comes and never again: a line is found by reading up to it.
+void BatchRun::DecodeStandardInput(const BatchRequest& request, int threads) {
+  platform::DosFile file;
+  if (!platform::FileOpenStandardHandle(file, platform::StandardHandle::Input)) {
+    Tell("Unable to open file", false);
+    return;
+  }
+  const std::int64_t line = request.line;
+  if (line == 0) {
+    TraceStream stream(file, -1, TraceStream::Lines::Browser);
+    DecodeInStream(stream, threads, 0);
+  } else if (request.sourceLine) {
+    TraceStream stream(file, -1, TraceStream::Lines::LineFeeds);
+    writer_.SetLine(line);
+    std::int64_t count = 0;
+    const std::int64_t position = stream.LineFeedLineStart(line, count);
+    if (position < 0) {
+      TellNoSuchLine(line, count);
+    } else {
+      decoding::HoldTraceBytes(conversion_.trace, 0, &stream);
+      DecodeOneAt(position, line);
+    }
+  } else {
+    TraceStream stream(file, -1, TraceStream::Lines::Browser);
+    writer_.SetLine(line);
+    std::int64_t position = 0;
+    bool found = false;
+    while (!found && stream.NextLine(position)) {
+      stream.Release(position);
+      found = stream.LinesSeen() == line;
+    }
+    // An empty trace still shows one line, which starts no message.
+    if (!found && !(line == 1 && stream.LinesSeen() == 0)) {
+      TellNoSuchLine(line, std::max<std::int64_t>(1, stream.LinesSeen()));
+    } else {
+      decoding::HoldTraceBytes(conversion_.trace, 0, &stream);
+      DecodeOneAt(found ? position : 0, line);
+    }
+  }
+  decoding::ReleaseTraceFile(conversion_.trace);
+  platform::FileClose(file);
+  platform::ClearIoResult();
+}
+
 int BatchRun::Run(const BatchRequest& request) {
-  platform::FileOpenStandardHandle(standardOutput_, platform::StandardHandle::Output);
-  // Nowhere to tell that the warnings could not be told.
-  platform::FileOpenStandardHandle(standardError_, platform::StandardHandle::Error, platform::IoErrors::Returned);
   platform::InitConsole();
   Configuration configuration;
   if (!ReadConfiguration(configuration, request.configFile)) {
@@ -424,34 +425,40 @@ int BatchRun::Run(const BatchRequest& request) {
   }
   conversion_.database.names = DescriptionNamesOf(configuration);
   conversion_.dss1 = Dss1StandardChosen(configuration, request.dss1) ? decoding::Dss1Reading::Standard : decoding::Dss1Reading::Specified;
-  // A name too long to hold would be cut and name another file, as on the screen.
-  const std::string name = browser::CommandLineFileName(traceName_);
-  if (name.empty() && !traceName_.empty()) {
-    Tell("File name too long", false);
-    return BatchWarned;
-  }
-  traceFile_ = toolkit::ShortString(name);
-  conversion_.trace.fileName = traceFile_;
-  TraceLines lines;
-  if (IndexTrace(lines)) {
-    if (!decoding::HoldTraceFileOpen(conversion_.trace, lines.length)) {
-      Tell("Unable to open file", false);
-    } else if (request.line > 0 && request.sourceLine) {
-      DecodeOneSourceLine(request.line);
-    } else if (request.line > 0) {
-      DecodeOneLine(lines, request.line);
-    } else {
-      DecodeAllLines(lines);
+  const int threads = request.threads > 0 ? request.threads : platform::UsableProcessors();
+  if (layout_.traceName == StandardInputName) {
+    conversion_.trace.fileName = toolkit::ShortString(StandardInputName);
+    DecodeStandardInput(request, threads);
+  } else {
+    // A name too long to hold would be cut and name another file, as on the screen.
+    const std::string name = browser::CommandLineFileName(layout_.traceName);
+    if (name.empty() && !layout_.traceName.empty()) {
+      Tell("File name too long", false);
+      return BatchWarned;
     }
-    decoding::ReleaseTraceFile(conversion_.trace);
-    browser::FreeLineIndex(lines.index);
+    traceFile_ = toolkit::ShortString(name);
+    conversion_.trace.fileName = traceFile_;
+    TraceLines lines;
+    if (request.line == 0 && threads > 1) {
+      DecodeFileInStream(threads);
+    } else if (IndexTrace(lines)) {
+      if (!decoding::HoldTraceFileOpen(conversion_.trace, lines.length)) {
+        Tell("Unable to open file", false);
+      } else if (request.line > 0 && request.sourceLine) {
+        DecodeOneSourceLine(request.line);
+      } else if (request.line > 0) {
+        DecodeOneLine(lines, request.line);
+      } else {
+        DecodeAllLines(lines);
+      }
+      decoding::ReleaseTraceFile(conversion_.trace);
+      browser::FreeLineIndex(lines.index);
+    }
   }
-  Flush();
-  platform::FileClose(standardOutput_);
-  platform::FileClose(standardError_);
-  platform::ClearIoResult();
+  outputs_.Flush();
   // A script tells "nothing there" from "something went wrong"; a warning says more.
-  return warned_ ? BatchWarned : converted_ == 0 ? BatchNoMessage : BatchClean;
+  const bool warned = warned_ || writer_.Warned();
+  return warned ? BatchWarned : converted_ + writer_.Converted() == 0 ? BatchNoMessage : BatchClean;
 }
 
 }  // namespace

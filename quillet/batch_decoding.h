@@ -26,7 +26,11 @@ struct BatchRequest {
   Dss1Choice dss1 = Dss1Choice::Configured;
   bool lf = false;             // text: lines end LF, without their trailing blanks
   MessageFilter filter;        // the messages converted, of those the line or --all names
+  int threads = 0;             // --all: the threads that convert at once; 0: every processor the program may use
 };
+
+// The trace name that reads the trace from standard input, which also names it in the output.
+constexpr std::string_view StandardInputName = "-";
 
 // The exit statuses of a run; a bad command line is 2, and a fatal I/O error ends the program
 // with its number.

@@ -17,8 +17,8 @@ namespace {
 const char Usage[] =
     "Usage: quillet [options] [TRACE]\n"
     "       quillet --decode [--format text|json|sqlite --output FILE.db] [--lf]\n"
-    "                [--line N | --source-line N | --all]\n"
-    "                [--message LIST] [--identity TEXT] [--config FILE] [--dss1 standard] TRACE...\n"
+    "                [--line N | --source-line N | --all] [--message LIST] [--identity TEXT]\n"
+    "                [--threads N] [--config FILE] [--dss1 standard] TRACE...\n"
     "Browses a trace file; M on the first line of a message decodes it into zep.w## with the\n"
     "description files named in QUILLET.CFG (current directory, else beside the program) and\n"
     "shows the result. Without TRACE it asks for a name; an empty name lists the directory.\n"
@@ -31,7 +31,7 @@ const char Usage[] =
     "with --format sqlite, rows of the SQLite database --output names, added in one\n"
     "transaction (a run that fails leaves the file as it was).\n"
     "Several traces are decoded in turn, each message naming its trace; the status is the\n"
-    "worst of theirs (1, then 3, then 0).\n"
+    "worst of theirs (1, then 3, then 0). A trace named - is read from standard input.\n"
     "--dss1 standard (or DSS1 = STANDARD in the configuration file) reads DSS1 messages as\n"
     "Q.931 / EN 300 403 define them.\n";
 
@@ -47,10 +47,13 @@ const platform::ProgramOption OwnOptions[] = {
     {"format", "FORMAT", "with --decode: text (the work file text, the default), json (one object per message) or sqlite"},
     {"output", "FILE", "with --format sqlite: the database the messages are added to (made when missing)"},
     {"lf", nullptr, "with --decode, text: lines end LF, without trailing blanks"},
+    {"threads", "N", "with --decode: convert on N threads at once (default: every usable processor)"},
     {nullptr, nullptr, nullptr},
 };
 
 const platform::ProgramInfo Info{"quillet", "1.04", Usage, true, -1, OwnOptions, true, "QUILLET_OPTIONS"};
+
+constexpr int MaxThreads = 1024;
 
 // A line number as the browser counts them: decimal, from 1.
 bool ParseLineNumber(const std::string& text, std::int64_t& line) {
@@ -77,13 +80,14 @@ struct QuilletCommand {
   bool lf = false;
   bool messageGiven = false;
   MessageFilter filter;
+  int threads = 0;  // 0: not given
 };
 
 std::string LineOption(const QuilletCommand& command) { return command.sourceLine ? "--source-line" : "--line"; }
 
 // The options that only --decode reads.
 bool DecodeOnly(const std::string& name) {
-  for (const char* n : {"all", "line", "source-line", "message", "identity", "format", "output", "lf"})
+  for (const char* n : {"all", "line", "source-line", "message", "identity", "format", "output", "lf", "threads"})
     if (name == n) return true;
   return false;
 }
@@ -140,6 +144,13 @@ void ReadOwnOptions(const std::vector<platform::GivenOption>& own, QuilletComman
       if (o.value.empty()) platform::OptionError(Info, o, "--identity needs a text");
       command.filter.byIdentity = true;
       command.filter.identity = o.value;
+    } else if (o.name == "threads") {
+      if (command.threads > 0) platform::OptionError(Info, o, "--threads is given twice");
+      std::int64_t threads = 0;
+      if (!ParseLineNumber(o.value, threads) || threads > MaxThreads)
+        platform::OptionError(Info, o, "--threads needs a number from 1 to " + std::to_string(MaxThreads) + ", not '" +
+                                           StandardErrorText(o.value) + "'");
+      command.threads = static_cast<int>(threads);
     } else if (o.name == "lf") {
       command.lf = true;
     } else if (o.name == "dss1") {
@@ -188,6 +199,7 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
   if (command.formatGiven && !command.decode) platform::CommandLineError(Info, "--format needs --decode");
   if (command.lf && !command.decode) platform::CommandLineError(Info, "--lf needs --decode");
   if (command.outputGiven && !command.decode) platform::CommandLineError(Info, "--output needs --decode");
+  if (command.threads > 0 && !command.decode) platform::CommandLineError(Info, "--threads needs --decode");
   if ((command.messageGiven || command.filter.byIdentity) && !command.decode)
     platform::CommandLineError(Info, std::string(command.messageGiven ? "--message" : "--identity") + " needs --decode");
   if (command.lf && command.format == OutputFormat::Json)
@@ -201,6 +213,9 @@ QuilletCommand ReadCommand(const platform::PlatformOptions& options) {
   if (command.outputGiven && command.format != OutputFormat::Sqlite)
     platform::CommandLineError(Info, "--output is for --format sqlite; the other formats go to standard output");
   if (command.decode && options.params.empty()) platform::CommandLineError(Info, "--decode needs a trace file name");
+  // Standard input is read once.
+  if (command.decode && std::count(options.params.begin(), options.params.end(), StandardInputName) > 1)
+    platform::CommandLineError(Info, "- (standard input) is given twice");
   // A line number belongs to one trace: the same number in another would be another message.
   if (command.line > 0 && options.params.size() > 1)
     platform::CommandLineError(Info, LineOption(command) + " takes one trace file name");
@@ -226,6 +241,7 @@ static int Run(int argc, char** argv) {
     request.dss1 = command.dss1;
     request.lf = command.lf;
     request.filter = command.filter;
+    request.threads = command.threads;
     return DecodeInBatch(request);
   }
   platform::SetScreenSizing(options.screen);
