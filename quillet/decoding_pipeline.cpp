@@ -16,6 +16,7 @@
 #include "decoding/description_database.h"
 #include "decoding/message_decoding.h"
 #include "decoding/trace_reader.h"
+#include "platform/exit_signals.h"
 
 namespace {
 
@@ -273,6 +274,10 @@ PipelineResult DecodeStream(TraceStream& stream, const PipelineSettings& setting
       }
     };
   };
+  // The threads are made with the ending signals held, so that a signal always lands on this
+  // thread: its exit cleanup then never runs beside a database call the writer has under way.
+  platform::HeldSignals held;
+  platform::HoldExitSignals(held);
   std::vector<std::thread> workers;
   for (int k = 0; k < settings.threads; ++k)
     workers.emplace_back(guarded([&] {
@@ -286,6 +291,7 @@ PipelineResult DecodeStream(TraceStream& stream, const PipelineSettings& setting
     ReadBatches(stream, settings, [&](std::unique_ptr<Batch> batch) { return queue.Put(std::move(batch)); });
     queue.Close();
   }));
+  platform::ReleaseExitSignals(held);
   while (std::unique_ptr<Batch> batch = queue.Next()) {
     if (!write(*batch)) break;
   }

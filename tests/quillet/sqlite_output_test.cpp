@@ -255,6 +255,41 @@ TEST_F(SqliteOutputTest, ASecondRunAddsItsTracesToTheSameFile) {
   EXPECT_EQ(One("out.db", "SELECT count(*) FROM traces"), "3");
 }
 
+// The rows do not depend on how the messages were converted: on one thread, on several (the
+// rows of each batch held until the batches before it are in), or read from a pipe.
+TEST_F(SqliteOutputTest, ThreadsAndStandardInputAddTheRowsOfOneThread) {
+  {
+    // Many batches' worth of the sample's messages, so that the workers take turns.
+    const std::string sample = testsupport::ReadFileBytes("trace.txt");
+    std::string big;
+    for (int i = 0; i < 400; ++i) big += sample;
+    testsupport::WriteFileBytes("big.txt", big);
+  }
+  const std::string all = "SELECT m.start_line, m.number, m.mbid, m.identity, hex(m.data_buffer), m.work_text, "
+                          "(SELECT group_concat(i.name || '=' || i.value || '@' || i.byte_offset, ';') FROM items i "
+                          "WHERE i.message_id = m.id), (SELECT count(*) FROM warnings w WHERE w.message_id = m.id) "
+                          "FROM messages m ORDER BY m.id";
+  struct Case {
+    const char* database;
+    const char* how;
+  } cases[] = {
+      {"one.db", "--threads 1 big.txt"},
+      {"four.db", "--threads 4 big.txt"},
+      {"pipe.db", "--threads 3 - < big.txt"},
+  };
+  Rows first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const testsupport::CommandResult r =
+        Quillet(std::string("--decode --format sqlite --output ") + c.database + " " + c.how);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Rows rows = Query(c.database, all);
+    ASSERT_GT(rows.size(), 2000u);
+    if (first.empty()) first = rows;
+    else EXPECT_EQ(rows, first);
+  }
+}
+
 // A trace large enough that its rows pass a file size limit: the write fails, the run's status
 // is the I/O error's, and the file is byte for byte what it was (or, when it was new, absent).
 TEST_F(SqliteOutputTest, ARunThatFailsLeavesTheFileAsItWas) {
