@@ -1,0 +1,166 @@
+// The work-file text and the items of whole traces against transcripts kept from a known-good
+// build: every line, warning and item of every message, in both DSS1 readings. The fixtures are
+// rewritten by running with QUILLET_WRITE_GOLDEN=1; QUILLET_GOLDEN_DIR names a folder outside
+// the tree where a larger run (a long generated trace, the conversion fuzz corpus, and the
+// folder QUILLET_GOLDEN_CORPUS names) keeps its own transcripts the first time and is compared
+// with them afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decoding/conversion.h"
+#include "decoding/description_database.h"
+#include "decoding/generated_trace.h"
+#include "decoding/message_decoding.h"
+#include "decoding/trace_reader.h"
+#include "fuzz/conversion_input.h"
+#include "support/test_support.h"
+#include "toolkit/text_conversions.h"
+
+using namespace decoding;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything a conversion hands out, in the order it came, each message's items after its lines.
+struct Transcript : LineSink, WarningSink {
+  std::string text;
+  ItemTree items;
+  void Line(std::string_view line) override {
+    text.append(line);
+    text.append("\n");
+  }
+  void Warning(int number, std::uint16_t code, const toolkit::ShortString& message) override {
+    text += "!" + std::to_string(number) + " " + std::to_string(code) + " " + message.str() + "\n";
+  }
+  void EndMessage() override { AppendItems(0, 1); }
+  void AppendItems(std::uint32_t index, int depth) {
+    for (std::uint32_t child : items.At(index).children) {
+      const DecodedItem& i = items.At(child);
+      text += std::string(static_cast<std::size_t>(depth), '.');
+      text += "kbo"[static_cast<int>(i.kind)];
+      text += i.buffer == ItemBuffer::User ? "u " : "d ";
+      text += i.name + "=" + i.value + "|" + i.meaning + "@" + std::to_string(i.byteOffset) + "." +
+              std::to_string(i.bitOffset) + (i.bigEndian ? "b+" : "+") + std::to_string(i.widthBits) + " ";
+      for (std::uint8_t b : i.bytes) text += toolkit::ByteToHex2(b).str();
+      if (i.kind == ItemKind::Warning) {
+        text += " #" + std::to_string(i.warningNumber) + "/" + std::to_string(i.warningCode);
+        for (const std::string& line : i.warningLines) text += "|" + line;
+      }
+      text += "\n";
+      AppendItems(child, depth + 1);
+    }
+  }
+};
+
+// Every message of the trace in the current folder, found as --all finds them.
+std::string DecodeAll(const DescriptionNames& names, Dss1Reading reading) {
+  Transcript transcript;
+  auto c = std::make_unique<Conversion>();
+  c->lines = &transcript;
+  c->warnings = &transcript;
+  c->items = &transcript.items;
+  c->database.names = names;
+  c->trace.fileName = "trace.txt";
+  c->dss1 = reading;
+  OpenDescriptionDatabase(*c);
+  if (!c->database.Open) return "database not open\n" + transcript.text;
+  EXPECT_TRUE(HoldTraceFileOpen(c->trace));
+  const std::string trace = testsupport::ReadFileBytes("trace.txt");
+  std::int64_t resume = 0;
+  for (std::size_t at = 0; at < trace.size();) {
+    const auto position = static_cast<std::int64_t>(at);
+    if (position >= resume) {
+      transcript.text += "@" + std::to_string(position) + "\n";
+      if (DecodeMessageAt(*c, position, &resume) != MessageOutcome::Written) transcript.text += "-\n";
+    }
+    const std::size_t next = trace.find('\n', at);
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  CloseDescriptionDatabase(c->database);
+  ReleaseTraceFile(c->trace);
+  return transcript.text;
+}
+
+const char* ReadingName(Dss1Reading reading) { return reading == Dss1Reading::Standard ? "standard" : "specified"; }
+
+// Compares with the transcript kept at path, or keeps this one there when told to or when the
+// folder holds none yet.
+void Compare(const fs::path& path, const std::string& now, bool write) {
+  if (write || !fs::exists(path)) {
+    fs::create_directories(path.parent_path());
+    testsupport::WriteFileBytes(path.string(), now);
+    return;
+  }
+  const std::string kept = testsupport::ReadFileBytes(path.string());
+  if (kept == now) return;
+  std::size_t line = 1, at = 0;
+  while (at < kept.size() && at < now.size() && kept[at] == now[at]) line += kept[at++] == '\n';
+  const auto lineOf = [](const std::string& text, std::size_t from) {
+    const std::size_t start = text.rfind('\n', from == 0 ? 0 : from - 1);
+    const std::size_t begin = start == std::string::npos || from == 0 ? 0 : start + 1;
+    return text.substr(begin, text.find('\n', begin) - begin);
+  };
+  ADD_FAILURE() << path << " differs at line " << line << "\n kept: " << lineOf(kept, at) << "\n  now: " << lineOf(now, at);
+}
+
+class WorkFileText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& entry : fs::directory_iterator(fs::path(QUILLET_BIN_DIR).parent_path() / "samples"))
+      fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
+    sample = testsupport::ReadFileBytes("trace.txt");
+  }
+  void CheckTrace(const std::string& trace, const fs::path& folder, const std::string& name, bool write) {
+    testsupport::WriteFileBytes("trace.txt", trace);
+    for (Dss1Reading reading : {Dss1Reading::Specified, Dss1Reading::Standard}) {
+      SCOPED_TRACE(ReadingName(reading));
+      Compare(folder / (name + "_" + ReadingName(reading) + ".txt"), DecodeAll(SampleNames, reading), write);
+    }
+  }
+  const DescriptionNames SampleNames{"SAMPLE", "SAMPLE.VMI", "SAMPLE.BNM"};
+  testsupport::ScopedTempDir dir;
+  std::string sample;
+};
+
+const fs::path Fixtures = fs::path(QUILLET_SOURCE_DIR) / "tests" / "decoding" / "work_file_text";
+
+TEST_F(WorkFileText, TheSampleAndAGeneratedTraceAreAsKept) {
+  const bool write = std::getenv("QUILLET_WRITE_GOLDEN") != nullptr;
+  CheckTrace(sample, Fixtures, "sample", write);
+  CheckTrace(testtrace::GeneratedTrace(sample, 120), Fixtures, "generated", write);
+}
+
+TEST_F(WorkFileText, ALongTraceAndTheFuzzCorpusAreAsKeptOutside) {
+  const char* outside = std::getenv("QUILLET_GOLDEN_DIR");
+  if (!outside) GTEST_SKIP() << "QUILLET_GOLDEN_DIR names no folder";
+  const fs::path folder(outside);
+  CheckTrace(testtrace::GeneratedTrace(sample, 3000), folder, "generated_long", false);
+  std::vector<fs::path> corpora;
+  for (const auto& target : fs::directory_iterator(fs::path(QUILLET_SOURCE_DIR) / "fuzz" / "corpus"))
+    if (target.path().filename().string().find("conversion") != std::string::npos) corpora.push_back(target.path());
+  // A corpus grown by a fuzzing run, to reach what the kept inputs do not.
+  if (const char* grown = std::getenv("QUILLET_GOLDEN_CORPUS")) corpora.emplace_back(grown);
+  for (const fs::path& target : corpora) {
+    for (const auto& input : fs::directory_iterator(target)) {
+      SCOPED_TRACE(input.path().string());
+      const auto files = conversioninput::Split(testsupport::ReadFileBytes(input.path().string()));
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        fs::remove(conversioninput::FileNames[i]);
+        if (files[i]) testsupport::WriteFileBytes(std::string(conversioninput::FileNames[i]), *files[i]);
+      }
+      for (Dss1Reading reading : {Dss1Reading::Specified, Dss1Reading::Standard})
+        Compare(folder / target.filename() / (input.path().filename().string() + "_" + ReadingName(reading)),
+                DecodeAll(DescriptionNames{"net", "vmi.nam", "bid.nam"}, reading), false);
+    }
+  }
+}
+
+}  // namespace
