@@ -59,13 +59,15 @@ struct Transcript : LineSink, WarningSink {
   }
 };
 
-// Every message of the trace in the current folder, found as --all finds them.
-std::string DecodeAll(const DescriptionNames& names, Dss1Reading reading) {
+// Every message of the trace in the current folder, found as --all finds them; with the items
+// collected, or the text alone as the work file and --decode have it.
+enum class Collect { Items, TextAlone };
+std::string DecodeAll(const DescriptionNames& names, Dss1Reading reading, Collect collect) {
   Transcript transcript;
   auto c = std::make_unique<Conversion>();
   c->lines = &transcript;
   c->warnings = &transcript;
-  c->items = &transcript.items;
+  if (collect == Collect::Items) c->items = &transcript.items;
   c->database.names = names;
   c->trace.fileName = "trace.txt";
   c->dss1 = reading;
@@ -91,14 +93,16 @@ std::string DecodeAll(const DescriptionNames& names, Dss1Reading reading) {
 
 const char* ReadingName(Dss1Reading reading) { return reading == Dss1Reading::Standard ? "standard" : "specified"; }
 
-// Compares with the transcript kept at path, or keeps this one there when told to or when the
-// folder holds none yet.
-void Compare(const fs::path& path, const std::string& now, bool write) {
-  if (write || !fs::exists(path)) {
+// Compares with the transcript kept at path, or keeps this one there: always when told to write,
+// or, for a folder outside the tree, when it holds none yet.
+enum class Keep { Write, Compare, WriteWhenMissing };
+void Compare(const fs::path& path, const std::string& now, Keep keep) {
+  if (keep == Keep::Write || (keep == Keep::WriteWhenMissing && !fs::exists(path))) {
     fs::create_directories(path.parent_path());
     testsupport::WriteFileBytes(path.string(), now);
     return;
   }
+  ASSERT_TRUE(fs::exists(path)) << path << " is missing";
   const std::string kept = testsupport::ReadFileBytes(path.string());
   if (kept == now) return;
   std::size_t line = 1, at = 0;
@@ -118,11 +122,13 @@ class WorkFileText : public ::testing::Test {
       fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
     sample = testsupport::ReadFileBytes("trace.txt");
   }
-  void CheckTrace(const std::string& trace, const fs::path& folder, const std::string& name, bool write) {
+  void CheckTrace(const std::string& trace, const fs::path& folder, const std::string& name, Keep keep) {
     testsupport::WriteFileBytes("trace.txt", trace);
     for (Dss1Reading reading : {Dss1Reading::Specified, Dss1Reading::Standard}) {
       SCOPED_TRACE(ReadingName(reading));
-      Compare(folder / (name + "_" + ReadingName(reading) + ".txt"), DecodeAll(SampleNames, reading), write);
+      const std::string base = name + "_" + ReadingName(reading);
+      Compare(folder / (base + ".txt"), DecodeAll(SampleNames, reading, Collect::Items), keep);
+      Compare(folder / (base + "_text.txt"), DecodeAll(SampleNames, reading, Collect::TextAlone), keep);
     }
   }
   const DescriptionNames SampleNames{"SAMPLE", "SAMPLE.VMI", "SAMPLE.BNM"};
@@ -133,16 +139,16 @@ class WorkFileText : public ::testing::Test {
 const fs::path Fixtures = fs::path(QUILLET_SOURCE_DIR) / "tests" / "decoding" / "work_file_text";
 
 TEST_F(WorkFileText, TheSampleAndAGeneratedTraceAreAsKept) {
-  const bool write = std::getenv("QUILLET_WRITE_GOLDEN") != nullptr;
-  CheckTrace(sample, Fixtures, "sample", write);
-  CheckTrace(testtrace::GeneratedTrace(sample, 120), Fixtures, "generated", write);
+  const Keep keep = std::getenv("QUILLET_WRITE_GOLDEN") != nullptr ? Keep::Write : Keep::Compare;
+  CheckTrace(sample, Fixtures, "sample", keep);
+  CheckTrace(testtrace::GeneratedTrace(sample, 120), Fixtures, "generated", keep);
 }
 
 TEST_F(WorkFileText, ALongTraceAndTheFuzzCorpusAreAsKeptOutside) {
   const char* outside = std::getenv("QUILLET_GOLDEN_DIR");
   if (!outside) GTEST_SKIP() << "QUILLET_GOLDEN_DIR names no folder";
   const fs::path folder(outside);
-  CheckTrace(testtrace::GeneratedTrace(sample, 3000), folder, "generated_long", false);
+  CheckTrace(testtrace::GeneratedTrace(sample, 3000), folder, "generated_long", Keep::WriteWhenMissing);
   std::vector<fs::path> corpora;
   for (const auto& target : fs::directory_iterator(fs::path(QUILLET_SOURCE_DIR) / "fuzz" / "corpus"))
     if (target.path().filename().string().find("conversion") != std::string::npos) corpora.push_back(target.path());
@@ -156,9 +162,12 @@ TEST_F(WorkFileText, ALongTraceAndTheFuzzCorpusAreAsKeptOutside) {
         fs::remove(conversioninput::FileNames[i]);
         if (files[i]) testsupport::WriteFileBytes(std::string(conversioninput::FileNames[i]), *files[i]);
       }
-      for (Dss1Reading reading : {Dss1Reading::Specified, Dss1Reading::Standard})
-        Compare(folder / target.filename() / (input.path().filename().string() + "_" + ReadingName(reading)),
-                DecodeAll(DescriptionNames{"net", "vmi.nam", "bid.nam"}, reading), false);
+      const DescriptionNames names{"net", "vmi.nam", "bid.nam"};
+      for (Dss1Reading reading : {Dss1Reading::Specified, Dss1Reading::Standard}) {
+        const std::string base = input.path().filename().string() + "_" + ReadingName(reading);
+        Compare(folder / target.filename() / base, DecodeAll(names, reading, Collect::Items), Keep::WriteWhenMissing);
+        Compare(folder / target.filename() / (base + "_text"), DecodeAll(names, reading, Collect::TextAlone), Keep::WriteWhenMissing);
+      }
     }
   }
 }
