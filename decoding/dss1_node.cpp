@@ -43,6 +43,11 @@ void WrapLine(const std::string& head, const std::string& rest, std::size_t maxL
 }  // namespace
 
 void RenderDss1Node(const Dss1Node& node, std::size_t indent, std::size_t maxLength, std::vector<std::string>& lines) {
+  RenderDss1NodeOwnLines(node, indent, maxLength, lines);
+  for (const Dss1Node& child : node.children) RenderDss1Node(child, indent + 2, maxLength, lines);
+}
+
+void RenderDss1NodeOwnLines(const Dss1Node& node, std::size_t indent, std::size_t maxLength, std::vector<std::string>& lines) {
   const std::string blanks(indent, ' ');
   std::string shown = node.value;
   if (!node.meaning.empty() && !shown.empty()) shown += " (" + node.meaning + ")";
@@ -53,7 +58,6 @@ void RenderDss1Node(const Dss1Node& node, std::size_t indent, std::size_t maxLen
     WrapLine(blanks + node.name + " = ", shown, maxLength, lines);
   const std::string inner(indent + 2, ' ');
   for (const std::string& problem : node.problems) WrapLine(inner + "*** ", problem, maxLength, lines);
-  for (const Dss1Node& child : node.children) RenderDss1Node(child, indent + 2, maxLength, lines);
 }
 
 }  // namespace decoding

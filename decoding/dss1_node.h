@@ -31,6 +31,8 @@ Dss1Node NodeAt(std::span<const std::uint8_t> data, std::string_view name, std::
 // each level below `indent`, and each problem as a line "*** problem" where its children go.
 // A line longer than maxLength goes on in further lines of the same head.
 void RenderDss1Node(const Dss1Node& node, std::size_t indent, std::size_t maxLength, std::vector<std::string>& lines);
+// The node's own lines alone, without its descendants': its line and its problems' lines.
+void RenderDss1NodeOwnLines(const Dss1Node& node, std::size_t indent, std::size_t maxLength, std::vector<std::string>& lines);
 
 // The octets in hex, two digits each, without separators.
 std::string HexOctets(std::span<const std::uint8_t> octets);

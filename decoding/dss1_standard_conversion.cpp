@@ -84,7 +84,15 @@ class ConversionSiteTables final : public Dss1SiteTables {
   Conversion& c_;
 };
 
-void ReportNode(Conversion& c, const Dss1Node& node) {
+// Each node's lines go to the work-file text as it is reported, before its children's.
+void ReportNode(Conversion& c, const Dss1Node& node, std::size_t indent) {
+  std::vector<std::string> lines;
+  RenderDss1NodeOwnLines(node, indent, toolkit::ShortString::MaxLength, lines);
+  for (const std::string& line : lines) ShowNote(c, line);
+  if (!CollectsItems(c)) {
+    for (const Dss1Node& child : node.children) ReportNode(c, child, indent + 2);
+    return;
+  }
   DecodedItem item;
   item.name = node.name;
   item.value = node.value;
@@ -96,7 +104,7 @@ void ReportNode(Conversion& c, const Dss1Node& node) {
   item.widthBits = node.widthBits;
   item.bytes = node.bytes;
   if (node.children.empty() && node.problems.empty()) {
-    AddField(c, std::move(item));
+    AddField(c, std::move(item), TextLine{}, ValueFrom::Item);
     return;
   }
   const std::uint32_t group = OpenGroup(c, std::move(item));
@@ -109,25 +117,17 @@ void ReportNode(Conversion& c, const Dss1Node& node) {
     warning.warningLines.push_back(problem);
     c.items->Add(std::move(warning));
   }
-  ReportDss1Nodes(c, node.children);
+  for (const Dss1Node& child : node.children) ReportNode(c, child, indent + 2);
   CloseGroup(c, group);
 }
 
 }  // namespace
 
-void ReportDss1Nodes(Conversion& c, const std::vector<Dss1Node>& nodes) {
-  if (!CollectsItems(c)) return;
-  for (const Dss1Node& node : nodes) ReportNode(c, node);
-}
-
 void DecodeDss1Standard(Conversion& c) {
   ConversionSiteTables site(c);
   const std::vector<Dss1Node> nodes =
       ReadDss1Standard(std::span<const std::uint8_t>(c.message.Data, c.message.DataCount), &site);
-  std::vector<std::string> lines;
-  for (const Dss1Node& node : nodes) RenderDss1Node(node, MessagePrefix.size(), toolkit::ShortString::MaxLength, lines);
-  for (const std::string& line : lines) WriteWorkLine(c, toolkit::ShortString(line));
-  ReportDss1Nodes(c, nodes);
+  for (const Dss1Node& node : nodes) ReportNode(c, node, MessagePrefix.size());
 }
 
 }  // namespace decoding
