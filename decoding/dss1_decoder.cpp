@@ -233,20 +233,19 @@ void WalkElements(Conversion& c, Dss1State& state) {
     const bool shift = (octet & 0xF0) == ShiftOctet;
     const bool restoreAfter = state.nonLockingPending && !shift;
     const std::uint32_t elementStart = state.position;
-    // The element's group carries its "IE = " line, named as its kind of element is named; the
-    // item keeps the name in the codeset the element came in.
+    // The element's group has its "IE = " line, named as its kind of element is named; a shift
+    // is named in the codeset it shifts to, its item in the one it came in. (A name that cannot
+    // be read is warned about for the item outside the group, for the line inside it.)
     const std::uint8_t key =
         shift ? ShiftOctet : (octet & 0x80) != 0 && (octet & 0xF0) != 0xA0 ? static_cast<std::uint8_t>(octet & 0xF0) : octet;
     DecodedItem element;
-    toolkit::ShortString name;
     if (CollectsItems(c)) {
-      name = ElementName(c, state, key);
       element = ItemAt(c, "IE", BitPosition{static_cast<std::uint16_t>(elementStart), 0}, 0, ByteOrder::Big);
-      SetShownValue(element, name.view());
+      SetShownValue(element, ElementName(c, state, key).view());
     }
+    const std::uint32_t group = OpenGroup(c, std::move(element));
     if (shift) ApplyShift(state, octet);
-    if (shift || !CollectsItems(c)) name = ElementName(c, state, key);
-    const std::uint32_t group = OpenGroup(c, std::move(element), TextLine{TextRole::Line, ElementHead.view(), name.view()});
+    ShowGroupHead(c, TextLine{TextRole::Line, ElementHead.view(), ElementName(c, state, key).view()});
     if (shift) {
       ShiftFields(c, state, octet);
       state.position += 1;

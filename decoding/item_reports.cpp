@@ -42,6 +42,8 @@ std::uint32_t OpenGroup(Conversion& c, DecodedItem group, const TextLine& head) 
   return c.items->Open(std::move(group));
 }
 
+void ShowGroupHead(Conversion& c, const TextLine& head) { ShowItemText(c, head); }
+
 void CloseGroup(Conversion& c, std::uint32_t group, std::uint32_t widthBits) {
   if (!c.items || group == 0) return;
   DecodedItem& g = c.items->At(group);

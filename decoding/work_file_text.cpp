@@ -108,7 +108,7 @@ std::string_view ShowItemText(Conversion& c, const TextLine& text) {
       line = Indented(text.prefix, text.indent);
       const std::size_t from = line.size();
       line.Append(text.shown);
-      if (!line.empty()) Write(c, line);
+      Write(c, line);
       return line.view().substr(from);
     }
     case TextRole::WrappedBytes: WriteWrapped(c, Indented(text.prefix, text.indent), text.shown); break;

@@ -17,7 +17,8 @@ struct Conversion;
 // How an item shows in the work file.
 enum class TextRole : std::uint8_t {
   None,            // no line of its own: its children's lines are its text
-  Line,            // the prefix, blanks instead when shorter than the indent, then the shown text
+  Line,            // the prefix, blanks instead when shorter than the indent, then the shown
+                   // text: one line, even an empty one
   WrappedBytes,    // as Line, but the shown bytes ("AB CD ...") wrap at 80 columns under the first
   Element,         // an array element, packed onto its array's line until that passes 56 columns
   WrappedElement,  // an element whose bytes wrap from the packed line on; packing then starts afresh
