@@ -1,9 +1,9 @@
 // The work-file text and the items of whole traces against transcripts kept from a known-good
 // build: every line, warning and item of every message, in both DSS1 readings. The fixtures are
 // rewritten by running with QUILLET_WRITE_GOLDEN=1; QUILLET_GOLDEN_DIR names a folder outside
-// the tree where a larger run (a long generated trace, the conversion fuzz corpus, and the
-// folder QUILLET_GOLDEN_CORPUS names) keeps its own transcripts the first time and is compared
-// with them afterwards.
+// the tree where a larger run (a long generated trace, and the conversion corpus grown by a
+// fuzzing run that QUILLET_GOLDEN_CORPUS names) keeps its own transcripts the first time and is
+// compared with them afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -144,32 +144,39 @@ TEST_F(WorkFileText, TheSampleAndAGeneratedTraceAreAsKept) {
   CheckTrace(testtrace::GeneratedTrace(sample, 120), Fixtures, "generated", keep);
 }
 
-TEST_F(WorkFileText, ALongTraceAndTheFuzzCorpusAreAsKeptOutside) {
+// Every input of a conversion corpus, each with its own database (fuzz/conversion_input.h).
+void CheckCorpus(const fs::path& corpus, const fs::path& folder, Keep keep) {
+  for (const auto& input : fs::directory_iterator(corpus)) {
+    SCOPED_TRACE(input.path().string());
+    const auto files = conversioninput::Split(testsupport::ReadFileBytes(input.path().string()));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      fs::remove(conversioninput::FileNames[i]);
+      if (files[i]) testsupport::WriteFileBytes(std::string(conversioninput::FileNames[i]), *files[i]);
+    }
+    const DescriptionNames names{"net", "vmi.nam", "bid.nam"};
+    for (Dss1Reading reading : {Dss1Reading::Specified, Dss1Reading::Standard}) {
+      const std::string base = input.path().filename().string() + "_" + ReadingName(reading);
+      Compare(folder / (base + ".txt"), DecodeAll(names, reading, Collect::Items), keep);
+      Compare(folder / (base + "_text.txt"), DecodeAll(names, reading, Collect::TextAlone), keep);
+    }
+  }
+}
+
+const fs::path ConversionCorpus = fs::path(QUILLET_SOURCE_DIR) / "fuzz" / "corpus" / "conversion";
+
+TEST_F(WorkFileText, TheConversionCorpusIsAsKept) {
+  CheckCorpus(ConversionCorpus, Fixtures / "conversion",
+              std::getenv("QUILLET_WRITE_GOLDEN") != nullptr ? Keep::Write : Keep::Compare);
+}
+
+TEST_F(WorkFileText, ALongTraceAndAGrownCorpusAreAsKeptOutside) {
   const char* outside = std::getenv("QUILLET_GOLDEN_DIR");
   if (!outside) GTEST_SKIP() << "QUILLET_GOLDEN_DIR names no folder";
   const fs::path folder(outside);
   CheckTrace(testtrace::GeneratedTrace(sample, 3000), folder, "generated_long", Keep::WriteWhenMissing);
-  std::vector<fs::path> corpora;
-  for (const auto& target : fs::directory_iterator(fs::path(QUILLET_SOURCE_DIR) / "fuzz" / "corpus"))
-    if (target.path().filename().string().find("conversion") != std::string::npos) corpora.push_back(target.path());
   // A corpus grown by a fuzzing run, to reach what the kept inputs do not.
-  if (const char* grown = std::getenv("QUILLET_GOLDEN_CORPUS")) corpora.emplace_back(grown);
-  for (const fs::path& target : corpora) {
-    for (const auto& input : fs::directory_iterator(target)) {
-      SCOPED_TRACE(input.path().string());
-      const auto files = conversioninput::Split(testsupport::ReadFileBytes(input.path().string()));
-      for (std::size_t i = 0; i < files.size(); ++i) {
-        fs::remove(conversioninput::FileNames[i]);
-        if (files[i]) testsupport::WriteFileBytes(std::string(conversioninput::FileNames[i]), *files[i]);
-      }
-      const DescriptionNames names{"net", "vmi.nam", "bid.nam"};
-      for (Dss1Reading reading : {Dss1Reading::Specified, Dss1Reading::Standard}) {
-        const std::string base = input.path().filename().string() + "_" + ReadingName(reading);
-        Compare(folder / target.filename() / base, DecodeAll(names, reading, Collect::Items), Keep::WriteWhenMissing);
-        Compare(folder / target.filename() / (base + "_text"), DecodeAll(names, reading, Collect::TextAlone), Keep::WriteWhenMissing);
-      }
-    }
-  }
+  if (const char* grown = std::getenv("QUILLET_GOLDEN_CORPUS"))
+    CheckCorpus(grown, folder / fs::path(grown).filename(), Keep::WriteWhenMissing);
 }
 
 }  // namespace
