@@ -27,7 +27,7 @@ void SetShownValue(DecodedItem& item, std::string_view shown) {
   if (cut != std::string_view::npos) item.meaning = std::string(shown.substr(cut + 1));
 }
 
-void AddField(Conversion& c, DecodedItem item, const TextLine& text, ValueFrom value) {
+void AddField(Conversion& c, DecodedItem&& item, const TextLine& text, ValueFrom value) {
   const std::string_view onLine = ShowItemText(c, text);
   if (!c.items) return;
   if (value == ValueFrom::Line) SetShownValue(item, onLine);
@@ -36,7 +36,7 @@ void AddField(Conversion& c, DecodedItem item, const TextLine& text, ValueFrom v
   c.items->Add(std::move(item));
 }
 
-std::uint32_t OpenGroup(Conversion& c, DecodedItem group, const TextLine& head) {
+std::uint32_t OpenGroup(Conversion& c, DecodedItem&& group, const TextLine& head) {
   ShowItemText(c, head);
   if (!c.items) return 0;
   return c.items->Open(std::move(group));

@@ -27,10 +27,10 @@ inline bool CollectsItems(const Conversion& conversion) { return conversion.item
 enum class ValueFrom : std::uint8_t { Line, Shown, Item };
 
 // The field's lines, then the field (built only when CollectsItems) in the tree.
-void AddField(Conversion& conversion, DecodedItem item, const TextLine& text, ValueFrom value = ValueFrom::Line);
+void AddField(Conversion& conversion, DecodedItem&& item, const TextLine& text, ValueFrom value = ValueFrom::Line);
 // The group's head line, then the group in the tree; returns its index, or 0 when no items are
 // collected. The group's value is as the decoder filled it in.
-std::uint32_t OpenGroup(Conversion& conversion, DecodedItem group, const TextLine& head = TextLine{});
+std::uint32_t OpenGroup(Conversion& conversion, DecodedItem&& group, const TextLine& head = TextLine{});
 // The head line of the group just opened, when it is known only inside the group.
 void ShowGroupHead(Conversion& conversion, const TextLine& head);
 // Closes the group OpenGroup returned, with what it covered now known.

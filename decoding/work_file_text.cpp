@@ -19,15 +19,20 @@ void Write(Conversion& c, const toolkit::ShortString& line) {
   if (ChargeWorkLine(c) && c.lines) c.lines->Line(line.view());
 }
 
-toolkit::ShortString Blanks(std::size_t count) {
-  toolkit::ShortString text;
-  text.Assign(std::string(count < toolkit::ShortString::MaxLength ? count : toolkit::ShortString::MaxLength, ' '));
-  return text;
+std::string_view Blanks(std::size_t count) {
+  static const std::string blanks(toolkit::ShortString::MaxLength, ' ');
+  return std::string_view(blanks).substr(0, count);
 }
 
 // The prefix, or only blanks when it is shorter than the indent.
+void AssignIndented(toolkit::ShortString& line, std::string_view prefix, std::uint16_t indent) {
+  line.Assign(prefix.size() < indent ? Blanks(indent) : prefix);
+}
+
 toolkit::ShortString Indented(std::string_view prefix, std::uint16_t indent) {
-  return prefix.size() < indent ? Blanks(indent) : toolkit::ShortString(prefix);
+  toolkit::ShortString line;
+  AssignIndented(line, prefix, indent);
+  return line;
 }
 
 void CutAtEquals(toolkit::ShortString& line) {
@@ -55,7 +60,7 @@ void WriteWrapped(Conversion& c, toolkit::ShortString line, std::string_view byt
     line.Append(' ');
     if (line.size() + 3 <= OutputWidth) return;
     Write(c, line);
-    line = Blanks(continuation);
+    line.Assign(Blanks(continuation));
   });
   if (line.size() > continuation) Write(c, line);
 }
@@ -90,10 +95,10 @@ void WriteOctetRun(Conversion& c, std::string_view head, std::string_view octets
 std::string_view PackElement(Conversion& c, WorkFileText::PackedArray& array, std::string_view shown) {
   const std::size_t from = array.line.size();
   array.line.Append(shown);
-  c.text.last = toolkit::ShortString(array.line.view().substr(from));
+  c.text.last.Assign(array.line.view().substr(from));
   if (array.line.size() > PackedWidth) {
     Write(c, array.line);
-    array.line = Blanks(array.indent);
+    array.line.Assign(Blanks(array.indent));
   }
   return c.text.last.view();
 }
@@ -105,7 +110,7 @@ std::string_view ShowItemText(Conversion& c, const TextLine& text) {
     case TextRole::None: break;
     case TextRole::Line: {
       toolkit::ShortString& line = c.text.last;
-      line = Indented(text.prefix, text.indent);
+      AssignIndented(line, text.prefix, text.indent);
       const std::size_t from = line.size();
       line.Append(text.shown);
       Write(c, line);
@@ -155,7 +160,7 @@ void BeginArrayText(Conversion& c, std::string_view prefix, std::uint16_t indent
     CutAtEquals(head);
     Write(c, head);
   }
-  c.text.arrays.push_back(WorkFileText::PackedArray{Blanks(indent), indent});
+  c.text.arrays.push_back(WorkFileText::PackedArray{toolkit::ShortString(Blanks(indent)), indent});
 }
 
 void EndArrayText(Conversion& c) {
