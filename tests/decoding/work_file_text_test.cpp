@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "decoding/generated_trace.h"
 #include "decoding/message_decoding.h"
 #include "decoding/trace_reader.h"
+#include "decoding/work_file_text.h"
 #include "fuzz/conversion_input.h"
 #include "support/test_support.h"
 #include "toolkit/text_conversions.h"
@@ -58,6 +60,81 @@ struct Transcript : LineSink, WarningSink {
     }
   }
 };
+
+struct CollectedLines : LineSink {
+  std::vector<std::string> lines;
+  void Line(std::string_view line) override { lines.emplace_back(line); }
+};
+
+// How each role lays its item out, the quirks of the old lines included.
+TEST(WorkFileTextRoles, EachRoleLaysOutItsLines) {
+  const std::string ab20 = "AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB";
+  struct Case {
+    const char* name;
+    std::function<void(Conversion&)> report;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a prefix shorter than the indent gives way to blanks",
+       [](Conversion& c) {
+         ShowItemText(c, {TextRole::Line, "ab", "01 ", 4});
+         ShowItemText(c, {TextRole::Line, "  x = ", "01 ", 4});
+       },
+       {"    01 ", "  x = 01 "}},
+      {"an empty line is still a line", [](Conversion& c) { ShowItemText(c, {TextRole::Line, "", ""}); }, {""}},
+      {"a heading ends before its '=' and is left out when only blanks remain",
+       [](Conversion& c) {
+         ShowHeading(c, "  head = ");
+         ShowHeading(c, "      = ");
+         ShowHeading(c, "");
+       },
+       {"  head "}},
+      {"array elements are packed until the line passes 56 columns",
+       [](Conversion& c) {
+         BeginArrayText(c, "  list = ", 4);
+         for (int i = 0; i < 20; ++i) ShowItemText(c, {TextRole::Element, "", "AB "});
+         EndArrayText(c);
+       },
+       {"  list ", "    AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB ", "    AB AB "}},
+      {"an array's head is the indent's blanks when its prefix is shorter",
+       [](Conversion& c) {
+         BeginArrayText(c, "", 2);
+         ShowItemText(c, {TextRole::Element, "", "T "});
+         EndArrayText(c);
+       },
+       {"  ", "  T "}},
+      // What is packed after it is written only once it is longer than the indent.
+      {"after a wrapped element the packing starts at the line's start",
+       [&ab20](Conversion& c) {
+         BeginArrayText(c, "  list = ", 4);
+         ShowItemText(c, {TextRole::Element, "", "01 "});
+         ShowItemText(c, {TextRole::WrappedElement, "", ab20 + " " + ab20});
+         ShowItemText(c, {TextRole::Element, "", "02 "});
+         EndArrayText(c);
+       },
+       {"  list ", "    01 AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB ",
+        "       AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB "}},
+      {"a dump has eight words or sixteen bytes to a line",
+       [](Conversion& c) {
+         ShowItemText(c, {TextRole::WordDump, " D =", "0001 0002 0003 0004 0005 0006 0007 0008 0009"});
+         ShowItemText(c, {TextRole::ByteDump, "  ", "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10"});
+       },
+       {" D = 0001 0002 0003 0004 0005 0006 0007 0008", " D = 0009",
+        "   DATA = 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F ", "   DATA = 10 "}},
+      {"an octet run goes on under the same head before it would pass 255 characters",
+       [](Conversion& c) { ShowItemText(c, {TextRole::OctetRun, "  IE_DATA = ", std::string(2 * 130, 'F')}); },
+       {"  IE_DATA = " + std::string(242, 'F'), "  IE_DATA = " + std::string(18, 'F')}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    auto c = std::make_unique<Conversion>();
+    CollectedLines collected;
+    c->lines = &collected;
+    test.report(*c);
+    EXPECT_EQ(collected.lines, test.lines);
+    EXPECT_TRUE(c->text.arrays.empty());
+  }
+}
 
 // Every message of the trace in the current folder, found as --all finds them; with the items
 // collected, or the text alone as the work file and --decode have it.
