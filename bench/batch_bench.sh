@@ -2,8 +2,14 @@
 # quillet --decode --all over a trace of 100,000 messages (the sample's seven kinds of message,
 # repeated) with the sample database, in text and in JSON, beside merely reading the same trace.
 # Usage: bench/batch_bench.sh BINDIR
+# BENCH_BEFORE=BINDIR2 also measures BINDIR2's quillet (a build of the commit before a change, say)
+# over the same trace in the same run, for figures of before and after from one machine state.
 set -euo pipefail
 bindir=$(cd "${1:?usage: bench/batch_bench.sh BINDIR}" && pwd)
+before=""
+if [ -n "${BENCH_BEFORE:-}" ]; then
+  before="$(cd "$BENCH_BEFORE" && pwd)/quillet"
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 samples="$bindir/../samples"
 work="$here/data/batch"
@@ -62,3 +68,14 @@ echo "batch_messages_per_cpu_second $(awk -v m="$decoded" -v t="$decode_cpu" 'BE
 echo "batch_json_output_bytes $json_bytes"
 echo "batch_json_decode_all_seconds $json_s"
 echo "batch_json_messages_per_second $(awk -v m="$decoded" -v t="$json_s" 'BEGIN {printf "%.0f", m / t}')"
+if [ -n "$before" ]; then
+  before_s=$(best "$before" --decode --all trace.txt)
+  before_cpu=$(best_cpu "$before" --decode --all trace.txt)
+  before_json_s=$(best "$before" --decode --format json --all trace.txt)
+  echo "batch_before_decode_all_seconds $before_s"
+  echo "batch_before_decode_all_cpu_seconds $before_cpu"
+  echo "batch_before_messages_per_second $(awk -v m="$decoded" -v t="$before_s" 'BEGIN {printf "%.0f", m / t}')"
+  echo "batch_before_messages_per_cpu_second $(awk -v m="$decoded" -v t="$before_cpu" 'BEGIN {printf "%.0f", m / t}')"
+  echo "batch_before_json_messages_per_second $(awk -v m="$decoded" -v t="$before_json_s" 'BEGIN {printf "%.0f", m / t}')"
+  echo "batch_text_cpu_against_before_percent $(awk -v a="$decode_cpu" -v b="$before_cpu" 'BEGIN {printf "%+.1f", (a / b - 1) * 100}')"
+fi
