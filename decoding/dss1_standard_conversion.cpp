@@ -84,15 +84,7 @@ class ConversionSiteTables final : public Dss1SiteTables {
   Conversion& c_;
 };
 
-// Each node's lines go to the work-file text as it is reported, before its children's.
-void ReportNode(Conversion& c, const Dss1Node& node, std::size_t indent) {
-  std::vector<std::string> lines;
-  RenderDss1NodeOwnLines(node, indent, toolkit::ShortString::MaxLength, lines);
-  for (const std::string& line : lines) ShowNote(c, line);
-  if (!CollectsItems(c)) {
-    for (const Dss1Node& child : node.children) ReportNode(c, child, indent + 2);
-    return;
-  }
+DecodedItem NodeItem(const Conversion& c, const Dss1Node& node) {
   DecodedItem item;
   item.name = node.name;
   item.value = node.value;
@@ -103,31 +95,42 @@ void ReportNode(Conversion& c, const Dss1Node& node, std::size_t indent) {
   item.bigEndian = true;
   item.widthBits = node.widthBits;
   item.bytes = node.bytes;
+  return item;
+}
+
+void ReportNode(Conversion& c, const Dss1Node& node, std::size_t indent) {
+  const Dss1NodeText text = NodeText(node, indent);
+  const TextLine line{TextRole::UnderHead, text.head, text.shown};
   if (node.children.empty() && node.problems.empty()) {
-    AddField(c, std::move(item), TextLine{}, ValueFrom::Item);
+    AddField(c, CollectsItems(c) ? NodeItem(c, node) : DecodedItem{}, line, ValueFrom::Item);
     return;
   }
-  const std::uint32_t group = OpenGroup(c, std::move(item));
+  const std::uint32_t group = OpenGroup(c, CollectsItems(c) ? NodeItem(c, node) : DecodedItem{}, line);
   for (const std::string& problem : node.problems) {
     DecodedItem warning;
-    warning.kind = ItemKind::Warning;
-    warning.name = "problem";
-    warning.buffer = c.buffer;
-    warning.byteOffset = node.byteOffset;
-    warning.warningLines.push_back(problem);
-    c.items->Add(std::move(warning));
+    if (CollectsItems(c)) {
+      warning.name = "problem";
+      warning.buffer = c.buffer;
+      warning.byteOffset = node.byteOffset;
+      warning.warningLines.push_back(problem);
+    }
+    AddProblem(c, std::move(warning), TextLine{TextRole::UnderHead, ProblemHead(indent), problem});
   }
-  for (const Dss1Node& child : node.children) ReportNode(c, child, indent + 2);
+  ReportDss1Nodes(c, node.children, indent + 2);
   CloseGroup(c, group);
 }
 
 }  // namespace
 
+void ReportDss1Nodes(Conversion& c, const std::vector<Dss1Node>& nodes, std::size_t indent) {
+  for (const Dss1Node& node : nodes) ReportNode(c, node, indent);
+}
+
 void DecodeDss1Standard(Conversion& c) {
   ConversionSiteTables site(c);
   const std::vector<Dss1Node> nodes =
       ReadDss1Standard(std::span<const std::uint8_t>(c.message.Data, c.message.DataCount), &site);
-  for (const Dss1Node& node : nodes) ReportNode(c, node, MessagePrefix.size());
+  ReportDss1Nodes(c, nodes, MessagePrefix.size());
 }
 
 }  // namespace decoding

@@ -42,6 +42,13 @@ std::uint32_t OpenGroup(Conversion& c, DecodedItem&& group, const TextLine& head
   return c.items->Open(std::move(group));
 }
 
+void AddProblem(Conversion& c, DecodedItem&& warning, const TextLine& text) {
+  ShowItemText(c, text);
+  if (!c.items) return;
+  warning.kind = ItemKind::Warning;
+  c.items->Add(std::move(warning));
+}
+
 void ShowGroupHead(Conversion& c, const TextLine& head) { ShowItemText(c, head); }
 
 void CloseGroup(Conversion& c, std::uint32_t group, std::uint32_t widthBits) {

@@ -31,6 +31,8 @@ void AddField(Conversion& conversion, DecodedItem&& item, const TextLine& text, 
 // The group's head line, then the group in the tree; returns its index, or 0 when no items are
 // collected. The group's value is as the decoder filled it in.
 std::uint32_t OpenGroup(Conversion& conversion, DecodedItem&& group, const TextLine& head = TextLine{});
+// A warning the decoder found in what it read, with its line, in the open group.
+void AddProblem(Conversion& conversion, DecodedItem&& warning, const TextLine& text);
 // The head line of the group just opened, when it is known only inside the group.
 void ShowGroupHead(Conversion& conversion, const TextLine& head);
 // Closes the group OpenGroup returned, with what it covered now known.

@@ -92,6 +92,14 @@ void WriteOctetRun(Conversion& c, std::string_view head, std::string_view octets
   Write(c, line);
 }
 
+void WriteUnderHead(Conversion& c, std::string_view head, std::string_view shown) {
+  constexpr std::size_t Longest = toolkit::ShortString::MaxLength;
+  // A head too long to leave room gets a line of its own width anyway; nothing is lost.
+  const std::size_t room = Longest > head.size() + 8 ? Longest - head.size() : 8;
+  if (shown.empty()) Write(c, toolkit::ShortString(head));
+  for (std::size_t at = 0; at < shown.size(); at += room) Write(c, toolkit::ShortString(head) + shown.substr(at, room));
+}
+
 std::string_view PackElement(Conversion& c, WorkFileText::PackedArray& array, std::string_view shown) {
   const std::size_t from = array.line.size();
   array.line.Append(shown);
@@ -141,6 +149,7 @@ std::string_view ShowItemText(Conversion& c, const TextLine& text) {
                     });
       break;
     case TextRole::OctetRun: WriteOctetRun(c, text.prefix, text.shown); break;
+    case TextRole::UnderHead: WriteUnderHead(c, text.prefix, text.shown); break;
   }
   return text.shown;
 }

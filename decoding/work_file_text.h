@@ -26,6 +26,9 @@ enum class TextRole : std::uint8_t {
   ByteDump,        // the prefix and " DATA = ", then the shown bytes ("AB CD ..."), sixteen to a line
   OctetRun,        // the prefix, then the shown octets ("ABCD..."), a new line with the same prefix
                    // before one would pass the line's length
+  UnderHead,       // the prefix, then the shown text in pieces of what the line leaves room for (at
+                   // least 8 characters), each on a line after the same prefix; nothing shown: the
+                   // prefix alone
 };
 
 struct TextLine {
