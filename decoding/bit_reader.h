@@ -8,8 +8,6 @@
 
 namespace decoding {
 
-struct Conversion;
-
 // How a field's bytes are ordered, with the values the description database gives them.
 enum class ByteOrder : std::uint8_t {
   LittleAligned = 0,  // little-endian, arrays aligned (the default)

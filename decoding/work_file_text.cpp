@@ -51,8 +51,8 @@ void ForEachPiece(std::string_view text, Each&& each) {
   }
 }
 
-// Bytes after line, each followed by a blank; before one would come within three columns of the
-// output width the line is written and the next starts as far in as the first byte did.
+// Bytes after line, each followed by a blank; once a byte brings the line within three columns
+// of the output width the line is written, and the next starts as far in as the first byte did.
 void WriteWrapped(Conversion& c, toolkit::ShortString line, std::string_view bytes) {
   const std::size_t continuation = line.size();
   ForEachPiece(bytes, [&](std::string_view piece) {
