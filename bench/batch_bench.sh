@@ -4,8 +4,14 @@
 # program offers that format), on one thread and on 2, 4 and every usable processor, beside merely
 # reading the same trace; and the peak memory of each run.
 # Usage: bench/batch_bench.sh BINDIR
+# BENCH_BEFORE=BINDIR2 also measures BINDIR2's quillet (a build of the commit before a change, say)
+# over the same trace in the same run, for figures of before and after from one machine state.
 set -euo pipefail
 bindir=$(cd "${1:?usage: bench/batch_bench.sh BINDIR}" && pwd)
+before=""
+if [ -n "${BENCH_BEFORE:-}" ]; then
+  before="$(cd "$BENCH_BEFORE" && pwd)/quillet"
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 samples="$bindir/../samples"
 work="$here/data/batch"
@@ -104,8 +110,21 @@ for format in $formats; do
     fi
   done
   if [ "$format" = text ]; then
-    echo "batch_decode_all_cpu_seconds $(best_cpu decode "${args[@]}" --threads 1 trace.txt)"
+    decode_cpu=$(best_cpu decode "${args[@]}" --threads 1 trace.txt)
+    echo "batch_decode_all_cpu_seconds $decode_cpu"
   fi
 done
 # From standard input through a pipe, every thread: memory bounded by the window, not the trace.
 echo "batch_json_stdin_peak_kb $(peak_kb sh -c "cat trace.txt | exec '$bindir/quillet' --decode --format json -")"
+# Another build over the same trace (one that may predate --threads: it decodes on one thread).
+if [ -n "$before" ]; then
+  before_s=$(best "$before" --decode --all trace.txt)
+  before_cpu=$(best_cpu "$before" --decode --all trace.txt)
+  before_json_s=$(best "$before" --decode --format json --all trace.txt)
+  echo "batch_before_decode_all_seconds $before_s"
+  echo "batch_before_decode_all_cpu_seconds $before_cpu"
+  echo "batch_before_messages_per_second $(rate "$decoded" "$before_s")"
+  echo "batch_before_messages_per_cpu_second $(rate "$decoded" "$before_cpu")"
+  echo "batch_before_json_messages_per_second $(rate "$decoded" "$before_json_s")"
+  echo "batch_text_cpu_against_before_percent $(awk -v a="$decode_cpu" -v b="$before_cpu" 'BEGIN {printf "%+.1f", (a / b - 1) * 100}')"
+fi

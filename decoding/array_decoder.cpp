@@ -13,8 +13,6 @@ namespace decoding {
 
 namespace {
 
-constexpr std::size_t LineFull = 56;
-
 // The product of the three dimensions' sizes, in 16 bits as the descriptions count it.
 std::uint16_t ElementCount(const ModeHeader& a) {
   std::uint16_t count = 1;
@@ -41,13 +39,8 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
   const std::int32_t stride = Stride(a.ElementSizeBits, order);
   const std::int32_t size = a.ElementSizeBits;
 
-  if (!s.line.empty()) {
-    std::size_t eq = s.line.view().find('=');
-    if (eq != std::string_view::npos) s.line.CutTo(eq);
-    WriteWorkLine(s.c, s.line);
-    s.line = toolkit::ShortString();
-  }
-  toolkit::ShortString text = s.indentText;
+  BeginArrayText(s.c, s.line.view(), static_cast<std::uint16_t>(s.indentText.size()));
+  s.line = toolkit::ShortString();
   bool structured = false;
   std::uint32_t end = limit;
   if (counted) {
@@ -60,20 +53,19 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
     if (at.Byte >= end) break;
     Extent element;
     const std::string elementName = CollectsItems(s.c) ? "[" + std::to_string(i) + "]" : std::string();
-    const std::size_t valueFrom = text.size();
-    std::string wideValue;   // a number too wide for the line, as NumberText showed it
-    std::uint32_t group = 0;
+    toolkit::ShortString text;
+    NumberShown number;
     switch (a.BaseKind) {
       case KindAlias:
         if (a.ElementBaseKind == KindSetElement) {
           text.Append(SetElementText(s.c, a.Reference, at, order));
         } else {
+          // Each element has lines of its own; the first starts on the array's indent.
           structured = true;
           auto length = static_cast<std::uint16_t>(counted ? count : end - at.Byte);
-          group = OpenGroup(s.c, ItemAt(s.c, elementName, at, 0, order));
-          element = DecodeNestedMode(s, a.Reference, at, length, counted, text, order);
+          const std::uint32_t group = OpenGroup(s.c, CollectsItems(s.c) ? ItemAt(s.c, elementName, at, 0, order) : DecodedItem{});
+          element = DecodeNestedMode(s, a.Reference, at, length, counted, i == 0 ? s.indentText : toolkit::ShortString(), order);
           CloseGroup(s.c, group, std::uint32_t{element.Bytes} * 8 + element.Bits);
-          text = toolkit::ShortString();
         }
         break;
       case KindBoolean: text.Append(ExtractBits(s.c.message, at.Byte, at.Bit, 1, order) ? "T " : "F "); break;
@@ -87,31 +79,25 @@ void DecodeArray(DecodeState& s, const ModeHeader& a, std::uint16_t limit, bool 
       case KindSynonym: text.Append(SynonymText(s.c, a.SynonymIndex, at.Byte, at.Bit, size, order)); break;
       case KindNumber:
       case KindNamedNumber:
-      case KindNumber2:
-        NumberText(s.c, at, size, order, text, static_cast<std::uint8_t>(text.size()),
-                   CollectsItems(s.c) ? &wideValue : nullptr);
-        break;
-      case KindBit: NumberText(s.c, at, 1, order, text, static_cast<std::uint8_t>(text.size())); break;
+      case KindNumber2: number = NumberText(s.c.message, at, size, order); break;
+      case KindBit: number = NumberText(s.c.message, at, 1, order); break;
       case KindCharacter: text.Append(CharacterOf(ExtractBits(s.c.message, at.Byte, at.Bit, static_cast<std::uint16_t>(size), order))); break;
       default: text.Append(UndefinedKindText(a.BaseKind)); break;
     }
-    if (CollectsItems(s.c) && group == 0 && !(a.BaseKind == KindAlias && a.ElementBaseKind != KindSetElement)) {
+    if (!(a.BaseKind == KindAlias && a.ElementBaseKind != KindSetElement)) {
       const std::uint32_t width = a.BaseKind == KindBoolean || a.BaseKind == KindBit ? 1
                                   : a.BaseKind == KindWord                              ? 16
                                   : a.BaseKind == KindWordPair || a.BaseKind == KindWordPair2 ? 32
                                   : size > 0 ? static_cast<std::uint32_t>(size) : 0;
-      DecodedItem item = ItemAt(s.c, elementName, at, width, order);
-      SetShownValue(item, text.size() > valueFrom ? text.view().substr(valueFrom) : std::string_view(wideValue));
-      AddField(s.c, std::move(item));
+      if (!number.text.empty() && !number.wide) text = toolkit::ShortString(number.text);
+      AddField(s.c, CollectsItems(s.c) ? ItemAt(s.c, elementName, at, width, order) : DecodedItem{},
+               number.wide ? TextLine{TextRole::WrappedElement, {}, number.text}
+                           : TextLine{TextRole::Element, {}, text.view()});
     }
     s.current = AddBits(at, stride);
     s.itemExtent = structured ? AddExtent(s.itemExtent, element) : AddBits(s.itemExtent, stride);
-    if (text.size() > LineFull) {
-      WriteWorkLine(s.c, text);
-      text = s.indentText;
-    }
   }
-  if (text.size() > s.indentText.size()) WriteWorkLine(s.c, text);
+  EndArrayText(s.c);
 }
 
 }  // namespace decoding

@@ -1,14 +1,11 @@
 #include "decoding/bit_reader.h"
 
-#include "decoding/conversion.h"
-#include "decoding/decode_budget.h"
+#include "decoding/trace_message.h"
 #include "toolkit/text_conversions.h"
 
 namespace decoding {
 
 namespace {
-
-constexpr std::size_t OutputWidth = 80;
 
 std::uint32_t Mask(std::uint32_t width) { return width >= 16 ? 0xFFFFu : (1u << width) - 1u; }
 
@@ -33,12 +30,6 @@ std::uint16_t BigEndianBits(const TraceMessage& m, std::uint32_t byte, std::uint
   return static_cast<std::uint16_t>((v >> (24 - skip - kept)) & Mask(width));
 }
 
-void Wrap(Conversion& c, toolkit::ShortString& text, std::uint8_t continuationIndent) {
-  if (text.size() + 3 <= OutputWidth) return;
-  WriteWorkLine(c, text);
-  text.Assign(std::string(continuationIndent, ' '));
-}
-
 }  // namespace
 
 std::uint16_t ExtractBits(const TraceMessage& m, std::uint16_t bytePosition, std::uint8_t bitOffset,
@@ -47,38 +38,24 @@ std::uint16_t ExtractBits(const TraceMessage& m, std::uint16_t bytePosition, std
                     : LittleEndianBits(m, bytePosition, bitOffset, width);
 }
 
-void NumberText(Conversion& c, BitPosition position, std::int32_t width, ByteOrder order, toolkit::ShortString& line,
-                std::uint8_t continuationIndent, std::string* shown) {
+NumberShown NumberText(const TraceMessage& m, BitPosition position, std::int32_t width, ByteOrder order) {
   const auto low16 = static_cast<std::uint16_t>(width);
+  NumberShown shown;
   if (width <= 16 && (width <= 8 || order != ByteOrder::Big)) {
-    const std::uint16_t value = ExtractBits(c.message, position.Byte, position.Bit, low16, order);
+    const std::uint16_t value = ExtractBits(m, position.Byte, position.Bit, low16, order);
     const toolkit::ShortString digits = width <= 8 ? toolkit::ByteToHex2(static_cast<std::uint8_t>(value)) : toolkit::WordToHex4(value);
-    line.Append(digits);
-    line.Append(' ');
-    if (shown) *shown = digits.str();
-    return;
+    shown.text = digits.str();
+    shown.text += ' ';
+    return shown;
   }
-  // Byte by byte in buffer order; the buffer's end ends the field, whatever its width says.
-  if (shown) shown->clear();
-  toolkit::ShortString text = line;
+  shown.wide = true;
   std::int32_t remaining = width;
-  std::uint32_t byte = position.Byte;
-  while (remaining > 0 && byte < DataBufferSize && !ConversionCut(c)) {
-    std::uint16_t w = remaining > 8 ? 8 : static_cast<std::uint16_t>(remaining);
-    const toolkit::ShortString digits =
-        toolkit::ByteToHex2(static_cast<std::uint8_t>(ExtractBits(c.message, static_cast<std::uint16_t>(byte), position.Bit, w, order)));
-    text.Append(digits);
-    text.Append(' ');
-    if (shown) {
-      if (!shown->empty()) *shown += ' ';
-      *shown += digits.str();
-    }
-    Wrap(c, text, continuationIndent);
-    remaining -= 8;
-    ++byte;
+  for (std::uint32_t byte = position.Byte; remaining > 0 && byte < DataBufferSize; ++byte, remaining -= 8) {
+    const std::uint16_t w = remaining > 8 ? 8 : static_cast<std::uint16_t>(remaining);
+    if (!shown.text.empty()) shown.text += ' ';
+    shown.text += toolkit::ByteToHex2(static_cast<std::uint8_t>(ExtractBits(m, static_cast<std::uint16_t>(byte), position.Bit, w, order))).view();
   }
-  if (text.size() > continuationIndent) WriteWorkLine(c, text);
-  line = toolkit::ShortString();
+  return shown;
 }
 
 }  // namespace decoding

@@ -8,8 +8,6 @@
 
 namespace decoding {
 
-struct Conversion;
-
 // How a field's bytes are ordered, with the values the description database gives them.
 enum class ByteOrder : std::uint8_t {
   LittleAligned = 0,  // little-endian, arrays aligned (the default)
@@ -31,9 +29,13 @@ struct Extent {
 std::uint16_t ExtractBits(const TraceMessage& message, std::uint16_t bytePosition, std::uint8_t bitOffset, std::uint16_t width,
                           ByteOrder order);
 
-// Appends the field's text to line, or writes wrapped lines itself and empties line. shown, when
-// given, receives the value's text without the line breaks.
-void NumberText(Conversion& conversion, BitPosition position, std::int32_t width, ByteOrder order, toolkit::ShortString& line,
-                std::uint8_t continuationIndent, std::string* shown = nullptr);
+// A number's value as the work file shows it: up to 16 bits as two or four hex digits and a
+// blank; wider, or a big-endian field of more than a byte, as its bytes in buffer order ("AB CD
+// ..."), which the work-file text wraps. The buffer's end ends the field, whatever its width says.
+struct NumberShown {
+  std::string text;
+  bool wide = false;
+};
+NumberShown NumberText(const TraceMessage& message, BitPosition position, std::int32_t width, ByteOrder order);
 
 }  // namespace decoding

@@ -10,6 +10,7 @@
 #include "decoding/description_database.h"
 #include "decoding/trace_message.h"
 #include "decoding/trace_reader.h"
+#include "decoding/work_file_text.h"
 #include "toolkit/short_string.h"
 
 namespace decoding {
@@ -66,6 +67,7 @@ struct Conversion {
   ItemBuffer buffer = ItemBuffer::Data;   // the buffer being decoded
   DecodeBudget budget;
   Dss1Reading dss1 = Dss1Reading::Specified;
+  WorkFileText text;   // the view that writes the lines
 };
 
 }  // namespace decoding

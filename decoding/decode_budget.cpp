@@ -33,15 +33,14 @@ void ChargeDecodeStep(Conversion& c) {
 
 bool ConversionCut(const Conversion& c) { return c.budget.cut; }
 
-void WriteWorkLine(Conversion& c, const toolkit::ShortString& text) {
-  if (c.budget.cut) return;
+bool ChargeWorkLine(Conversion& c) {
+  if (c.budget.cut) return false;
   if (++c.budget.linesWritten > LineBudget) {
     Cut(c);
-    return;
+    return false;
   }
   ChargeDecodeStep(c);
-  if (c.budget.cut) return;
-  EmitLine(c, text.view());
+  return !c.budget.cut;
 }
 
 }  // namespace decoding

@@ -11,8 +11,9 @@ namespace decoding {
 void ResetConversionBudget(Conversion& conversion);   // at the start of each conversion
 void ChargeDecodeStep(Conversion& conversion);        // one unit of decoding work
 bool ConversionCut(const Conversion& conversion);     // true once the line or step budget is spent
-// Hands the line to the conversion's line sink, charged against the budget.
-void WriteWorkLine(Conversion& conversion, const toolkit::ShortString& text);
+// Charges one work-file line against the budget; false when it is not to be written (the budget
+// was spent before, or by it, and the cut line has been written instead).
+bool ChargeWorkLine(Conversion& conversion);
 
 // What that last line says, between three stars on either side.
 constexpr std::string_view ConversionCutReason =

@@ -92,15 +92,15 @@ Contents FindEntry(Conversion& c, std::uint16_t key, ModeIndex& type) {
   return Contents::None;
 }
 
-void WriteLine(Conversion& c, std::string_view text) { WriteWorkLine(c, MessagePrefix + text); }
-
-// A field of the message, its bits counted from the most significant as the octets number them.
+// A field of the message, its bits counted from the most significant as the octets number them,
+// on a line of its own: head (after the message's prefix) and the value.
 void AddOctetField(Conversion& c, std::string_view name, std::uint32_t byte, std::uint8_t bit, std::uint32_t widthBits,
-                   std::string_view shown) {
-  if (!CollectsItems(c)) return;
-  DecodedItem item = ItemAt(c, name, BitPosition{static_cast<std::uint16_t>(byte), bit}, widthBits, ByteOrder::Big);
-  SetShownValue(item, shown);
-  AddField(c, std::move(item));
+                   std::string_view head, std::string_view shown) {
+  const toolkit::ShortString prefix = MessagePrefix + head;
+  AddField(c,
+           CollectsItems(c) ? ItemAt(c, name, BitPosition{static_cast<std::uint16_t>(byte), bit}, widthBits, ByteOrder::Big)
+                            : DecodedItem{},
+           TextLine{TextRole::Line, prefix.view(), shown}, ValueFrom::Shown);
 }
 
 // The name from the head of a line: "      IE_DATA = " names IE_DATA.
@@ -117,23 +117,15 @@ std::string_view HeadName(std::string_view head) {
 void WriteOctetRun(Conversion& c, const toolkit::ShortString& head, std::uint32_t first, std::uint32_t count) {
   const std::uint32_t end = std::min<std::uint32_t>(first + count, c.message.DataCount);
   if (first >= end) return;
-  toolkit::ShortString line = head;
-  for (std::uint32_t at = first; at < end; ++at) {
-    if (line.size() + 2 > toolkit::ShortString::MaxLength) {
-      WriteWorkLine(c, line);
-      line = head;
-    }
-    line.Append(toolkit::ByteToHex2(DataByte(c.message, at)));
-  }
-  WriteWorkLine(c, line);
-  if (CollectsItems(c)) {
-    std::string shown;
-    for (std::uint32_t at = first; at < end; ++at) shown += toolkit::ByteToHex2(DataByte(c.message, at)).str();
-    AddOctetField(c, HeadName(head.view()), first, 0, 8 * (end - first), shown);
-  }
+  std::string shown;
+  for (std::uint32_t at = first; at < end; ++at) shown += toolkit::ByteToHex2(DataByte(c.message, at)).view();
+  AddField(c, CollectsItems(c) ? ItemAt(c, HeadName(head.view()), BitPosition{static_cast<std::uint16_t>(first), 0}, 8 * (end - first), ByteOrder::Big)
+                               : DecodedItem{},
+           TextLine{TextRole::OctetRun, head.view(), shown}, ValueFrom::Shown);
 }
 
 const toolkit::ShortString ElementDataHead = "      IE_DATA = ";
+const toolkit::ShortString ElementHead = "    IE = ";
 
 void DecodeContents(Conversion& c, ModeIndex type, std::uint32_t position, std::uint16_t length) {
   DecodeMode(c, type, BitPosition{static_cast<std::uint16_t>(position), 0}, length, false, MessagePrefix,
@@ -142,12 +134,12 @@ void DecodeContents(Conversion& c, ModeIndex type, std::uint32_t position, std::
 
 void SingleOctetElement(Conversion& c, Dss1State& state, std::uint8_t octet) {
   const auto key = static_cast<std::uint8_t>(octet & 0xF0);
-  WriteLine(c, toolkit::ShortString("  IE = ") + ElementName(c, state, key).view());
+  (void)key;
   ModeIndex type = NoTable;
   switch (FindEntry(c, key, type)) {
     case Contents::Raw:
-      WriteWorkLine(c, ElementDataHead + toolkit::ByteToHex2(static_cast<std::uint8_t>(octet & 0x0F)).view());
-      AddOctetField(c, "IE_DATA", state.position, 4, 4, toolkit::ByteToHex2(static_cast<std::uint8_t>(octet & 0x0F)).view());
+      AddOctetField(c, "IE_DATA", state.position, 4, 4, ElementDataHead.view().substr(MessagePrefix.size()),
+                    toolkit::ByteToHex2(static_cast<std::uint8_t>(octet & 0x0F)).view());
       break;
     case Contents::Decoded:
       DecodeContents(c, type, state.position, 1);
@@ -185,13 +177,12 @@ void FacilityElement(Conversion& c, Dss1State& state) {
   const toolkit::ShortString dataHead = innerPrefix + "    IE_DATA = ";
   state.position += 1;
   if (state.position >= dataEnd) return;
-  WriteWorkLine(c, innerPrefix + "    Protocol Profile = " + ProfileName(DataByte(c.message, state.position)).view());
-  AddOctetField(c, "Protocol Profile", state.position, 0, 8, ProfileName(DataByte(c.message, state.position)).view());
+  AddOctetField(c, "Protocol Profile", state.position, 0, 8, MessagePrefix + "    Protocol Profile = ",
+                ProfileName(DataByte(c.message, state.position)).view());
   state.position += 3;
   if (state.position >= dataEnd) return;
-  WriteWorkLine(c, innerPrefix + innerPrefix.view() + "    Protocol Profile = " +
+  AddOctetField(c, "Protocol Profile", state.position, 0, 8, innerPrefix + MessagePrefix.view() + "    Protocol Profile = ",
                 ProfileName(DataByte(c.message, state.position)).view());
-  AddOctetField(c, "Protocol Profile", state.position, 0, 8, ProfileName(DataByte(c.message, state.position)).view());
   state.position += 1;
   if (state.position >= dataEnd) return;
   const std::uint8_t count = DataByte(c.message, state.position);
@@ -199,41 +190,39 @@ void FacilityElement(Conversion& c, Dss1State& state) {
   state.position += 1u + count;
 }
 
-void Shift(Conversion& c, Dss1State& state, std::uint8_t octet) {
+// A shift names itself in the codeset it shifts to.
+void ApplyShift(Dss1State& state, std::uint8_t octet) {
   const auto codeset = static_cast<std::uint8_t>(octet & 0x07);
   const bool locking = (octet & 0x08) == 0;
   state.activeCodeset = codeset;
   if (locking) state.lockedCodeset = codeset;
   state.nonLockingPending = !locking;
-  WriteLine(c, toolkit::ShortString("  IE = ") + ElementName(c, state, ShiftOctet).view());
-  WriteLine(c, toolkit::ShortString("    New CodeSet   = ") + toolkit::ByteToHex2(codeset).view());
-  WriteLine(c, toolkit::ShortString("    Locking Shift = ") + BooleanText(locking).view());
-  AddOctetField(c, "New CodeSet", state.position, 5, 3, toolkit::ByteToHex2(codeset).view());
-  AddOctetField(c, "Locking Shift", state.position, 4, 1, BooleanText(locking).view());
+}
+
+void ShiftFields(Conversion& c, const Dss1State& state, std::uint8_t octet) {
+  const auto codeset = static_cast<std::uint8_t>(octet & 0x07);
+  const bool locking = (octet & 0x08) == 0;
+  AddOctetField(c, "New CodeSet", state.position, 5, 3, "    New CodeSet   = ", toolkit::ByteToHex2(codeset).view());
+  AddOctetField(c, "Locking Shift", state.position, 4, 1, "    Locking Shift = ", BooleanText(locking).view());
 }
 
 void WriteHeader(Conversion& c, Dss1State& state) {
-  WriteLine(c, "PROT DESCR    = DSS1");
-  AddOctetField(c, "PROT DESCR", 0, 0, 8, "DSS1");
+  AddOctetField(c, "PROT DESCR", 0, 0, 8, "PROT DESCR    = ", "DSS1");
   const std::uint8_t referenceLength = DataByte(c.message, 1) & 0x0F;
   if (referenceLength == 0) {
     // The dummy call reference: no flag and no value octets; the message type follows at once.
-    WriteLine(c, "CALL REF      = dummy");
-    AddOctetField(c, "CALL REF", 1, 4, 4, "dummy");
+    AddOctetField(c, "CALL REF", 1, 4, 4, "CALL REF      = ", "dummy");
     state.position = 2;
   } else {
     const std::uint8_t first = DataByte(c.message, 2);
-    WriteLine(c, (first & 0x80) != 0 ? "CALL REF FLAG = True" : "CALL REF FLAG = False");
-    AddOctetField(c, "CALL REF FLAG", 2, 0, 1, (first & 0x80) != 0 ? "True" : "False");
+    AddOctetField(c, "CALL REF FLAG", 2, 0, 1, "CALL REF FLAG = ", (first & 0x80) != 0 ? "True" : "False");
     toolkit::ShortString reference = toolkit::ByteToHex2(static_cast<std::uint8_t>(first & 0x7F));
     for (std::uint32_t i = 1; i < referenceLength; ++i) reference.Append(toolkit::ByteToHex2(DataByte(c.message, 2 + i)));
-    WriteLine(c, toolkit::ShortString("CALL REF      = ") + reference.view());
-    AddOctetField(c, "CALL REF", 2, 1, 8u * referenceLength - 1, reference.view());
+    AddOctetField(c, "CALL REF", 2, 1, 8u * referenceLength - 1, "CALL REF      = ", reference.view());
     state.position = 2u + referenceLength;
   }
   const toolkit::ShortString type = MessageTypeName(c, static_cast<std::uint8_t>(DataByte(c.message, state.position) & 0x7F));
-  WriteLine(c, toolkit::ShortString("MSG TYPE      = ") + type.view());
-  AddOctetField(c, "MSG TYPE", state.position, 1, 7, type.view());
+  AddOctetField(c, "MSG TYPE", state.position, 1, 7, "MSG TYPE      = ", type.view());
   state.position += 1;
 }
 
@@ -244,26 +233,26 @@ void WalkElements(Conversion& c, Dss1State& state) {
     const bool shift = (octet & 0xF0) == ShiftOctet;
     const bool restoreAfter = state.nonLockingPending && !shift;
     const std::uint32_t elementStart = state.position;
-    std::uint32_t group = 0;
+    // The element's group has its "IE = " line, named as its kind of element is named; a shift
+    // is named in the codeset it shifts to, its item in the one it came in. (A name that cannot
+    // be read is warned about for the item outside the group, for the line inside it.)
+    const std::uint8_t key =
+        shift ? ShiftOctet : (octet & 0x80) != 0 && (octet & 0xF0) != 0xA0 ? static_cast<std::uint8_t>(octet & 0xF0) : octet;
+    DecodedItem element;
     if (CollectsItems(c)) {
-      DecodedItem element = ItemAt(c, "IE", BitPosition{static_cast<std::uint16_t>(elementStart), 0}, 0, ByteOrder::Big);
-      SetShownValue(element, ElementName(c, state, shift ? ShiftOctet : (octet & 0x80) != 0 && (octet & 0xF0) != 0xA0
-                                                                            ? static_cast<std::uint8_t>(octet & 0xF0)
-                                                                            : octet)
-                                 .view());
-      group = OpenGroup(c, std::move(element));
+      element = ItemAt(c, "IE", BitPosition{static_cast<std::uint16_t>(elementStart), 0}, 0, ByteOrder::Big);
+      SetShownValue(element, ElementName(c, state, key).view());
     }
+    const std::uint32_t group = OpenGroup(c, std::move(element));
+    if (shift) ApplyShift(state, octet);
+    ShowGroupHead(c, TextLine{TextRole::Line, ElementHead.view(), ElementName(c, state, key).view()});
     if (shift) {
-      Shift(c, state, octet);
+      ShiftFields(c, state, octet);
       state.position += 1;
     } else if ((octet & 0x80) != 0) {
-      if ((octet & 0xF0) == 0xA0)
-        WriteLine(c, toolkit::ShortString("  IE = ") + ElementName(c, state, octet).view());
-      else
-        SingleOctetElement(c, state, octet);
+      if ((octet & 0xF0) != 0xA0) SingleOctetElement(c, state, octet);
       state.position += 1;
     } else {
-      WriteLine(c, toolkit::ShortString("  IE = ") + ElementName(c, state, octet).view());
       state.position += 1;
       if (octet == FacilityIdentifier || octet == ExtendedFacilityIdentifier)
         FacilityElement(c, state);
@@ -290,24 +279,15 @@ toolkit::ShortString BooleanText(bool value) { return value ? "True " : "False";
 
 void DumpDataLines(Conversion& c, const toolkit::ShortString& prefix, std::uint16_t first, std::uint16_t count) {
   const std::uint32_t end = std::min<std::uint32_t>(static_cast<std::uint32_t>(first) + count, DataBufferSize);
-  toolkit::ShortString bytes;
-  int inLine = 0;
-  for (std::uint32_t at = first; at < end && !ConversionCut(c); ++at) {
-    bytes.Append(toolkit::ByteToHex2(DataByte(c.message, at)));
-    bytes.Append(" ");
-    if (++inLine == 16) {
-      WriteWorkLine(c, prefix + " DATA = " + bytes.view());
-      bytes = toolkit::ShortString();
-      inLine = 0;
-    }
+  if (first >= end) return;
+  std::string shown;
+  for (std::uint32_t at = first; at < end; ++at) {
+    if (at > first) shown += ' ';
+    shown += toolkit::ByteToHex2(DataByte(c.message, at)).view();
   }
-  if (inLine > 0) WriteWorkLine(c, prefix + " DATA = " + bytes.view());
-  if (CollectsItems(c) && first < end) {
-    DecodedItem item = ItemAt(c, "DATA", BitPosition{first, 0}, 8 * (end - first));
-    for (std::uint32_t at = first; at < end; ++at)
-      item.value += (at > first ? " " : "") + toolkit::ByteToHex2(DataByte(c.message, at)).str();
-    AddField(c, std::move(item));
-  }
+  DecodedItem item = CollectsItems(c) ? ItemAt(c, "DATA", BitPosition{first, 0}, 8 * (end - first)) : DecodedItem{};
+  if (CollectsItems(c)) item.value = shown;
+  AddField(c, std::move(item), TextLine{TextRole::ByteDump, prefix.view(), shown}, ValueFrom::Item);
 }
 
 toolkit::ShortString CodesetElementName(Conversion& c, std::uint8_t codeset, std::uint8_t identifier) {

@@ -28,32 +28,18 @@ std::string HexOctets(std::span<const std::uint8_t> octets) {
   return text;
 }
 
-namespace {
-
-void WrapLine(const std::string& head, const std::string& rest, std::size_t maxLength, std::vector<std::string>& lines) {
-  // A head too long to leave room gets a line of its own width anyway; nothing is lost.
-  const std::size_t room = maxLength > head.size() + 8 ? maxLength - head.size() : 8;
-  if (rest.empty()) {
-    lines.push_back(head.substr(0, std::max(maxLength, std::size_t{1})));
-    return;
-  }
-  for (std::size_t at = 0; at < rest.size(); at += room) lines.push_back(head + rest.substr(at, room));
-}
-
-}  // namespace
-
-void RenderDss1Node(const Dss1Node& node, std::size_t indent, std::size_t maxLength, std::vector<std::string>& lines) {
+Dss1NodeText NodeText(const Dss1Node& node, std::size_t indent) {
   const std::string blanks(indent, ' ');
-  std::string shown = node.value;
-  if (!node.meaning.empty() && !shown.empty()) shown += " (" + node.meaning + ")";
-  if (shown.empty())
-    WrapLine(blanks + node.name + (node.meaning.empty() ? "" : " (" + node.meaning + ")"), std::string(), maxLength,
-             lines);
+  Dss1NodeText text;
+  text.shown = node.value;
+  if (!node.meaning.empty() && !text.shown.empty()) text.shown += " (" + node.meaning + ")";
+  if (text.shown.empty())
+    text.head = blanks + node.name + (node.meaning.empty() ? "" : " (" + node.meaning + ")");
   else
-    WrapLine(blanks + node.name + " = ", shown, maxLength, lines);
-  const std::string inner(indent + 2, ' ');
-  for (const std::string& problem : node.problems) WrapLine(inner + "*** ", problem, maxLength, lines);
-  for (const Dss1Node& child : node.children) RenderDss1Node(child, indent + 2, maxLength, lines);
+    text.head = blanks + node.name + " = ";
+  return text;
 }
+
+std::string ProblemHead(std::size_t indent) { return std::string(indent + 2, ' ') + "*** "; }
 
 }  // namespace decoding

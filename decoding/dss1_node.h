@@ -26,11 +26,15 @@ struct Dss1Node {
 Dss1Node NodeAt(std::span<const std::uint8_t> data, std::string_view name, std::uint32_t byteOffset,
                 std::uint8_t bitOffset, std::uint32_t widthBits);
 
-// The node and its descendants as work-file lines: "name = value (meaning)" ("name (meaning)"
-// for a node without value), two more blanks for
-// each level below `indent`, and each problem as a line "*** problem" where its children go.
-// A line longer than maxLength goes on in further lines of the same head.
-void RenderDss1Node(const Dss1Node& node, std::size_t indent, std::size_t maxLength, std::vector<std::string>& lines);
+// The node's work-file line as its head and its text: "name = " and "value (meaning)", or for a
+// node without value "name (meaning)" and nothing, indent blanks in. Its children are two more
+// blanks in, and so are its problems, each a line "*** problem" before them.
+struct Dss1NodeText {
+  std::string head;
+  std::string shown;
+};
+Dss1NodeText NodeText(const Dss1Node& node, std::size_t indent);
+std::string ProblemHead(std::size_t indent);
 
 // The octets in hex, two digits each, without separators.
 std::string HexOctets(std::span<const std::uint8_t> octets);

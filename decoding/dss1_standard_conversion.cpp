@@ -84,7 +84,7 @@ class ConversionSiteTables final : public Dss1SiteTables {
   Conversion& c_;
 };
 
-void ReportNode(Conversion& c, const Dss1Node& node) {
+DecodedItem NodeItem(const Conversion& c, const Dss1Node& node) {
   DecodedItem item;
   item.name = node.name;
   item.value = node.value;
@@ -95,39 +95,42 @@ void ReportNode(Conversion& c, const Dss1Node& node) {
   item.bigEndian = true;
   item.widthBits = node.widthBits;
   item.bytes = node.bytes;
+  return item;
+}
+
+void ReportNode(Conversion& c, const Dss1Node& node, std::size_t indent) {
+  const Dss1NodeText text = NodeText(node, indent);
+  const TextLine line{TextRole::UnderHead, text.head, text.shown};
   if (node.children.empty() && node.problems.empty()) {
-    AddField(c, std::move(item));
+    AddField(c, CollectsItems(c) ? NodeItem(c, node) : DecodedItem{}, line, ValueFrom::Item);
     return;
   }
-  const std::uint32_t group = OpenGroup(c, std::move(item));
+  const std::uint32_t group = OpenGroup(c, CollectsItems(c) ? NodeItem(c, node) : DecodedItem{}, line);
   for (const std::string& problem : node.problems) {
     DecodedItem warning;
-    warning.kind = ItemKind::Warning;
-    warning.name = "problem";
-    warning.buffer = c.buffer;
-    warning.byteOffset = node.byteOffset;
-    warning.warningLines.push_back(problem);
-    c.items->Add(std::move(warning));
+    if (CollectsItems(c)) {
+      warning.name = "problem";
+      warning.buffer = c.buffer;
+      warning.byteOffset = node.byteOffset;
+      warning.warningLines.push_back(problem);
+    }
+    AddProblem(c, std::move(warning), TextLine{TextRole::UnderHead, ProblemHead(indent), problem});
   }
-  ReportDss1Nodes(c, node.children);
+  ReportDss1Nodes(c, node.children, indent + 2);
   CloseGroup(c, group);
 }
 
 }  // namespace
 
-void ReportDss1Nodes(Conversion& c, const std::vector<Dss1Node>& nodes) {
-  if (!CollectsItems(c)) return;
-  for (const Dss1Node& node : nodes) ReportNode(c, node);
+void ReportDss1Nodes(Conversion& c, const std::vector<Dss1Node>& nodes, std::size_t indent) {
+  for (const Dss1Node& node : nodes) ReportNode(c, node, indent);
 }
 
 void DecodeDss1Standard(Conversion& c) {
   ConversionSiteTables site(c);
   const std::vector<Dss1Node> nodes =
       ReadDss1Standard(std::span<const std::uint8_t>(c.message.Data, c.message.DataCount), &site);
-  std::vector<std::string> lines;
-  for (const Dss1Node& node : nodes) RenderDss1Node(node, MessagePrefix.size(), toolkit::ShortString::MaxLength, lines);
-  for (const std::string& line : lines) WriteWorkLine(c, toolkit::ShortString(line));
-  ReportDss1Nodes(c, nodes);
+  ReportDss1Nodes(c, nodes, MessagePrefix.size());
 }
 
 }  // namespace decoding

@@ -27,16 +27,29 @@ void SetShownValue(DecodedItem& item, std::string_view shown) {
   if (cut != std::string_view::npos) item.meaning = std::string(shown.substr(cut + 1));
 }
 
-void AddField(Conversion& c, DecodedItem item) {
+void AddField(Conversion& c, DecodedItem&& item, const TextLine& text, ValueFrom value) {
+  const std::string_view onLine = ShowItemText(c, text);
   if (!c.items) return;
+  if (value == ValueFrom::Line) SetShownValue(item, onLine);
+  else if (value == ValueFrom::Shown) SetShownValue(item, text.shown);
   item.kind = ItemKind::Field;
   c.items->Add(std::move(item));
 }
 
-std::uint32_t OpenGroup(Conversion& c, DecodedItem group) {
+std::uint32_t OpenGroup(Conversion& c, DecodedItem&& group, const TextLine& head) {
+  ShowItemText(c, head);
   if (!c.items) return 0;
   return c.items->Open(std::move(group));
 }
+
+void AddProblem(Conversion& c, DecodedItem&& warning, const TextLine& text) {
+  ShowItemText(c, text);
+  if (!c.items) return;
+  warning.kind = ItemKind::Warning;
+  c.items->Add(std::move(warning));
+}
+
+void ShowGroupHead(Conversion& c, const TextLine& head) { ShowItemText(c, head); }
 
 void CloseGroup(Conversion& c, std::uint32_t group, std::uint32_t widthBits) {
   if (!c.items || group == 0) return;

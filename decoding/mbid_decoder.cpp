@@ -49,9 +49,13 @@ bool HeaderFits(Conversion& c, std::uint32_t position, std::uint32_t size, std::
 }
 
 // The head, the number, "_" and the name (empty when its record could not be read whole).
-void WriteNameLine(Conversion& c, const std::string& head, const toolkit::ShortString& number, const toolkit::ShortString& name) {
-  WriteWorkLine(c, toolkit::ShortString(head) + number.view() + "_" + name.view());
-}
+struct NameLine {
+  NameLine(std::string head, const toolkit::ShortString& number, const toolkit::ShortString& name)
+      : prefix(std::move(head)), shown(number + "_" + name.view()) {}
+  TextLine Line() const { return TextLine{TextRole::Line, prefix, shown.view()}; }
+  std::string prefix;
+  toolkit::ShortString shown;
+};
 
 // An item named as its line names it: the head's word, the number and the name from its file.
 DecodedItem NamedItem(const Conversion& c, const std::string& word, const toolkit::ShortString& number, const toolkit::ShortString& name,
@@ -73,23 +77,19 @@ std::uint32_t DecodeElement(Conversion& c, std::uint16_t mbid, std::uint16_t len
   if (ConversionCut(c)) return 0;
   toolkit::ShortString name;
   const bool named = ReadBidName(c.database, mbid, name);
-  WriteNameLine(c, Indent(level) + "MBID_", toolkit::WordToHex4(mbid), named ? name : toolkit::ShortString());
-  const std::uint32_t group =
-      CollectsItems(c) ? OpenGroup(c, NamedItem(c, "MBID_", toolkit::WordToHex4(mbid), named ? name : toolkit::ShortString(), valueStart,
-                                                constructor ? 8 : 8u * length))
-                       : 0;
+  const NameLine line(Indent(level) + "MBID_", toolkit::WordToHex4(mbid), named ? name : toolkit::ShortString());
+  const std::uint32_t group = OpenGroup(
+      c,
+      CollectsItems(c) ? NamedItem(c, "MBID_", toolkit::WordToHex4(mbid), named ? name : toolkit::ShortString(), valueStart,
+                                   constructor ? 8 : 8u * length)
+                       : DecodedItem{},
+      line.Line());
   DecodeElementValue(c, mbid, length, valueStart, level);
   if (!constructor) CloseGroup(c, group);
   return group;
 }
 
 }  // namespace
-
-void WriteVmiName(Conversion& c, std::uint16_t vmi, std::uint8_t level) {
-  toolkit::ShortString name;
-  const bool named = ReadVmiName(c.database, vmi, name);
-  WriteNameLine(c, Indent(level) + " VMI_", toolkit::WordToDecimal5(vmi), named ? name : toolkit::ShortString());
-}
 
 void DecodeMbidElement(Conversion& c, std::uint16_t mbid, std::uint16_t length, std::uint16_t valueStart, std::uint8_t level) {
   DecodeElement(c, mbid, length, valueStart, level, false);
@@ -104,14 +104,15 @@ void DecodeElementValue(Conversion& c, std::uint16_t mbid, std::uint16_t length,
     // buffer there is no byte to name.
     if (valueStart < DataBufferSize) {
       const std::uint8_t vmi = DataByte(c.message, valueStart);
-      WriteVmiName(c, vmi, level);
+      toolkit::ShortString name;
+      const bool named = ReadVmiName(c.database, vmi, name);
+      if (!named) name = toolkit::ShortString();
+      DecodedItem item;
       if (CollectsItems(c)) {
-        toolkit::ShortString name;
-        const bool named = ReadVmiName(c.database, vmi, name);
-        DecodedItem item = NamedItem(c, "VMI_", toolkit::WordToDecimal5(vmi), named ? name : toolkit::ShortString(), valueStart, 8);
+        item = NamedItem(c, "VMI_", toolkit::WordToDecimal5(vmi), name, valueStart, 8);
         item.value = toolkit::WordToDecimal5(vmi).str();
-        AddField(c, std::move(item));
       }
+      AddField(c, std::move(item), NameLine(Indent(level) + " VMI_", toolkit::WordToDecimal5(vmi), name).Line(), ValueFrom::Item);
     }
     return;
   }
@@ -129,12 +130,9 @@ void DecodeElementValue(Conversion& c, std::uint16_t mbid, std::uint16_t length,
     DumpDataLines(c, toolkit::ShortString(Indent(level)), valueStart, shown);
   } else if (entry.Kind == descdb::MbidSetElement) {
     const toolkit::ShortString value = SetElementText(c, entry.Reference, BitPosition{valueStart, 0}, ByteOrder::LittleAligned);
-    WriteWorkLine(c, toolkit::ShortString(Indent(level)) + value.view());
-    if (CollectsItems(c)) {
-      DecodedItem item = ItemAt(c, "", BitPosition{valueStart, 0}, 8u * shown);
-      SetShownValue(item, value.view());
-      AddField(c, std::move(item));
-    }
+    const std::string indent = Indent(level);
+    AddField(c, CollectsItems(c) ? ItemAt(c, "", BitPosition{valueStart, 0}, 8u * shown) : DecodedItem{},
+             TextLine{TextRole::Line, indent, value.view()}, ValueFrom::Shown);
   } else if (shown > 0) {
     // Indented with its group; its own nesting is what the decoder bounds.
     DecodeModeAtDepth(c, entry.Reference, BitPosition{valueStart, 0}, shown, false, toolkit::ShortString(),
@@ -154,7 +152,7 @@ void DecodeMbidChain(Conversion& c) {
     const std::uint32_t b = DataByte(c.message, position);
     if (b == EndMarker) {
       if (level > 0) --level;
-      WriteWorkLine(c, toolkit::ShortString(Indent(level) + "MBID_END"));
+      ShowNote(c, Indent(level) + "MBID_END");
       if (!constructors.empty()) {
         const std::uint32_t group = constructors.back();
         constructors.pop_back();

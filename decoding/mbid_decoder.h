@@ -8,9 +8,8 @@ struct Conversion;
 
 // Walks the data buffer from offset 0 to the data count.
 void DecodeMbidChain(Conversion& conversion);
-// Writes the element's name line and its value lines.
+// Reports the element, named, and its value.
 void DecodeMbidElement(Conversion& conversion, std::uint16_t mbid, std::uint16_t length, std::uint16_t valueStart,
                        std::uint8_t level);
-void WriteVmiName(Conversion& conversion, std::uint16_t vmi, std::uint8_t level);
 
 }  // namespace decoding

@@ -27,7 +27,6 @@ constexpr auto Dss1 = static_cast<std::uint16_t>(descdb::Dss1Entry);
 constexpr auto NotShown = static_cast<std::uint16_t>(descdb::NotShownEntry);
 constexpr auto NotShownToo = static_cast<std::uint16_t>(descdb::NotShownEntry2);
 
-constexpr std::size_t WordsPerDumpLine = 8;
 std::string_view DumpHead(IndexKind kind) {
   return kind == IndexKind::Message ? "         DATA = " : "         UBUF = ";
 }
@@ -44,32 +43,19 @@ std::uint16_t ModeLength(const TraceMessage& m, IndexKind kind) {
   return static_cast<std::uint16_t>(m.HeaderLength);
 }
 
-// The hexadecimal dump of a buffer without description: its words, 8 to a line.
+// The hexadecimal dump of a buffer without description: its words, eight to a line.
 void DumpBufferWords(Conversion& c, IndexKind kind) {
-  toolkit::ShortString collected;
-  std::size_t words = 0;
+  if (c.message.DataCount == 0) return;
+  std::string shown;
   for (std::uint32_t offset = 0; offset < c.message.DataCount; offset += 2) {
-    const auto word = static_cast<std::uint16_t>(DataByte(c.message, offset) | DataByte(c.message, offset + 1) << 8);
-    collected.Append(' ');
-    collected.Append(toolkit::WordToHex4(word).view());
-    if (++words == WordsPerDumpLine) {
-      WriteWorkLine(c, toolkit::ShortString(DumpHead(kind)) + collected.view());
-      collected = toolkit::ShortString();
-      words = 0;
-    }
+    if (!shown.empty()) shown += ' ';
+    shown += toolkit::WordToHex4(static_cast<std::uint16_t>(DataByte(c.message, offset) | DataByte(c.message, offset + 1) << 8)).view();
   }
-  if (!collected.empty()) WriteWorkLine(c, toolkit::ShortString(DumpHead(kind)) + collected.view());
-  if (CollectsItems(c) && c.message.DataCount > 0) {
-    std::string shown;
-    for (std::uint32_t offset = 0; offset < c.message.DataCount; offset += 2) {
-      if (!shown.empty()) shown += ' ';
-      shown += toolkit::WordToHex4(static_cast<std::uint16_t>(DataByte(c.message, offset) | DataByte(c.message, offset + 1) << 8)).str();
-    }
-    DecodedItem item = ItemAt(c, kind == IndexKind::Message ? "DATA" : "UBUF", BitPosition{},
-                              8u * ((c.message.DataCount + 1u) & ~1u));
-    item.value = shown;
-    AddField(c, std::move(item));
-  }
+  DecodedItem item = CollectsItems(c) ? ItemAt(c, kind == IndexKind::Message ? "DATA" : "UBUF", BitPosition{},
+                                               8u * ((c.message.DataCount + 1u) & ~1u))
+                                      : DecodedItem{};
+  if (CollectsItems(c)) item.value = shown;
+  AddField(c, std::move(item), TextLine{TextRole::WordDump, DumpHead(kind), shown}, ValueFrom::Item);
 }
 
 // The buffer as the message holds it, for the item tree's views.
@@ -116,6 +102,7 @@ MessageOutcome DecodeMessageAt(Conversion& c, std::int64_t linePos, std::int64_t
   ClearTraceMessage(m);
   ForgetDescriptionWarnings(c.database);
   if (c.items) c.items->Clear();
+  c.text.arrays.clear();
   c.buffer = ItemBuffer::Data;
   std::int64_t position = linePos;
   toolkit::ShortString line;
@@ -124,7 +111,7 @@ MessageOutcome DecodeMessageAt(Conversion& c, std::int64_t linePos, std::int64_t
   std::int64_t end = CollectDataLines(c, position, line);
   if (c.items) KeepBuffer(c, c.items->dataBytes);
   if (m.MessageNumber != 0) {
-    WriteWorkLine(c, m.Identity);
+    ShowNote(c, m.Identity.view());
     DecodeBuffer(c, IndexKind::Message);
   } else {
     DecodeMbidElement(c, m.MbidNumber, m.DataCount, 0, 0);
@@ -136,7 +123,7 @@ MessageOutcome DecodeMessageAt(Conversion& c, std::int64_t linePos, std::int64_t
       if (m.UserbufferSize > 0 && m.UserbufferSize < m.DataCount) m.DataCount = m.UserbufferSize;
       c.buffer = ItemBuffer::User;
       if (c.items) KeepBuffer(c, c.items->userBytes);
-      WriteWorkLine(c, "** Userbuffer **");
+      ShowNote(c, "** Userbuffer **");
       DecodeBuffer(c, IndexKind::Userbuffer);
     }
   }

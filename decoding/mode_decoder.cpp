@@ -28,12 +28,6 @@ void ReportModeRead(Conversion& c, ModeIndex index, int code) {
                          toolkit::ShortString("Unable to read in the mode file. Mode index = ") + toolkit::LongToHex8(index).view());
 }
 
-// Cuts a heading line at its first "=".
-void CutAtEquals(toolkit::ShortString& line) {
-  std::size_t eq = line.view().find('=');
-  if (eq != std::string_view::npos) line.CutTo(eq);
-}
-
 toolkit::ShortString Blanks(std::size_t count) {
   toolkit::ShortString text;
   while (text.size() < count && text.size() < toolkit::ShortString::MaxLength) text.Append(' ');
@@ -54,6 +48,24 @@ std::uint32_t OpenFieldGroup(DecodeState& s, BitPosition at, ByteOrder order) {
 void AppendBoolean(const TraceMessage& m, toolkit::ShortString& line, BitPosition at, ByteOrder order, std::string_view yes, std::string_view no) {
   line.Append(ExtractBits(m, at.Byte, at.Bit, 1, order) ? yes : no);
 }
+
+// What a value shows, and how: a number too wide for one line wraps.
+struct ShownValue {
+  toolkit::ShortString text;
+  std::string wide;
+  bool wraps = false;
+  void Number(NumberShown number) {
+    if (number.wide) {
+      wide = std::move(number.text);
+      wraps = true;
+    } else {
+      text = toolkit::ShortString(number.text);
+    }
+  }
+  TextLine Line(std::string_view prefix, std::uint16_t indent, TextRole plain, TextRole wrapped) const {
+    return TextLine{wraps ? wrapped : plain, prefix, wraps ? std::string_view(wide) : text.view(), indent};
+  }
+};
 
 // Kinds 6 and 7: two words, the second 2 bytes after the first at the same bit offset.
 void AppendWordPair(const TraceMessage& m, toolkit::ShortString& line, BitPosition at, ByteOrder order, std::string_view last) {
@@ -200,8 +212,8 @@ void DecodeField(DecodeState& s) {
   s.current = PositionAt(fieldByte, static_cast<std::uint32_t>(s.base.Bit) + f.BitOffset);
   const BitPosition at = s.current;
   bool sized = true;   // the field's own size is what it covers
-  const std::size_t valueFrom = s.line.size();
-  std::string wideValue;   // a number too wide for the line, as NumberText showed it
+  ShownValue shown;
+  toolkit::ShortString& value = shown.text;
   switch (f.Kind) {
     case KindAlias: {
       const std::uint32_t group = OpenFieldGroup(s, at, order);
@@ -224,7 +236,7 @@ void DecodeField(DecodeState& s) {
           break;
         }
         case ArrayOfField::NotAnArray:
-          s.line.Append(UndefinedFieldText(f));
+          value.Append(UndefinedFieldText(f));
           break;
         case ArrayOfField::Unreadable:
           s.line = toolkit::ShortString();
@@ -232,59 +244,49 @@ void DecodeField(DecodeState& s) {
       }
       break;
     }
-    case KindBoolean: AppendBoolean(s.c.message, s.line, at, order, "True", "False"); break;
-    case KindWord: AppendWord(s.c.message, s.line, at, order, " "); break;
+    case KindBoolean: AppendBoolean(s.c.message, value, at, order, "True", "False"); break;
+    case KindWord: AppendWord(s.c.message, value, at, order, " "); break;
     case KindWordPair:
-    case KindWordPair2: AppendWordPair(s.c.message, s.line, at, order, " "); break;
+    case KindWordPair2: AppendWordPair(s.c.message, value, at, order, " "); break;
     case KindCharacter:
-      AppendCharacter(s.c.message, s.line, at, f.SizeBits, order);
-      s.line.Append(' ');
+      AppendCharacter(s.c.message, value, at, f.SizeBits, order);
+      value.Append(' ');
       break;
     case KindNumber:
     case KindNamedNumber:
     case KindNumber2:
-    case KindSynonym:
-      NumberText(s.c, at, f.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size()),
-                 CollectsItems(s.c) ? &wideValue : nullptr);
-      break;
-    case KindBit: NumberText(s.c, at, 1, order, s.line, static_cast<std::uint8_t>(s.line.size())); break;
-    case KindSetElement: s.line.Append(SetElementText(s.c, f.TypeReference, at, order)); break;
-    default: s.line.Append(UndefinedFieldText(f)); break;
-  }
-  if (sized && CollectsItems(s.c)) {
-    DecodedItem item = ItemAt(s.c, f.Name.view(), at, f.Kind == KindBit ? 1 : WidthOf(f.SizeBits), order);
-    SetShownValue(item, s.line.empty() ? std::string_view(wideValue) : s.line.view().substr(std::min(valueFrom, s.line.size())));
-    AddField(s.c, std::move(item));
+    case KindSynonym: shown.Number(NumberText(s.c.message, at, f.SizeBits, order)); break;
+    case KindBit: shown.Number(NumberText(s.c.message, at, 1, order)); break;
+    case KindSetElement: value.Append(SetElementText(s.c, f.TypeReference, at, order)); break;
+    default: value.Append(UndefinedFieldText(f)); break;
   }
   if (sized) {
+    AddField(s.c,
+             CollectsItems(s.c) ? ItemAt(s.c, f.Name.view(), at, f.Kind == KindBit ? 1 : WidthOf(f.SizeBits), order) : DecodedItem{},
+             shown.Line(s.line.view(), 0, TextRole::Line, TextRole::WrappedBytes));
     s.itemExtent = AddBits(Extent{}, f.SizeBits);
     RecordFieldEnd(s);
   }
   AdvanceBase(s);
-  if (!s.line.empty()) WriteWorkLine(s.c, s.line);
   s.line = toolkit::ShortString();
 }
 
+// A simple value starts on its prefix, or where its level is indented when the prefix is
+// shorter; an alias to another mode hands the prefix on as it is.
 void DecodeSimpleMode(DecodeState& s) {
   const ModeHeader& h = s.header;
   s.itemExtent = Extent{};
-  auto atLeastIndent = [&s] {
-    if (s.line.size() < s.indentText.size()) s.line = s.indentText;
-  };
-  if (h.Kind != KindAlias) atLeastIndent();
   const ByteOrder order = SelectedOrder(h, s.order);
   s.current = s.base;
   const BitPosition at = s.base;
-  const std::size_t valueFrom = std::max(s.line.size(), s.indentText.size());
-  std::string wideValue;   // a number too wide for the line, as NumberText showed it
+  ShownValue shown;
+  toolkit::ShortString& value = shown.text;
   switch (h.Kind) {
     case KindAlias:
       if (h.BaseKind == KindSetElement) {
-        atLeastIndent();
-        s.line.Append(SetElementText(s.c, h.Reference, at, order));
+        value.Append(SetElementText(s.c, h.Reference, at, order));
       } else if (h.BaseKind == KindNamedNumber && (h.Flags & ModeShownBySynonyms)) {
-        atLeastIndent();
-        s.line.Append(SynonymText(s.c, h.SynonymIndex, at.Byte, at.Bit, h.SizeBits, order));
+        value.Append(SynonymText(s.c, h.SynonymIndex, at.Byte, at.Bit, h.SizeBits, order));
       } else {
         s.itemExtent = DecodeNestedMode(s, h.Reference, at, s.length, s.counted, s.line, order);
         RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
@@ -296,32 +298,24 @@ void DecodeSimpleMode(DecodeState& s) {
       // Counted, the length is the array's element count.
       DecodeArray(s, h, s.counted ? s.length : s.end, s.counted, order);
       RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
-      if (!s.line.empty()) WriteWorkLine(s.c, s.line);
       s.line = toolkit::ShortString();
       return;
     case KindNumber:
     case KindNamedNumber:
-    case KindNumber2:
-      NumberText(s.c, at, h.SizeBits, order, s.line, static_cast<std::uint8_t>(s.line.size()),
-                 CollectsItems(s.c) ? &wideValue : nullptr);
-      break;
-    case KindBoolean: AppendBoolean(s.c.message, s.line, at, order, "True", "False"); break;
-    case KindWord: AppendWord(s.c.message, s.line, at, order, " "); break;
+    case KindNumber2: shown.Number(NumberText(s.c.message, at, h.SizeBits, order)); break;
+    case KindBoolean: AppendBoolean(s.c.message, value, at, order, "True", "False"); break;
+    case KindWord: AppendWord(s.c.message, value, at, order, " "); break;
     case KindWordPair:
-    case KindWordPair2: AppendWordPair(s.c.message, s.line, at, order, " "); break;
-    case KindSetElement: s.line.Append(SetElementText(s.c, h.Reference, at, order)); break;
-    case KindCharacter: AppendCharacter(s.c.message, s.line, at, h.SizeBits, order); break;
-    case KindSynonym: s.line.Append(SynonymText(s.c, h.SynonymIndex, at.Byte, at.Bit, h.SizeBits, order)); break;
-    default: s.line.Append(UndefinedKindText(h.Kind)); break;
+    case KindWordPair2: AppendWordPair(s.c.message, value, at, order, " "); break;
+    case KindSetElement: value.Append(SetElementText(s.c, h.Reference, at, order)); break;
+    case KindCharacter: AppendCharacter(s.c.message, value, at, h.SizeBits, order); break;
+    case KindSynonym: value.Append(SynonymText(s.c, h.SynonymIndex, at.Byte, at.Bit, h.SizeBits, order)); break;
+    default: value.Append(UndefinedKindText(h.Kind)); break;
   }
-  if (CollectsItems(s.c)) {
-    DecodedItem item = ItemAt(s.c, "", at, WidthOf(h.SizeBits), order);
-    SetShownValue(item, s.line.empty() ? std::string_view(wideValue) : s.line.view().substr(std::min(valueFrom, s.line.size())));
-    AddField(s.c, std::move(item));
-  }
+  AddField(s.c, CollectsItems(s.c) ? ItemAt(s.c, "", at, WidthOf(h.SizeBits), order) : DecodedItem{},
+           shown.Line(s.line.view(), static_cast<std::uint16_t>(s.indentText.size()), TextRole::Line, TextRole::WrappedBytes));
   s.itemExtent = AddBits(Extent{}, h.SizeBits);
   RecordEnd(s, s.itemExtent.Bytes, s.itemExtent.Bits);
-  if (!s.line.empty()) WriteWorkLine(s.c, s.line);
   s.line = toolkit::ShortString();
 }
 
@@ -422,13 +416,8 @@ Extent DecodeModeFrom(Conversion& c, std::uint16_t firstIndent, ModeIndex modeIn
     DecodeSimpleMode(s);
     return s.furthest;
   }
-  if (!s.line.empty()) {
-    CutAtEquals(s.line);
-    toolkit::ShortString trimmed = s.line;
-    toolkit::TrimSpaces(trimmed);
-    if (!trimmed.empty()) WriteWorkLine(s.c, s.line);
-    s.line = toolkit::ShortString();
-  }
+  ShowHeading(s.c, s.line.view());
+  s.line = toolkit::ShortString();
   while (fieldThere && s.field.ModeId == s.header.ModeId && s.more && !ConversionCut(s.c)) {
     ChargeDecodeStep(s.c);
     s.line = s.indentText;

@@ -7,6 +7,8 @@
 
 namespace decoding {
 
+struct Conversion;
+
 toolkit::ShortString SetElementText(Conversion& conversion, std::int32_t descriptorOffset, BitPosition position, ByteOrder order);
 // width != 0: the value is taken from the data at (positionOrValue, bitOffset);
 // width == 0: positionOrValue is the value itself.

@@ -48,7 +48,7 @@ toolkit::ShortString Columns(const toolkit::ShortString& line, std::size_t first
 void StoreByte(Conversion& c, std::uint8_t value, bool valid) {
   TraceMessage& m = c.message;
   if (m.DataCount + 1u > DataBufferSize) {
-    WriteWorkLine(c, SizeLimitLine);
+    ShowNote(c, SizeLimitLine);
     return;
   }
   if (valid) m.Data[m.DataCount] = value;
@@ -58,7 +58,7 @@ void StoreByte(Conversion& c, std::uint8_t value, bool valid) {
 void StoreWord(Conversion& c, std::uint16_t value, bool valid) {
   TraceMessage& m = c.message;
   if (m.DataCount + 2u > DataBufferSize) {
-    WriteWorkLine(c, SizeLimitLine);
+    ShowNote(c, SizeLimitLine);
     return;
   }
   if (valid) {

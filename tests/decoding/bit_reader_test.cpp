@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decoding/trace_message.h"
+#include "decoding/work_file_text.h"
 #include "decoder_fixture.h"
 
 using namespace toolkit;
@@ -90,11 +91,16 @@ TEST_F(NumberTextTest, ShortFieldsAppendToTheLine) {
     SCOPED_TRACE(c.appended);
     SetData(c.bytes);
     StartCollecting();
-    ShortString line("x = ");
-    NumberText(Conv(), {0, 0}, c.width, c.order, line, 4);
-    EXPECT_EQ(line.str(), "x = " + c.appended);
-    EXPECT_TRUE(gLines.empty());
+    const NumberShown shown = NumberText(Conv().message, {0, 0}, c.width, c.order);
+    EXPECT_EQ(shown.text, c.appended);
+    EXPECT_FALSE(shown.wide);
   }
+}
+
+// A wide number's bytes as the work-file text lays them out after line.
+void ShowWide(const std::string& line, const NumberShown& shown) {
+  EXPECT_TRUE(shown.wide);
+  ShowItemText(Conv(), TextLine{TextRole::WrappedBytes, line, shown.text});
 }
 
 TEST_F(NumberTextTest, WideFieldsWriteTheirOwnLines) {
@@ -117,9 +123,7 @@ TEST_F(NumberTextTest, WideFieldsWriteTheirOwnLines) {
     SCOPED_TRACE(c.name);
     SetData(c.bytes);
     StartCollecting();
-    ShortString line(c.line);
-    NumberText(Conv(), c.at, c.width, c.order, line, static_cast<std::uint8_t>(c.line.size()));
-    EXPECT_TRUE(line.empty());
+    ShowWide(c.line, NumberText(Conv().message, c.at, c.width, c.order));
     EXPECT_EQ(gLines, c.expected);
   }
 }
@@ -127,8 +131,7 @@ TEST_F(NumberTextTest, WideFieldsWriteTheirOwnLines) {
 TEST_F(NumberTextTest, WrapsAt80ColumnsUnderTheFirstValue) {
   SetData(std::vector<std::uint8_t>(30, 0xAB));
   StartCollecting();
-  ShortString line("  abcd = ");  // 9 characters
-  NumberText(Conv(), {0, 0}, 30 * 8, ByteOrder::LittleAligned, line, 9);
+  ShowWide("  abcd = ", NumberText(Conv().message, {0, 0}, 30 * 8, ByteOrder::LittleAligned));  // 9 characters
   ASSERT_EQ(gLines.size(), 2u);
   EXPECT_EQ(gLines[0].size(), 78u);
   EXPECT_EQ(gLines[0].substr(0, 12), "  abcd = AB ");
@@ -141,12 +144,10 @@ TEST_F(NumberTextTest, AFieldReachingPastTheBufferStopsAtItsEnd) {
   bytes[DataBufferSize - 1] = 0x22;
   SetData(bytes);
   StartCollecting();
-  ShortString line("v = ");
-  NumberText(Conv(), {DataBufferSize - 2, 0}, 0x7FFFFFFF, ByteOrder::LittleAligned, line, 4);
+  ShowWide("v = ", NumberText(Conv().message, {DataBufferSize - 2, 0}, 0x7FFFFFFF, ByteOrder::LittleAligned));
   EXPECT_EQ(gLines, std::vector<std::string>{"v = 11 22 "});
   StartCollecting();
-  line = ShortString("v = ");
-  NumberText(Conv(), {DataBufferSize - 1, 4}, 64, ByteOrder::Big, line, 4);   // the last half byte, then zeros
+  ShowWide("v = ", NumberText(Conv().message, {DataBufferSize - 1, 4}, 64, ByteOrder::Big));   // the last half byte, then zeros
   EXPECT_EQ(gLines, std::vector<std::string>{"v = 20 "});
 }
 

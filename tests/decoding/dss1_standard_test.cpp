@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+#include <string_view>
+
 #include "decoding/ber_reader.h"
+#include "decoding/conversion.h"
 #include "decoding/dss1_standard.h"
+#include "decoding/dss1_standard_conversion.h"
 
 using namespace decoding;
 
@@ -36,13 +41,21 @@ struct FakeSite final : Dss1SiteTables {
   }
 };
 
+// The nodes' work-file lines, as a conversion reports them.
+Texts Render(const std::vector<Dss1Node>& nodes, std::size_t indent) {
+  struct Collected : LineSink {
+    Texts lines;
+    void Line(std::string_view line) override { lines.emplace_back(line); }
+  } collected;
+  auto c = std::make_unique<Conversion>();
+  c->lines = &collected;
+  ReportDss1Nodes(*c, nodes, indent);
+  return collected.lines;
+}
+
 // The message's lines at indent 0. The octets are a vector of exactly the data, so that a read
 // past them is caught by the sanitizer build.
-Texts Lines(const Octets& message, Dss1SiteTables* site = nullptr) {
-  Texts lines;
-  for (const Dss1Node& node : ReadDss1Standard(message, site)) RenderDss1Node(node, 0, 255, lines);
-  return lines;
-}
+Texts Lines(const Octets& message, Dss1SiteTables* site = nullptr) { return Render(ReadDss1Standard(message, site), 0); }
 
 // Each expected line, trimmed of its indentation, appears in the rendering, in this order.
 ::testing::AssertionResult AppearInOrder(const Texts& lines, const Texts& expected) {
@@ -385,8 +398,7 @@ TEST(Dss1StandardNodes, LongValuesGoOnInLinesOfTheSameHead) {
   Dss1Node node;
   node.name = "Contents";
   node.value = std::string(300, 'A');
-  Texts lines;
-  RenderDss1Node(node, 2, 255, lines);
+  const Texts lines = Render({node}, 2);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), 255u);
   EXPECT_EQ(lines[1], "  Contents = " + std::string(300 - (255 - 13), 'A'));
