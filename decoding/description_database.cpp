@@ -3,6 +3,7 @@
 #include <string>
 
 #include "decoding/conversion.h"
+#include "decoding/description_reads.h"
 #include "decoding/warnings.h"
 #include "descdb/records.h"
 #include "platform/io_result.h"
@@ -136,22 +137,9 @@ bool OpenVersionChecked(Conversion& c) {
   return true;
 }
 
-// Reads count bytes at position; 0 when all were read, else the I/O result (a short read, an
-// entry beyond the end of its file, counts as a disk read error).
-int ReadRecord(platform::DosFile& file, std::int64_t position, void* buffer, std::size_t count) {
-  if (!platform::FileIsOpen(file)) return platform::IoFileNotOpen;
-  platform::ClearIoResult();
-  std::size_t got = 0;
-  if (!platform::FileSeek(file, position) || !platform::FileBlockRead(file, buffer, count, got)) {
-    const int code = platform::IoResult();
-    return code == 0 ? platform::IoDiskReadError : code;
-  }
-  return got == count ? 0 : platform::IoDiskReadError;
-}
-
-bool ReadName(platform::DosFile& file, std::uint16_t number, toolkit::ShortString& name) {
+bool ReadName(DescriptionDatabase& database, DescriptionFile file, std::uint16_t number, toolkit::ShortString& name) {
   char record[NameRecordSize];
-  if (ReadRecord(file, std::int64_t{NameRecordSize} * number, record, sizeof record) != 0) return false;
+  if (ReadDescriptionRecord(database, file, std::int64_t{NameRecordSize} * number, sizeof record, record) != 0) return false;
   name = toolkit::ShortString(std::string_view(record, sizeof record));
   return true;
 }
@@ -194,9 +182,9 @@ void CloseNameFiles(DescriptionDatabase& database) {
 }
 
 int ReadMessageIndexEntry(DescriptionDatabase& database, IndexKind kind, std::uint16_t number, MessageIndexEntry& entry) {
-  platform::DosFile& file = kind == IndexKind::Message ? database.MsgFile : database.UsbFile;
+  const DescriptionFile file = kind == IndexKind::Message ? DescriptionFile::Messages : DescriptionFile::Userbuffers;
   char bytes[descdb::IndexEntrySize];
-  const int code = ReadRecord(file, std::int64_t{sizeof bytes} * number, bytes, sizeof bytes);
+  const int code = ReadDescriptionRecord(database, file, std::int64_t{sizeof bytes} * number, sizeof bytes, bytes);
   if (code == 0) {
     const std::uint32_t e = descdb::DecodeIndexEntry(std::string_view(bytes, sizeof bytes));
     entry = {static_cast<std::uint16_t>(e), static_cast<std::uint16_t>(e >> 16)};
@@ -206,7 +194,7 @@ int ReadMessageIndexEntry(DescriptionDatabase& database, IndexKind kind, std::ui
 
 int ReadMbidIndexEntry(DescriptionDatabase& database, std::uint16_t mbid, MbidIndexEntry& entry) {
   char bytes[descdb::MbidEntrySize];
-  const int code = ReadRecord(database.BidFile, std::int64_t{sizeof bytes} * mbid, bytes, sizeof bytes);
+  const int code = ReadDescriptionRecord(database, DescriptionFile::Mbids, std::int64_t{sizeof bytes} * mbid, sizeof bytes, bytes);
   if (code == 0) {
     const descdb::MbidIndexEntry e = descdb::DecodeMbidIndexEntry(std::string_view(bytes, sizeof bytes));
     entry.Kind = e.kind;
@@ -216,10 +204,10 @@ int ReadMbidIndexEntry(DescriptionDatabase& database, std::uint16_t mbid, MbidIn
 }
 
 bool ReadVmiName(DescriptionDatabase& database, std::uint16_t vmi, toolkit::ShortString& name) {
-  return ReadName(database.VmiNameFile, vmi, name);
+  return ReadName(database, DescriptionFile::VmiNames, vmi, name);
 }
 bool ReadBidName(DescriptionDatabase& database, std::uint16_t mbid, toolkit::ShortString& name) {
-  return ReadName(database.BidNameFile, mbid, name);
+  return ReadName(database, DescriptionFile::BidNames, mbid, name);
 }
 
 }  // namespace decoding

@@ -48,7 +48,8 @@ struct DescriptionDatabase {
   platform::DosFile UsbFile;    // .usb, 4-byte entries
   platform::DosFile VmiNameFile;  // open when configured and openable
   platform::DosFile BidNameFile;
-  DescriptionBlocks blocks[3];            // .mod, .sem, .syn
+  // In the order of DescriptionFile: .mod, .sem, .syn, .msg, .usb, .bid and the two name files.
+  DescriptionBlocks blocks[8];
   std::set<std::string> shownWarnings;   // the description warnings shown for this opening
   std::uint64_t warningsSerial = 0;      // the opening of .mod they belong to
 };

@@ -12,13 +12,17 @@ namespace decoding {
 
 struct Conversion;
 
-enum class DescriptionFile { Mode, SetElements, Synonyms };
+enum class DescriptionFile { Mode, SetElements, Synonyms, Messages, Userbuffers, Mbids, VmiNames, BidNames };
 
 // Copies count bytes from offset. Returns 0 when all of them were read; IoDiskReadError when
 // they lie wholly or partly beyond the end of the file or before its start; IoFileNotOpen when
 // the file is not open. A read error of the system itself gives IoDiskReadError as well: the
 // description files are opened with their read errors as values.
 int ReadDescriptionBytes(DescriptionDatabase& database, DescriptionFile file, std::int64_t offset, std::size_t count, void* out);
+// The same for a record of an index or name file, where a read error of the system gives its
+// own I/O result, as the warnings about those files name it.
+int ReadDescriptionRecord(DescriptionDatabase& database, DescriptionFile file, std::int64_t offset, std::size_t count,
+                          void* out);
 
 // 0 when the file is not open.
 std::int64_t DescriptionFileSize(DescriptionDatabase& database, DescriptionFile file);
