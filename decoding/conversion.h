@@ -5,6 +5,7 @@
 // records can be converted at the same time on two threads.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "decoding/decoded_items.h"
 #include "decoding/description_database.h"
@@ -68,6 +69,7 @@ struct Conversion {
   DecodeBudget budget;
   Dss1Reading dss1 = Dss1Reading::Specified;
   WorkFileText text;   // the view that writes the lines
+  std::vector<std::uint8_t> scratch;   // bytes a decoder reads only to check them
 };
 
 }  // namespace decoding

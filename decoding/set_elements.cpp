@@ -42,19 +42,19 @@ toolkit::ShortString SetElementText(Conversion& c, std::int32_t descriptorOffset
 
   // The text shows only the number, yet the names are read: a descriptor whose names cannot be
   // read, or find no memory, is a broken description, and gets its warning and an empty text.
-  auto* names = static_cast<std::uint8_t*>(platform::DosAllocate(namesSize / 16u + 1u));
-  if (!names) {
+  // The memory is asked of the DOS heap as a block of its own would be, but the names go into
+  // the conversion's own buffer: conversions on several threads then never wait for each other.
+  if (!platform::DosBlockWouldFit(namesSize / 16u + 1u)) {
     ShowDescriptionWarning(c, WarnPlainError, 0, "Not enough memory");
     return toolkit::ShortString();
   }
-  if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, static_cast<std::int64_t>(descriptorOffset) + std::int64_t{sizeof head}, namesSize, names)) {
-    platform::DosFree(names);
+  c.scratch.resize(namesSize);
+  if (int code = ReadDescriptionBytes(c.database, DescriptionFile::SetElements, static_cast<std::int64_t>(descriptorOffset) + std::int64_t{sizeof head}, namesSize, c.scratch.data())) {
     return unreadable(code);
   }
   const std::uint16_t value = ExtractBits(c.message, position.Byte, position.Bit, BitsForCount(count), order);
   toolkit::ShortString text = count > 255 ? toolkit::WordToHex4(value) : toolkit::ByteToHex2(static_cast<std::uint8_t>(value));
   if (value < count) text.Append(' ');
-  platform::DosFree(names);
   return text;
 }
 

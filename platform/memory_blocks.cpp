@@ -1,5 +1,6 @@
 #include "platform/memory_blocks.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -9,8 +10,9 @@ namespace platform {
 
 namespace {
 constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max() / 2;
-std::uint64_t capacity = Unlimited;
-std::uint64_t inUse = 0;
+// Written under the lock; read without it by DosBlockWouldFit.
+std::atomic<std::uint64_t> capacity = Unlimited;
+std::atomic<std::uint64_t> inUse = 0;
 // Blocks are taken on any thread (set element names during conversions that run at once).
 std::mutex blocksLock;
 std::unordered_map<void*, std::uint64_t>& Blocks() {
@@ -29,6 +31,14 @@ void* DosAllocate(std::uint32_t paragraphs) {
   Blocks()[p] = bytes;
   inUse += bytes;
   return p;
+}
+
+bool DosBlockWouldFit(std::uint32_t paragraphs) {
+  std::uint64_t bytes = static_cast<std::uint64_t>(paragraphs) * 16;
+  if (bytes == 0) bytes = 16;
+  const std::uint64_t used = inUse.load();
+  const std::uint64_t limit = capacity.load();
+  return used <= limit && bytes <= limit - used;
 }
 
 void DosFree(void* block) {

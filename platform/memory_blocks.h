@@ -7,6 +7,9 @@ namespace platform {
 void* DosAllocate(std::uint32_t paragraphs);   // nullptr when it does not fit
 void DosFree(void* block);
 std::uint32_t LargestFreeBlockBytes();         // what the next allocation may take
+// Whether a block of that many paragraphs would be given now, without taking it or waiting for
+// the threads that take blocks.
+bool DosBlockWouldFit(std::uint32_t paragraphs);
 
 // Total capacity in bytes; the default is practically unlimited.
 void SetMemoryCapacity(std::uint64_t bytes);
