@@ -23,8 +23,8 @@ namespace {
 // A batch closes once its lines span this many bytes or it holds this many messages: small
 // enough that the batches under way stay a small part of the memory, large enough that handing
 // them over costs nothing next to their conversion (smaller ones cost more than they save).
-constexpr std::int64_t BatchBytes = 8 << 10;
-constexpr std::size_t BatchMessages = 256;
+constexpr std::int64_t BatchBytes = 32 << 10;
+constexpr std::size_t BatchMessages = 1024;
 // Batches under way: a few per worker, so that none waits for the writer, but no more than
 // MostBatches unless the workers need them, so that the reader is never far ahead of the
 // writer (a trace cut while it is read has lost what comes after the cut).
