@@ -29,7 +29,7 @@ constexpr std::size_t BatchMessages = 1024;
 // MostBatches unless the workers need them, so that the reader is never far ahead of the
 // writer (a trace cut while it is read has lost what comes after the cut).
 constexpr std::size_t BatchesPerThread = 4;
-constexpr std::size_t MostBatches = 64;
+constexpr std::size_t MostBatches = 32;
 // More than one read of a line takes past the start of a message's last line.
 constexpr std::int64_t ReadMargin = 1024;
 
