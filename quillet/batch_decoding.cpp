@@ -136,6 +136,8 @@ std::int64_t SourceLineStart(platform::DosFile& file, std::int64_t line, std::in
   return -1;
 }
 
+constexpr int SqliteThreads = 4;
+
 // One run of quillet --decode: the conversion record, and where its lines and warnings go.
 class BatchRun {
  public:
@@ -425,7 +427,11 @@ int BatchRun::Run(const BatchRequest& request) {
   }
   conversion_.database.names = DescriptionNamesOf(configuration);
   conversion_.dss1 = Dss1StandardChosen(configuration, request.dss1) ? decoding::Dss1Reading::Standard : decoding::Dss1Reading::Specified;
-  const int threads = request.threads > 0 ? request.threads : platform::UsableProcessors();
+  // A database is written on one thread, which a few converting threads keep busy: more would
+  // only hold more converted messages waiting for it.
+  const int usable = request.format == OutputFormat::Sqlite ? std::min(platform::UsableProcessors(), SqliteThreads)
+                                                             : platform::UsableProcessors();
+  const int threads = request.threads > 0 ? request.threads : usable;
   if (layout_.traceName == StandardInputName) {
     conversion_.trace.fileName = toolkit::ShortString(StandardInputName);
     DecodeStandardInput(request, threads);

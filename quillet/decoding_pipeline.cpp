@@ -25,6 +25,8 @@ namespace {
 // them over costs nothing next to their conversion (smaller ones cost more than they save).
 constexpr std::int64_t BatchBytes = 32 << 10;
 constexpr std::size_t BatchMessages = 1024;
+// Rows for a database hold their items until the one writer takes them: smaller batches.
+constexpr std::int64_t RowBatchBytes = 8 << 10;
 // Batches under way: a few per worker, so that none waits for the writer, but no more than
 // MostBatches unless the workers need them, so that the reader is never far ahead of the
 // writer (a trace cut while it is read has lost what comes after the cut).
@@ -204,6 +206,7 @@ void ReadBatches(TraceStream& stream, const PipelineSettings& settings, Deliver 
     batch = std::make_unique<Batch>();
     return more;
   };
+  const std::int64_t batchBytes = settings.layout.sqlite ? RowBatchBytes : BatchBytes;
   std::int64_t resume = 0;
   std::int64_t position = 0;
   bool shorter = false;
@@ -225,7 +228,7 @@ void ReadBatches(TraceStream& stream, const PipelineSettings& settings, Deliver 
       batch->end = resume + ReadMargin;
     }
     if (shorter) break;
-    if (batch->end - batch->start >= BatchBytes || batch->messages.size() >= BatchMessages) {
+    if (batch->end - batch->start >= batchBytes || batch->messages.size() >= BatchMessages) {
       if (!hand(false)) return;
     }
   }
@@ -261,7 +264,10 @@ PipelineResult DecodeStream(TraceStream& stream, const PipelineSettings& setting
   }
 
   const auto threads = static_cast<std::size_t>(settings.threads);
-  BatchQueue queue(std::max(threads + threads / 4 + 1, std::min(BatchesPerThread * threads, MostBatches)));
+  // Rows for a database wait for its one writer, holding their items: no more than the workers
+  // need to keep it busy.
+  BatchQueue queue(settings.layout.sqlite ? threads + 2
+                                          : std::max(threads + threads / 4 + 1, std::min(BatchesPerThread * threads, MostBatches)));
   // Memory that runs out on another thread ends the run as it would on this one.
   std::atomic<bool> outOfMemory = false;
   auto guarded = [&](auto body) {

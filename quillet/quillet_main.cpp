@@ -47,7 +47,7 @@ const platform::ProgramOption OwnOptions[] = {
     {"format", "FORMAT", "with --decode: text (the work file text, the default), json (one object per message) or sqlite"},
     {"output", "FILE", "with --format sqlite: the database the messages are added to (made when missing)"},
     {"lf", nullptr, "with --decode, text: lines end LF, without trailing blanks"},
-    {"threads", "N", "with --decode: convert on N threads at once (default: every usable processor)"},
+    {"threads", "N", "with --decode: convert on N threads at once (default: every usable processor; at most 4 for sqlite)"},
     {nullptr, nullptr, nullptr},
 };
 
