@@ -109,9 +109,7 @@ std::vector<std::string> DecodeAtOnce(const std::vector<std::int64_t>& starts, u
 class ConcurrentConversion : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path sample = fs::path(QUILLET_BIN_DIR).parent_path() / "samples";
-    for (const auto& entry : fs::directory_iterator(sample))
-      fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
+    testsupport::CopySamples(dir.path);
   }
   void Check(const std::string& trace, std::size_t leastMessages) {
     testsupport::WriteFileBytes("trace.txt", trace);

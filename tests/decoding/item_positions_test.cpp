@@ -13,6 +13,7 @@
 #include "decoding/decoded_items.h"
 #include "decoding/message_decoding.h"
 #include "pipeline_fixture.h"
+#include "support/test_support.h"
 #include "toolkit/text_conversions.h"
 
 using namespace decoding;
@@ -187,9 +188,7 @@ class SampleItemPositions : public pipelinetest::PipelineTest {
  protected:
   void SetUp() override {
     PipelineTest::SetUp();
-    const std::filesystem::path sample = std::filesystem::path(QUILLET_BIN_DIR).parent_path() / "samples";
-    for (const auto& entry : std::filesystem::directory_iterator(sample))
-      std::filesystem::copy_file(entry.path(), std::filesystem::path(dir.path) / entry.path().filename());
+    testsupport::CopySamples(dir.path);
     Conv().database.names = {"SAMPLE", "SAMPLE.VMI", "SAMPLE.BNM"};
     BindTraceFile("trace.txt");
     OpenDescriptionDatabase(Conv());

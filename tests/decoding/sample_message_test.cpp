@@ -9,6 +9,7 @@
 #include "decoding/message_decoding.h"
 #include "decoding/trace_reader.h"
 #include "pipeline_fixture.h"
+#include "support/test_support.h"
 
 using namespace toolkit;
 
@@ -21,9 +22,7 @@ namespace fs = std::filesystem;
 class SampleMessageTest : public pipelinetest::PipelineTest {};
 
 TEST_F(SampleMessageTest, MessageOneShowsEveryKindOfField) {
-  const fs::path sample = fs::path(QUILLET_BIN_DIR).parent_path() / "samples";
-  for (const auto& entry : fs::directory_iterator(sample))
-    fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
+  testsupport::CopySamples(dir.path);
   Conv().database.names.ModeFileName = "SAMPLE";
   OpenDescriptionDatabase(Conv());
   ASSERT_TRUE(Conv().database.Open);

@@ -195,8 +195,7 @@ void Compare(const fs::path& path, const std::string& now, Keep keep) {
 class WorkFileText : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& entry : fs::directory_iterator(fs::path(QUILLET_BIN_DIR).parent_path() / "samples"))
-      fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
+    testsupport::CopySamples(dir.path);
     sample = testsupport::ReadFileBytes("trace.txt");
   }
   void CheckTrace(const std::string& trace, const fs::path& folder, const std::string& name, Keep keep) {

@@ -195,9 +195,7 @@ TEST(FitScreen, QuilletTakesItFromQuilletOptionsAndTheCommandLineWins) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statusRow);
     Program p;
-    const fs::path samples = fs::path(QUILLET_BIN_DIR).parent_path() / "samples";
-    for (const auto& entry : fs::directory_iterator(samples))
-      fs::copy_file(entry.path(), fs::path(p.dir.path) / entry.path().filename());
+    testsupport::CopySamples(p.dir.path);
     // With a default for --decode runs too, which the browser leaves alone.
     ASSERT_TRUE(p.Start("quillet", c.args, 120, 40, {"QUILLET_OPTIONS=--screen fit --format json"})) << p.s.Dump();
     e2e::PtySession& s = p.s;

@@ -112,9 +112,7 @@ std::vector<std::string> SplitLines(const std::string& text, const std::string& 
 class JsonOutput : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path sample = fs::path(QUILLET_BIN_DIR).parent_path() / "samples";
-    for (const auto& entry : fs::directory_iterator(sample))
-      fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
+    testsupport::CopySamples(dir.path);
   }
   static testsupport::CommandResult Quillet(const std::string& arguments) {
     return testsupport::RunCommand(testsupport::ProgramPath("quillet") + " " + arguments);

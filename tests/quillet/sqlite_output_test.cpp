@@ -76,9 +76,7 @@ constexpr const char* BrokenMessage = "   77 BROKEN    LTG-01-02 CP-000001 0600 
 class SqliteOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path sample = fs::path(QUILLET_BIN_DIR).parent_path() / "samples";
-    for (const auto& entry : fs::directory_iterator(sample))
-      fs::copy_file(entry.path(), fs::path(dir.path) / entry.path().filename());
+    testsupport::CopySamples(dir.path);
   }
   static testsupport::CommandResult Quillet(const std::string& arguments) {
     return testsupport::RunCommand(testsupport::ProgramPath("quillet") + " " + arguments);

@@ -75,4 +75,10 @@ CommandResult RunCommand(const std::string& commandLine) {
 
 std::string ProgramPath(const std::string& name) { return std::string(QUILLET_BIN_DIR) + "/" + name; }
 
+void CopySamples(const std::string& directory) {
+  const std::filesystem::path samples = std::filesystem::path(QUILLET_BIN_DIR).parent_path() / "samples";
+  for (const auto& entry : std::filesystem::directory_iterator(samples))
+    std::filesystem::copy_file(entry.path(), std::filesystem::path(directory) / entry.path().filename());
+}
+
 }  // namespace testsupport

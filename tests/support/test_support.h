@@ -31,4 +31,8 @@ CommandResult RunCommand(const std::string& commandLine);
 // The built program of that name (browse, debuglog, vidprobe, quillet).
 std::string ProgramPath(const std::string& name);
 
+// Copies the sample trace, its configuration and the sample description database the build
+// made into the directory.
+void CopySamples(const std::string& directory);
+
 }  // namespace testsupport
