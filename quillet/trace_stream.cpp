@@ -11,7 +11,10 @@ constexpr std::size_t ChunkSize = 1 << 16;
 }  // namespace
 
 TraceStream::TraceStream(platform::DosFile& file, std::int64_t limit, Lines lines)
-    : file_(file), limit_(limit), lines_(lines) {}
+    : TraceStream(file, limit, lines, ChunkSize) {}
+
+TraceStream::TraceStream(platform::DosFile& file, std::int64_t limit, Lines lines, std::size_t chunk)
+    : file_(file), limit_(limit), lines_(lines), chunk_(chunk == 0 ? 1 : chunk) {}
 
 bool TraceStream::Fill() {
   if (atEnd_) return false;
@@ -23,8 +26,9 @@ bool TraceStream::Fill() {
     window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(released));
     windowStart_ += static_cast<std::int64_t>(released);
   }
-  std::size_t want = ChunkSize;
-  if (limit_ >= 0) want = static_cast<std::size_t>(std::clamp<std::int64_t>(limit_ - end(), 0, ChunkSize));
+  std::size_t want = chunk_;
+  if (limit_ >= 0)
+    want = static_cast<std::size_t>(std::clamp<std::int64_t>(limit_ - end(), 0, static_cast<std::int64_t>(chunk_)));
   std::size_t got = 0;
   if (want > 0) {
     const std::size_t before = window_.size();

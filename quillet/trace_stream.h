@@ -2,6 +2,7 @@
 // A trace read once from its start to its end through a window of bounded size: a file, or
 // standard input as it arrives. It tells where the lines start, one after another, and lends
 // its window to a conversion, so that no index of the whole trace and no copy of it is kept.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,8 @@ class TraceStream final : public decoding::HeldBytesSource {
   // file is open for reading and stays open while the stream reads it; at most limit bytes are
   // read (a file's size when it was measured), or without one (-1) up to the end of the input.
   TraceStream(platform::DosFile& file, std::int64_t limit, Lines lines);
+  // With reads of at most chunk bytes (the default is 64 KB), for a window cut anywhere.
+  TraceStream(platform::DosFile& file, std::int64_t limit, Lines lines, std::size_t chunk);
 
   // Where the next line starts (the first call gives line 1); false after the last line.
   bool NextLine(std::int64_t& start);
@@ -46,6 +49,7 @@ class TraceStream final : public decoding::HeldBytesSource {
   platform::DosFile& file_;
   std::int64_t limit_;
   Lines lines_;
+  std::size_t chunk_;
   std::vector<char> window_;
   std::int64_t windowStart_ = 0;  // offset of window_[0]
   std::int64_t released_ = 0;     // bytes before this may be dropped
