@@ -16,6 +16,7 @@
 #include "decoding/generated_trace.h"
 #include "support/test_support.h"
 #include "toolkit/text_conversions.h"
+#include "transcript.h"
 
 using namespace toolkit;
 
@@ -24,29 +25,6 @@ using namespace decoding;
 namespace {
 
 namespace fs = std::filesystem;
-
-// The lines and warnings of one message, in the order they came, then its items.
-struct Transcript : LineSink, WarningSink {
-  std::string text;
-  ItemTree items;
-  void EndMessage() override { AppendItems(0, 0); }
-  void AppendItems(std::uint32_t index, int depth) {
-    for (std::uint32_t child : items.At(index).children) {
-      const DecodedItem& i = items.At(child);
-      text += std::string(static_cast<std::size_t>(depth), ' ') + i.name + "=" + i.value + "|" + i.meaning + "@" +
-              std::to_string(i.byteOffset) + "." + std::to_string(i.bitOffset) + "+" + std::to_string(i.widthBits) +
-              " " + std::to_string(i.bytes.size()) + "\n";
-      AppendItems(child, depth + 1);
-    }
-  }
-  void Line(std::string_view line) override {
-    text.append(line);
-    text.append("\r\n");
-  }
-  void Warning(int number, std::uint16_t code, const ShortString& message) override {
-    text += "!" + std::to_string(number) + " " + std::to_string(code) + " " + message.str() + "\r\n";
-  }
-};
 
 // A record of its own with the sample database open and the trace held, as batch decoding has it.
 std::unique_ptr<Conversion> OpenConversion(Transcript& transcript) {
