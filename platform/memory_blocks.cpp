@@ -19,13 +19,23 @@ std::unordered_map<void*, std::uint64_t>& Blocks() {
   static std::unordered_map<void*, std::uint64_t> blocks;
   return blocks;
 }
+
+std::uint64_t BlockBytes(std::uint32_t paragraphs) {
+  const std::uint64_t bytes = static_cast<std::uint64_t>(paragraphs) * 16;
+  return bytes == 0 ? 16 : bytes;
+}
+
+bool Fits(std::uint64_t bytes) {
+  const std::uint64_t used = inUse.load();
+  const std::uint64_t limit = capacity.load();
+  return used <= limit && bytes <= limit - used;
+}
 }  // namespace
 
 void* DosAllocate(std::uint32_t paragraphs) {
-  std::uint64_t bytes = static_cast<std::uint64_t>(paragraphs) * 16;
-  if (bytes == 0) bytes = 16;
+  const std::uint64_t bytes = BlockBytes(paragraphs);
   const std::lock_guard<std::mutex> hold(blocksLock);
-  if (inUse > capacity || bytes > capacity - inUse) return nullptr;
+  if (!Fits(bytes)) return nullptr;
   void* p = std::calloc(1, bytes);
   if (!p) return nullptr;
   Blocks()[p] = bytes;
@@ -33,13 +43,7 @@ void* DosAllocate(std::uint32_t paragraphs) {
   return p;
 }
 
-bool DosBlockWouldFit(std::uint32_t paragraphs) {
-  std::uint64_t bytes = static_cast<std::uint64_t>(paragraphs) * 16;
-  if (bytes == 0) bytes = 16;
-  const std::uint64_t used = inUse.load();
-  const std::uint64_t limit = capacity.load();
-  return used <= limit && bytes <= limit - used;
-}
+bool DosBlockWouldFit(std::uint32_t paragraphs) { return Fits(BlockBytes(paragraphs)); }
 
 void DosFree(void* block) {
   if (!block) return;

@@ -37,14 +37,14 @@ void StandardOutputs::Tell(std::string_view line) {
 }
 
 void StandardOutputs::MessageConverted(std::int64_t line, const decoding::TraceMessage& message,
-                                       const decoding::ItemTree& items, const std::vector<std::string>& lines) {
+                                       decoding::ItemTree& items, std::vector<std::string>& lines) {
   if (database_) database_->Add(trace_, line, message, items, lines);  // a failure is told at the end
 }
 
 bool StandardOutputs::DatabaseFailed() const { return database_ && database_->Failed(); }
 
 void HeldOutput::WriteTo(BatchOutput& output) {
-  for (const HeldMessage& m : messages_) output.MessageConverted(m.line, m.message, m.items, m.lines);
+  for (HeldMessage& m : messages_) output.MessageConverted(m.line, m.message, m.items, m.lines);
   messages_.clear();
   std::size_t from = 0;
   for (const auto& [at, line] : told_) {

@@ -24,9 +24,10 @@ class BatchOutput {
   virtual void TextAdded() {}
   // A whole line for standard error (its line end included), after the text before it.
   virtual void Tell(std::string_view line) = 0;
-  // sqlite: a converted message with its items and work-file lines, in trace order.
-  virtual void MessageConverted(std::int64_t line, const decoding::TraceMessage& message, const decoding::ItemTree& items,
-                                const std::vector<std::string>& lines) = 0;
+  // sqlite: a converted message with its items and work-file lines, in trace order. The items
+  // and lines may be taken: the writer fills them anew for the next message.
+  virtual void MessageConverted(std::int64_t line, const decoding::TraceMessage& message, decoding::ItemTree& items,
+                                std::vector<std::string>& lines) = 0;
 
  protected:
   ~BatchOutput() = default;
@@ -41,8 +42,8 @@ class StandardOutputs final : public BatchOutput {
   StandardOutputs& operator=(const StandardOutputs&) = delete;
   void TextAdded() override;
   void Tell(std::string_view line) override;
-  void MessageConverted(std::int64_t line, const decoding::TraceMessage& message, const decoding::ItemTree& items,
-                        const std::vector<std::string>& lines) override;
+  void MessageConverted(std::int64_t line, const decoding::TraceMessage& message, decoding::ItemTree& items,
+                        std::vector<std::string>& lines) override;
   void Flush();
   // sqlite: the messages go into the database as rows of the trace at that place in the run.
   void SetDatabase(SqliteOutput* database, std::size_t trace) {
@@ -62,9 +63,9 @@ class StandardOutputs final : public BatchOutput {
 class HeldOutput final : public BatchOutput {
  public:
   void Tell(std::string_view line) override { told_.emplace_back(text.size(), std::string(line)); }
-  void MessageConverted(std::int64_t line, const decoding::TraceMessage& message, const decoding::ItemTree& items,
-                        const std::vector<std::string>& lines) override {
-    messages_.push_back(HeldMessage{line, message, items, lines});
+  void MessageConverted(std::int64_t line, const decoding::TraceMessage& message, decoding::ItemTree& items,
+                        std::vector<std::string>& lines) override {
+    messages_.push_back(HeldMessage{line, message, std::move(items), std::move(lines)});
   }
   // Everything held, in its order, then nothing is held.
   void WriteTo(BatchOutput& output);
